@@ -1,0 +1,66 @@
+#include "linkerrors.h"
+
+QString openFailureText(OpenFailure cause, const QString &device)
+{
+    switch (cause) {
+    case OpenFailure::None:
+        return {};
+    case OpenFailure::NotFound:
+        return QStringLiteral("Das Gerät %1 wurde nicht gefunden.").arg(device);
+    case OpenFailure::InUse:
+        return QStringLiteral("Das Gerät %1 wird bereits von einem anderen Programm benutzt.")
+            .arg(device);
+    case OpenFailure::NoPermission:
+        return QStringLiteral("Keine Berechtigung für das Gerät %1. Der Benutzer muss "
+                              "Mitglied der Gruppe dialout sein.")
+            .arg(device);
+    case OpenFailure::NotSerial:
+        return QStringLiteral("Das Gerät %1 lässt sich nicht als serielle Schnittstelle öffnen.")
+            .arg(device);
+    }
+    return {};
+}
+
+namespace LinkError {
+
+PanelError invalidPortNumber(int port)
+{
+    return PanelError(LinkErrorNumber::InvalidValue,
+                      QStringLiteral("Ungültige Schnittstellennummer: %1 (erlaubt sind 1 bis 255)")
+                          .arg(port));
+}
+
+PanelError invalidLineSettings(const QString &text, const QString &reason)
+{
+    return PanelError(LinkErrorNumber::InvalidValue,
+                      QStringLiteral("Ungültige Leitungseinstellung \"%1\": %2").arg(text, reason));
+}
+
+PanelError openFailed(OpenFailure cause, const QString &device)
+{
+    return PanelError(LinkErrorNumber::OpenFailed, openFailureText(cause, device));
+}
+
+PanelError portNotOpen()
+{
+    return PanelError(LinkErrorNumber::PortNotOpen,
+                      QStringLiteral("Die serielle Schnittstelle ist nicht geöffnet."));
+}
+
+PanelError readFailed(const QString &device)
+{
+    return PanelError(LinkErrorNumber::ReadFailed,
+                      QStringLiteral("Lesen vom Gerät %1 ist fehlgeschlagen; die Verbindung ist "
+                                     "unterbrochen.")
+                          .arg(device));
+}
+
+PanelError writeFailed(const QString &device)
+{
+    return PanelError(LinkErrorNumber::WriteFailed,
+                      QStringLiteral("Schreiben auf das Gerät %1 ist fehlgeschlagen; die "
+                                     "Verbindung ist unterbrochen.")
+                          .arg(device));
+}
+
+} // namespace LinkError

@@ -1,0 +1,34 @@
+// The serial link's error numbers and their German descriptions, in one table.
+//
+//  number | raised by                      | meaning
+//  -------+--------------------------------+---------------------------------------------
+//    380  | setPortNumber, setLineSettings | the value is not a valid port number or line format
+//   8002  | setOpen(true)                  | the port can't be opened (missing, in use, no permission)
+//   8018  | writeOutput, readInput         | the operation needs an open port
+//   8020  | readInput                      | reading from the device failed (for example it vanished)
+//   8021  | writeOutput                    | writing to the device failed or did not finish
+#pragma once
+
+#include "panelerror.h"
+
+namespace LinkErrorNumber {
+inline constexpr std::int32_t InvalidValue = 380;
+inline constexpr std::int32_t OpenFailed = 8002;
+inline constexpr std::int32_t PortNotOpen = 8018;
+inline constexpr std::int32_t ReadFailed = 8020;
+inline constexpr std::int32_t WriteFailed = 8021;
+}
+
+// Why an open failed; the status area names it too.
+enum class OpenFailure { None, NotFound, InUse, NoPermission, NotSerial };
+
+QString openFailureText(OpenFailure cause, const QString &device);
+
+namespace LinkError {
+PanelError invalidPortNumber(int port);
+PanelError invalidLineSettings(const QString &text, const QString &reason);
+PanelError openFailed(OpenFailure cause, const QString &device);
+PanelError portNotOpen();
+PanelError readFailed(const QString &device);
+PanelError writeFailed(const QString &device);
+}

@@ -1,0 +1,76 @@
+// The panel's serial port to the PIO board: opens and closes the line, hands requests to the
+// device and takes in what the device sends, on QSerialPort. Failures are raised as PanelError.
+#pragma once
+
+#include "linesettings.h"
+#include "linkerrors.h"
+#include "portnaming.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+
+class SerialLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SerialLink(PortNamer portNamer = classicPortDevice, QObject *parent = nullptr);
+    ~SerialLink() override;
+
+    void setPortNumber(int portNumber);
+    void setLineSettings(const QString &text);
+    bool isOpen() const;
+    void setOpen(bool open);
+    void writeOutput(const QByteArray &bytes);
+    QString readInput();
+    std::int32_t eventCode() const { return m_eventCode; }
+
+    // For the status area.
+    int portNumber() const { return m_portNumber; }
+    QString deviceName() const { return m_portNamer(m_portNumber); }
+    QString lineSettingsText() const { return m_lineSettingsText; }
+    qint64 bytesSent() const { return m_bytesSent; }
+    qint64 bytesReceived() const { return m_bytesReceived; }
+    QByteArray lastRequest() const { return m_lastRequest; }
+    QByteArray lastReply() const { return m_lastReply; }
+    qsizetype pendingInputSize() const { return m_pending.size(); }
+    OpenFailure lastOpenFailure() const { return m_lastOpenFailure; }
+    // The device failed while open and the link closed itself.
+    bool lostDevice() const { return m_lostDevice; }
+
+signals:
+    // Raised queued, from the event loop, never from inside an operation; read eventCode().
+    void commEvent();
+    // Anything that the status area shows has changed.
+    void statusChanged();
+
+private:
+    void takeIn();
+    void takeInPendingFromDevice();
+    void checkDeviceOverruns();
+    void raiseEvent(std::int32_t code);
+    void onPortError(QSerialPort::SerialPortError error);
+    bool lockExclusively();
+    OpenFailure classifyOpenFailure(QSerialPort::SerialPortError error) const;
+
+    PortNamer m_portNamer;
+    QSerialPort m_port;
+    int m_portNumber;
+    QString m_lineSettingsText;
+    LineSettings m_lineSettings;
+
+    QByteArray m_pending;            // received, not yet read; at most the input buffer's size
+    bool m_overflowReported = false; // one overflow event until the buffer is read again
+    bool m_deviceFailed = false;     // a read or write error since the last operation
+    std::int32_t m_eventCode = 0;
+    quint64 m_openGeneration = 0;    // counts closes, so a late self-close can't hit a new open
+    bool m_lostDevice = false;
+    qint64 m_overrunsSeen = -1;      // -1: the device counts no overruns
+
+    qint64 m_bytesSent = 0;
+    qint64 m_bytesReceived = 0;
+    QByteArray m_lastRequest;
+    QByteArray m_lastReply;
+    OpenFailure m_lastOpenFailure = OpenFailure::None;
+};

@@ -1,0 +1,31 @@
+// A simulated board on a pseudo-terminal, reached through port 3 the way the panel reaches a
+// real one: port 3 names a symlink in a private folder, every other port a missing device.
+#pragma once
+
+#include "portnaming.h"
+#include "simulatedboard.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+class BoardFixture
+{
+public:
+    static constexpr int BoardPort = 3;
+
+    BoardFixture() : board(std::make_unique<SimulatedBoard>(linkPath())) {}
+
+    QString linkPath() const { return folder.filePath(QStringLiteral("ttyPIO")); }
+
+    PortNamer portNamer() const
+    {
+        const QString boardPath = linkPath();
+        const QString missing = folder.filePath(QStringLiteral("ttyMissing%1"));
+        return [boardPath, missing](int port) {
+            return port == BoardPort ? boardPath : missing.arg(port);
+        };
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<SimulatedBoard> board;
+};

@@ -1,0 +1,78 @@
+#include "linesettings.h"
+#include "linkerrors.h"
+#include "portnaming.h"
+
+#include <QTest>
+
+class LineSettingsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void acceptsWellFormedTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("parity");
+        QTest::addColumn<int>("dataBits");
+        QTest::addColumn<int>("stopBits");
+        QTest::newRow("panel's own") << "57600, N, 8, 1" << 57600 << int(QSerialPort::NoParity) << 8 << int(QSerialPort::OneStop);
+        QTest::newRow("no blanks") << "9600,E,7,2" << 9600 << int(QSerialPort::EvenParity) << 7 << int(QSerialPort::TwoStop);
+        QTest::newRow("odd, 1.5") << "1200, O, 5, 1.5" << 1200 << int(QSerialPort::OddParity) << 5 << int(QSerialPort::OneAndHalfStop);
+        QTest::newRow("mark") << "115200,  M, 6, 1" << 115200 << int(QSerialPort::MarkParity) << 6 << int(QSerialPort::OneStop);
+        QTest::newRow("space") << "300, S,8,1" << 300 << int(QSerialPort::SpaceParity) << 8 << int(QSerialPort::OneStop);
+    }
+    void acceptsWellFormedTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, baud);
+        QFETCH(int, parity);
+        QFETCH(int, dataBits);
+        QFETCH(int, stopBits);
+        const LineSettings settings = parseLineSettings(text);
+        QCOMPARE(settings.baudRate, baud);
+        QCOMPARE(int(settings.parity), parity);
+        QCOMPARE(int(settings.dataBits), dataBits);
+        QCOMPARE(int(settings.stopBits), stopBits);
+    }
+
+    void rejectsEverythingElse_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char *bad : {"", "57600", "57600, N, 8", "57600, N, 8, 1, 1", "57600, X, 8, 1",
+                                "57600, n, 8, 1", "57600, N, 9, 1", "57600, N, 4, 1", "57600, N, 8, 3",
+                                "57600, N, 8, 1.0", " 57600, N, 8, 1", "57600 , N, 8, 1",
+                                "57600, N, 8, 1 ", "-57600, N, 8, 1", "0, N, 8, 1", "abc, N, 8, 1",
+                                "57600;N;8;1", "99999999, N, 8, 1"})
+            QTest::newRow(bad) << QString::fromLatin1(bad);
+    }
+    void rejectsEverythingElse()
+    {
+        QFETCH(QString, text);
+        try {
+            parseLineSettings(text);
+            QFAIL("accepted a malformed line format");
+        } catch (const PanelError &error) {
+            QCOMPARE(error.number(), LinkErrorNumber::InvalidValue);
+            QVERIFY(error.description().contains(QStringLiteral("Ungültige Leitungseinstellung")));
+        }
+    }
+
+    void portNumbersNameClassicDevices_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("device");
+        QTest::newRow("1") << 1 << "/dev/ttyS0";
+        QTest::newRow("3") << 3 << "/dev/ttyS2";
+        QTest::newRow("16") << 16 << "/dev/ttyS15";
+    }
+    void portNumbersNameClassicDevices()
+    {
+        QFETCH(int, port);
+        QFETCH(QString, device);
+        QCOMPARE(classicPortDevice(port), device);
+    }
+};
+
+QTEST_APPLESS_MAIN(LineSettingsTest)
+#include "test_linesettings.moc"

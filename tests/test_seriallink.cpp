@@ -1,0 +1,241 @@
+// The serial link against a simulated board on a real pseudo-terminal.
+#include "boardfixture.h"
+#include "commevents.h"
+#include "cputime.h"
+#include "pioexchange.h"
+#include "seriallink.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+using namespace std::chrono_literals;
+
+namespace {
+PanelError raisedBy(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const PanelError &error) {
+        return error;
+    }
+    return PanelError(0, QStringLiteral("nothing raised"));
+}
+
+QByteArray bytesOf(const QString &text)
+{
+    return text.toLatin1();
+}
+} // namespace
+
+class SerialLinkTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<BoardFixture> fixture;
+    std::unique_ptr<SerialLink> link;
+
+    void openOnBoard()
+    {
+        link->setPortNumber(BoardFixture::BoardPort);
+        link->setLineSettings(QStringLiteral("57600, N, 8, 1"));
+        link->setOpen(true);
+    }
+
+private slots:
+    void init()
+    {
+        fixture = std::make_unique<BoardFixture>();
+        link = std::make_unique<SerialLink>(fixture->portNamer());
+    }
+    void cleanup()
+    {
+        link.reset();
+        fixture.reset();
+    }
+
+    void opensClosesAndOpensAgain()
+    {
+        QVERIFY(!link->isOpen());
+        openOnBoard();
+        QVERIFY(link->isOpen());
+        QCOMPARE(link->deviceName(), fixture->linkPath());
+        link->setOpen(false);
+        QVERIFY(!link->isOpen());
+        link->setOpen(true);
+        QVERIFY(link->isOpen());
+        link->setOpen(true); // already open: nothing changes
+        QVERIFY(link->isOpen());
+    }
+
+    void storedSettingsHoldUntilChanged()
+    {
+        QCOMPARE(link->portNumber(), 5);
+        QCOMPARE(link->lineSettingsText(), QStringLiteral("57600, N, 8, 1"));
+        const PanelError bad = raisedBy([&] { link->setLineSettings(QStringLiteral("57600, N, 9, 1")); });
+        QCOMPARE(bad.number(), LinkErrorNumber::InvalidValue);
+        QCOMPARE(link->lineSettingsText(), QStringLiteral("57600, N, 8, 1"));
+        QCOMPARE(raisedBy([&] { link->setPortNumber(0); }).number(), LinkErrorNumber::InvalidValue);
+        QCOMPARE(link->portNumber(), 5);
+    }
+
+    void missingDeviceRaises8002()
+    {
+        link->setPortNumber(4);
+        const PanelError error = raisedBy([&] { link->setOpen(true); });
+        QCOMPARE(error.number(), LinkErrorNumber::OpenFailed);
+        QVERIFY2(error.description().contains(QStringLiteral("nicht gefunden")), qPrintable(error.description()));
+        QVERIFY(error.description().contains(link->deviceName()));
+        QVERIFY(!link->isOpen());
+        QCOMPARE(link->lastOpenFailure(), OpenFailure::NotFound);
+    }
+
+    void portHeldByAnotherLinkRaises8002()
+    {
+        openOnBoard();
+        SerialLink second(fixture->portNamer());
+        second.setPortNumber(BoardFixture::BoardPort);
+        const PanelError error = raisedBy([&] { second.setOpen(true); });
+        QCOMPARE(error.number(), LinkErrorNumber::OpenFailed);
+        QVERIFY2(error.description().contains(QStringLiteral("anderen Programm")), qPrintable(error.description()));
+        QVERIFY(!second.isOpen());
+        QVERIFY(link->isOpen());
+        // once the first lets go, the second gets it
+        link->setOpen(false);
+        second.setOpen(true);
+        QVERIFY(second.isOpen());
+    }
+
+    void operationsOnAClosedLinkRaise()
+    {
+        QCOMPARE(raisedBy([&] { link->writeOutput(PioRequest(0, 0, 0).bytes()); }).number(),
+                 LinkErrorNumber::PortNotOpen);
+        QCOMPARE(raisedBy([&] { link->readInput(); }).number(), LinkErrorNumber::PortNotOpen);
+    }
+
+    void requestLeavesBeforeTheWaitEnds()
+    {
+        openOnBoard();
+        const auto before = std::chrono::system_clock::now();
+        link->writeOutput(PioRequest(0x20, 0, 0x80).bytes());
+        // the event loop stays blocked, as during the panel's wait
+        QVERIFY(fixture->board->waitForRequests(1, 90ms));
+        const auto requests = fixture->board->requests();
+        QCOMPARE(requests.at(0).bytes, QByteArray::fromHex("013F3FFC200080"));
+        QVERIFY(requests.at(0).receivedAt - before < 100ms);
+    }
+
+    void replyIsReadAfterABlockingWait()
+    {
+        openOnBoard();
+        fixture->board->setInputs({0x21, 0x00, 0x7c});
+        link->writeOutput(PioRequest(0x20, 0, 0x80).bytes());
+        QThread::msleep(100); // no event is processed meanwhile
+        const QString text = link->readInput();
+        QCOMPARE(bytesOf(text), QByteArray::fromHex("21007C2000800000"));
+    }
+
+    void exchangeOpensAClosedLinkAndGivesTheReplyInTextMode()
+    {
+        link->setPortNumber(BoardFixture::BoardPort);
+        fixture->board->setInputs({0x21, 0x00, 0x7c});
+        const PioReply reply = exchange(*link, PioRequest(0x20, 0, 0x80));
+        QVERIFY(link->isOpen());
+        QCOMPARE(reply.bytes(), QByteArray::fromHex("21 00 00 00 7C 00 20 00 00 00 80 00 00 00 00 00"));
+    }
+
+    void lateBytesLeadTheNextRead()
+    {
+        openOnBoard();
+        fixture->board->setReplyDelay(150ms);
+        fixture->board->setInputs({0x11, 0x22, 0x33});
+        const PioReply first = exchange(*link, PioRequest(1, 2, 3));
+        QCOMPARE(first.size(), 0);
+        fixture->board->setReplyDelay(5ms);
+        fixture->board->setInputs({0x44, 0x55, 0x66});
+        QThread::msleep(80); // the late reply arrives while nobody reads
+        const PioReply second = exchange(*link, PioRequest(4, 5, 6));
+        QCOMPARE(second.bytes(),
+                 PioReply::fromText(QString::fromLatin1(QByteArray::fromHex("1122330102030000")
+                                                        + QByteArray::fromHex("4455660405060000")))
+                     .bytes());
+    }
+
+    void highBytesComeThroughUntranslated()
+    {
+        openOnBoard();
+        fixture->board->sendUnsolicited(QByteArray::fromHex("007F80FF"));
+        QThread::msleep(50);
+        const QString text = link->readInput();
+        QCOMPARE(text.size(), 4);
+        QCOMPARE(text.at(0).unicode(), 0x00);
+        QCOMPARE(text.at(1).unicode(), 0x7F);
+        QCOMPARE(text.at(2).unicode(), 0x80);
+        QCOMPARE(text.at(3).unicode(), 0xFF);
+        QCOMPARE(PioReply::fromText(text).bytes(), QByteArray::fromHex("00007F008000FF00"));
+    }
+
+    void floodRaisesOneDataLossEvent()
+    {
+        openOnBoard();
+        QSignalSpy events(link.get(), &SerialLink::commEvent);
+        fixture->board->sendUnsolicited(QByteArray(2000, '\x5A'));
+        QTRY_COMPARE_WITH_TIMEOUT(link->bytesReceived(), 2000, 2000);
+        QTRY_COMPARE(events.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(link->eventCode(), CommEventCode::ReceiveOverflow);
+        QVERIFY(isDataLossEvent(link->eventCode()));
+        QCOMPARE(link->readInput().size(), 1024);
+
+        // read again: a new overflow is a new event
+        fixture->board->sendUnsolicited(QByteArray(1500, '\x5A'));
+        QTRY_COMPARE(events.size(), 2);
+    }
+
+    void dataLossEventIsNeverDeliveredInsideAnOperation()
+    {
+        openOnBoard();
+        QSignalSpy events(link.get(), &SerialLink::commEvent);
+        fixture->board->sendUnsolicited(QByteArray(1500, '\x5A'));
+        QThread::msleep(50);
+        QCOMPARE(link->readInput().size(), 1024);
+        QCOMPARE(events.size(), 0);
+        QTRY_COMPARE(events.size(), 1);
+    }
+
+    void vanishedDeviceClosesTheLinkWithoutSpinning()
+    {
+        openOnBoard();
+        fixture->board->unplug();
+        QTRY_VERIFY(!link->isOpen());
+        QVERIFY(link->lostDevice());
+        const double cpuBefore = processCpuSeconds();
+        QTest::qWait(500);
+        QVERIFY2(processCpuSeconds() - cpuBefore < 0.1, "the idle link used CPU after the device vanished");
+
+        const PanelError error = raisedBy([&] { link->setOpen(true); });
+        QCOMPARE(error.number(), LinkErrorNumber::OpenFailed);
+        QCOMPARE(link->lastOpenFailure(), OpenFailure::NotFound);
+
+        fixture->board->plugIn();
+        link->setOpen(true);
+        QVERIFY(link->isOpen());
+        QCOMPARE(exchange(*link, PioRequest(0, 0, 0)).size(), 16);
+    }
+
+    void deviceVanishingDuringAnExchangeFailsTheRead()
+    {
+        openOnBoard();
+        fixture->board->setSilent(true);
+        link->writeOutput(PioRequest(0, 0, 0).bytes());
+        fixture->board->unplug();
+        QThread::msleep(100);
+        const PanelError error = raisedBy([&] { link->readInput(); });
+        QCOMPARE(error.number(), LinkErrorNumber::ReadFailed);
+        QVERIFY(error.description().contains(fixture->linkPath()));
+    }
+};
+
+QTEST_GUILESS_MAIN(SerialLinkTest)
+#include "test_seriallink.moc"
