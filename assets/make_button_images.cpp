@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QTextStream>
 
+#include <cstring>
+
 namespace {
 
 constexpr int Width = 142;
@@ -73,7 +75,9 @@ QImage buttonImage(QRgb background)
     palette[Background] = background;
     palette[White] = qRgb(255, 255, 255);
     image.setColorTable(palette);
-    image.fill(Background);
+    // The BMP writer copies whole scanlines, padding included, and QImage::fill()
+    // leaves the padding as it was allocated; clear it all so every run gives the same bytes.
+    std::memset(image.bits(), Background, size_t(image.sizeInBytes()));
 
     fill(image, 0, 0, Width - 1, 0); // the light edge along the top
     drawE(image);
