@@ -1,0 +1,40 @@
+#include "buttonimages.h"
+
+#include <QtGlobal>
+
+// The linker drops a static library's resource object unless something refers to
+// it, so the images register themselves here, at global scope as the macro needs.
+static void registerButtonResources()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(buttonimages);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+namespace {
+
+QImage loadButtonImage(const char *path)
+{
+    registerButtonResources();
+    const QString name = QString::fromLatin1(path);
+    QImage image(name);
+    if (image.isNull())
+        qWarning("Button image %s is missing from the program", path);
+    return image;
+}
+
+} // namespace
+
+const QImage &lightButtonImage()
+{
+    static const QImage image = loadButtonImage(":/buttons/light.bmp");
+    return image;
+}
+
+const QImage &darkButtonImage()
+{
+    static const QImage image = loadButtonImage(":/buttons/dark.bmp");
+    return image;
+}
