@@ -1,0 +1,40 @@
+#include "inputrefresh.h"
+
+#include "channels.h"
+#include "panelview.h"
+#include "pioexchange.h"
+
+#include <QThread>
+
+int replyElementOfPort(char port)
+{
+    return port == 'B' ? 0 : port == 'C' ? 2 : 4;
+}
+
+void decodeInputs(const PioReply &reply, ChannelState &state)
+{
+    // The channel table runs port by port, so each element is read once, in the order B, C, D.
+    char currentPort = 0;
+    std::uint8_t inputs = 0;
+    for (const Channel &channel : channelTable) {
+        if (channel.port != currentPort) {
+            currentPort = channel.port;
+            inputs = reply.at(replyElementOfPort(channel.port));
+        }
+        state.setFlag(channel.index, (inputs & channel.mask) != 0);
+    }
+}
+
+void runInputRefresh(SerialLink &link, PanelView &view)
+{
+    ChannelState state;
+    const PioReply reply = exchange(link, PioRequest(0, 0, 0));
+    for (const Channel &channel : channelTable)
+        view.showLightFace(channel.index);
+    QThread::msleep(RefreshSettleMs);
+    decodeInputs(reply, state);
+    for (const Channel &channel : channelTable)
+        if (state.flag(channel.index) == 1)
+            view.showDarkFace(channel.index);
+    view.inform(RefreshConfirmation);
+}

@@ -1,0 +1,19 @@
+// What the commands need of the window: telling the operator something, and changing the face
+// of a channel's button. The window implements it; the commands decide when.
+#pragma once
+
+#include <QString>
+
+class PanelView
+{
+public:
+    virtual ~PanelView() = default;
+
+    // A modal box with the text, the OK button only, no icon and the panel's title; returns
+    // when the operator has pressed OK.
+    virtual void inform(const QString &text) = 0;
+    // The channel's face becomes its disabled-state image (the light one).
+    virtual void showLightFace(int channelIndex) = 0;
+    // The channel's face becomes its pressed-state image (the dark one).
+    virtual void showDarkFace(int channelIndex) = 0;
+};
