@@ -3,7 +3,7 @@ BUILD      := build
 ASAN_BUILD := build-asan
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build test test-asan demo run bench soak clean
+.PHONY: deps build test demo run clean
 
 deps:
 	@./scripts/install-deps
@@ -16,6 +16,19 @@ build: deps $(BUILD)/CMakeCache.txt
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The panel on a simulated board; with no display, under Xvfb, leaving a screenshot behind.
+demo: build
+	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+		$(BUILD)/velunka-demo; \
+	else \
+		xvfb-run -a -s "-screen 0 1280x800x24" $(BUILD)/velunka-demo --screenshot $(BUILD)/demo.png \
+		&& echo "No display here: the panel ran under Xvfb; its screenshot is $(BUILD)/demo.png"; \
+	fi
+
+# The panel on serial port 3 (/dev/ttyS2).
+run: build
+	$(BUILD)/velunka
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -26,6 +26,7 @@ SerialLink::SerialLink(PortNamer portNamer, QObject *parent)
     : QObject(parent),
       m_portNamer(std::move(portNamer)),
       m_portNumber(storedLinkSettings.commPort),
+      m_deviceName(m_portNamer(m_portNumber)),
       m_lineSettingsText(QString::fromLatin1(storedLinkSettings.settings)),
       m_lineSettings(parseLineSettings(m_lineSettingsText))
 {
@@ -39,6 +40,7 @@ void SerialLink::setPortNumber(int portNumber)
 {
     if (portNumber < 1 || portNumber > 255)
         throw LinkError::invalidPortNumber(portNumber);
+    m_deviceName = m_portNamer(portNumber);
     m_portNumber = portNumber;
     emit statusChanged();
 }
@@ -70,7 +72,7 @@ void SerialLink::setOpen(bool open)
         return;
     }
 
-    const QString device = deviceName();
+    const QString device = m_deviceName;
     m_port.setPortName(device);
     m_port.setBaudRate(m_lineSettings.baudRate);
     m_port.setParity(m_lineSettings.parity);

@@ -28,7 +28,7 @@ public:
 
     // For the status area.
     int portNumber() const { return m_portNumber; }
-    QString deviceName() const { return m_portNamer(m_portNumber); }
+    QString deviceName() const { return m_deviceName; }
     QString lineSettingsText() const { return m_lineSettingsText; }
     qint64 bytesSent() const { return m_bytesSent; }
     qint64 bytesReceived() const { return m_bytesReceived; }
@@ -57,6 +57,7 @@ private:
     PortNamer m_portNamer;
     QSerialPort m_port;
     int m_portNumber;
+    QString m_deviceName;
     QString m_lineSettingsText;
     LineSettings m_lineSettings;
 

@@ -1,0 +1,54 @@
+#include "failurereport.h"
+
+#include "commevents.h"
+#include "panelerror.h"
+#include "seriallink.h"
+
+void showMessageBox(QWidget *parent, const QString &title, const QString &text, QMessageBox::Icon icon)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+QString generalFailureText(const PanelError &error)
+{
+    return error.description() + QStringLiteral(" (Nr. ") + QString::number(error.number()) + QLatin1Char(')');
+}
+
+void reportHandlerError(const PanelError &error, SerialLink &link, QWidget *parent)
+{
+    if (error.number() == LinkErrorNumber::OpenFailed)
+        showMessageBox(parent, PanelTitle, OfflineText);
+    else
+        showMessageBox(parent, GeneralFailureTitle, generalFailureText(error), QMessageBox::Warning);
+
+    // Nothing is left to report a failure of the epilogue to; the panel goes on either way.
+    try {
+        if (link.isOpen())
+            link.setOpen(false);
+    } catch (...) {
+    }
+}
+
+void runTrapped(SerialLink &link, QWidget *parent, const std::function<void()> &mainPath)
+{
+    try {
+        mainPath();
+    } catch (const PanelError &error) {
+        reportHandlerError(error, link, parent);
+    } catch (const std::exception &error) {
+        reportHandlerError(PanelError(PanelErrorNumber::Internal,
+                                      QStringLiteral("Interner Fehler: %1").arg(QString::fromLocal8Bit(error.what()))),
+                           link, parent);
+    }
+}
+
+void warnOfDataLoss(SerialLink &link, QWidget *parent)
+{
+    static constexpr std::int32_t firstDataLossCode = CommEventCode::Overrun;
+    static constexpr std::int32_t secondDataLossCode = CommEventCode::ReceiveOverflow;
+    const std::int32_t code = link.eventCode();
+    if (code == firstDataLossCode || code == secondDataLossCode)
+        showMessageBox(parent, PanelTitle, DataLossText);
+}

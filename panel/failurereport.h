@@ -1,0 +1,34 @@
+// How the panel tells the operator things, and how a failed handler ends: every handler runs its
+// main path under one trap, and every error it raises comes here to be put into words.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+class PanelError;
+class QWidget;
+class SerialLink;
+
+inline const QString PanelTitle = QStringLiteral("Velunka");
+inline const QString GeneralFailureTitle = QStringLiteral("Laufzeitfehler");
+inline const QString OfflineText = QStringLiteral(
+    "Die Anlage ist nicht angeschlosen oder Sie haben die falsche serielle Schnittstelle gewählt. "
+    "Das Programm arbeitet offline!");
+inline const QString DataLossText = QStringLiteral("Datenverlust!");
+
+// A modal box with the OK button only; returns when the operator has pressed it.
+void showMessageBox(QWidget *parent, const QString &title, const QString &text,
+                    QMessageBox::Icon icon = QMessageBox::NoIcon);
+
+// "<description> (Nr. <number>)"
+QString generalFailureText(const PanelError &error);
+
+// The one failure epilogue: the message, then the link closed if it is open.
+void reportHandlerError(const PanelError &error, SerialLink &link, QWidget *parent);
+
+// Runs a handler's main path; any error ends it through reportHandlerError.
+void runTrapped(SerialLink &link, QWidget *parent, const std::function<void()> &mainPath);
+
+// The handler of the link's commEvent: the data-loss warning for the link's two data-loss codes.
+void warnOfDataLoss(SerialLink &link, QWidget *parent);

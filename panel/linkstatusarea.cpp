@@ -1,0 +1,60 @@
+#include "linkstatusarea.h"
+
+#include "pioexchange.h"
+#include "seriallink.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+LinkStatusArea::LinkStatusArea(const SerialLink &link, QWidget *parent)
+    : QFrame(parent), m_link(link), m_text(new QLabel(this))
+{
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+    setFocusPolicy(Qt::NoFocus);
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_text->setWordWrap(true);
+    m_text->setTextFormat(Qt::PlainText);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->addWidget(m_text);
+    connect(&link, &SerialLink::statusChanged, this, &LinkStatusArea::refresh);
+    refresh();
+}
+
+QString LinkStatusArea::statusText() const
+{
+    return m_text->text();
+}
+
+void LinkStatusArea::refresh()
+{
+    QString state;
+    if (m_link.isOpen())
+        state = QStringLiteral("geöffnet");
+    else if (m_link.lastOpenFailure() != OpenFailure::None)
+        state = QStringLiteral("nicht geöffnet – ") + openFailureText(m_link.lastOpenFailure(), m_link.deviceName());
+    else if (m_link.lostDevice())
+        state = QStringLiteral("geschlossen – die Verbindung zum Gerät ist abgebrochen");
+    else
+        state = QStringLiteral("geschlossen");
+
+    // A flood would not fit the area; its first bytes and its size tell enough.
+    const auto shown = [](const QByteArray &bytes) {
+        constexpr qsizetype shownBytes = 16;
+        if (bytes.isEmpty())
+            return QStringLiteral("–");
+        if (bytes.size() <= shownBytes)
+            return hexBytes(bytes);
+        return QStringLiteral("%1 … (%2 Bytes)").arg(hexBytes(bytes.left(shownBytes))).arg(bytes.size());
+    };
+    const QStringList lines = {
+        QStringLiteral("Schnittstelle %1 (%2)").arg(m_link.portNumber()).arg(m_link.deviceName()),
+        QStringLiteral("Zustand: %1").arg(state),
+        QStringLiteral("Einstellung: %1").arg(m_link.lineSettingsText()),
+        QStringLiteral("Gesendet: %1 Bytes, empfangen: %2 Bytes").arg(m_link.bytesSent()).arg(m_link.bytesReceived()),
+        QStringLiteral("Letzte Anfrage: %1").arg(shown(m_link.lastRequest())),
+        QStringLiteral("Letzte Antwort: %1").arg(shown(m_link.lastReply())),
+    };
+    m_text->setText(lines.join(QLatin1Char('\n')));
+}

@@ -1,0 +1,68 @@
+// The real window on a simulated board: port 3 reaches the board's pseudo-terminal.
+#pragma once
+
+#include "boardfixture.h"
+#include "buttonimages.h"
+#include "channelbutton.h"
+#include "channels.h"
+#include "form1.h"
+#include "seriallink.h"
+
+#include <QTest>
+#include <memory>
+
+class PanelFixture
+{
+public:
+    BoardFixture board;
+    std::unique_ptr<Form1> form;
+
+    // Makes the window and runs start-up; boxes of start-up need a BoxAnswerer made before.
+    Form1 &start(PortNamer namer = {})
+    {
+        form = std::make_unique<Form1>(namer ? std::move(namer) : board.portNamer());
+        form->start();
+        return *form;
+    }
+
+    // A port 3 whose device does not exist.
+    PortNamer missingBoard() const
+    {
+        const QString missing = board.folder.filePath(QStringLiteral("ttyNothing"));
+        return [missing](int) { return missing; };
+    }
+
+    ChannelButton *button(const char *name) const
+    {
+        return form->findChild<ChannelButton *>(QLatin1String(name));
+    }
+};
+
+inline bool sameImage(const QPixmap &shown, const QImage &expected)
+{
+    return shown.toImage().convertToFormat(QImage::Format_RGB32) == expected.convertToFormat(QImage::Format_RGB32);
+}
+
+inline bool showsDark(const ChannelButton *button)
+{
+    return sameImage(button->faceImage(), darkButtonImage());
+}
+
+inline bool showsLight(const ChannelButton *button)
+{
+    return sameImage(button->faceImage(), lightButtonImage());
+}
+
+// The channels whose face is dark, by name, in channel order.
+inline QStringList darkChannels(const Form1 &form)
+{
+    QStringList dark;
+    for (const Channel &channel : channelTable) {
+        const ChannelButton *button = form.channelButton(channel.index);
+        if (showsDark(button))
+            dark << QString::fromLatin1(channel.name);
+        else if (!showsLight(button))
+            dark << QStringLiteral("%1(neither light nor dark)").arg(QLatin1String(channel.name));
+    }
+    return dark;
+}

@@ -1,0 +1,232 @@
+// The window, its start-up and how it reports failures, with the real link on a simulated board.
+#include "boxanswerer.h"
+#include "commevents.h"
+#include "failurereport.h"
+#include "linkstatusarea.h"
+#include "panelerror.h"
+#include "panelfixture.h"
+#include "wrappingbutton.h"
+
+#include <QSignalSpy>
+
+using namespace std::chrono_literals;
+
+class PanelTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PanelFixture> panel;
+
+private slots:
+    void init() { panel = std::make_unique<PanelFixture>(); }
+    void cleanup() { panel.reset(); }
+
+    void startsOnTheBoardWithoutAMessage()
+    {
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(answerer.boxes.isEmpty());
+        QVERIFY(form.link().isOpen());
+        QCOMPARE(form.link().portNumber(), 3);
+        QCOMPARE(form.link().deviceName(), panel->board.linkPath());
+        QCOMPARE(form.link().lineSettingsText(), QStringLiteral("57600, N, 8, 1"));
+        QCOMPARE(darkChannels(form), QStringList());
+        QVERIFY(form.statusArea()->statusText().contains(QStringLiteral("geöffnet")));
+        QCOMPARE(panel->board.board->requestCount(), 0);
+    }
+
+    void startsOfflineWhenThePortIsMissing()
+    {
+        BoxAnswerer answerer(nullptr, [this](const SeenBox &, int) {
+            QVERIFY(!panel->form->isVisible()); // the box comes before the window
+        });
+        Form1 &form = panel->start(panel->missingBoard());
+        QCOMPARE(answerer.boxes.size(), 1);
+        const SeenBox box = answerer.boxes.first();
+        QCOMPARE(box.title, QStringLiteral("Velunka"));
+        QCOMPARE(box.text, QStringLiteral("Die Anlage ist nicht angeschlosen oder Sie haben die falsche serielle "
+                                          "Schnittstelle gewählt. Das Programm arbeitet offline!"));
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QVERIFY(box.onlyOk);
+        QVERIFY(form.isVisible());
+        QVERIFY(!form.link().isOpen());
+        QCOMPARE(form.link().portNumber(), 3);
+        QCOMPARE(form.link().lineSettingsText(), QStringLiteral("57600, N, 8, 1"));
+        QCOMPARE(darkChannels(form), QStringList());
+        QVERIFY2(form.statusArea()->statusText().contains(QStringLiteral("nicht gefunden")),
+                 qPrintable(form.statusArea()->statusText()));
+    }
+
+    void startUpFailingOtherwiseShowsTheGeneralBox()
+    {
+        BoxAnswerer answerer;
+        Form1 &form = panel->start([](int port) -> QString {
+            if (port == 3)
+                throw PanelError(4711, QStringLiteral("Die Schnittstellenverwaltung antwortet nicht"));
+            return QStringLiteral("/dev/null");
+        });
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes.first().title, QStringLiteral("Laufzeitfehler"));
+        QCOMPARE(answerer.boxes.first().text, QStringLiteral("Die Schnittstellenverwaltung antwortet nicht (Nr. 4711)"));
+        QCOMPARE(answerer.boxes.first().icon, QMessageBox::Warning);
+        QVERIFY(form.isVisible());
+        QVERIFY(!form.link().isOpen());
+    }
+
+    void generalFailureText_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << 9 << "Index außerhalb" << "Index außerhalb (Nr. 9)";
+        QTest::newRow("negative") << -2147483647 - 1 << "Fehler" << "Fehler (Nr. -2147483648)";
+        QTest::newRow("empty description") << 8020 << "" << " (Nr. 8020)";
+        QTest::newRow("no grouping") << 1234567 << "x" << "x (Nr. 1234567)";
+    }
+    void generalFailureText()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, description);
+        QFETCH(QString, text);
+        SerialLink link(panel->board.portNamer());
+        link.setPortNumber(3);
+        link.setOpen(true);
+        BoxAnswerer answerer;
+        reportHandlerError(PanelError(number, description), link, nullptr);
+        QCOMPARE(answerer.texts(), QStringList{text});
+        QCOMPARE(answerer.boxes.first().title, QStringLiteral("Laufzeitfehler"));
+        QCOMPARE(answerer.boxes.first().icon, QMessageBox::Warning);
+        QVERIFY(!link.isOpen()); // closed after the box
+    }
+
+    void offlineTextNeverShowsTheDescription()
+    {
+        SerialLink link(panel->board.portNamer());
+        BoxAnswerer answerer(nullptr, [&link](const SeenBox &, int) { QVERIFY(!link.isOpen()); });
+        reportHandlerError(PanelError(8002, QStringLiteral("geheime Ursache")), link, nullptr);
+        QCOMPARE(answerer.boxes.size(), 1);
+        QVERIFY(!answerer.boxes.first().text.contains(QStringLiteral("geheime")));
+        QCOMPARE(answerer.boxes.first().title, QStringLiteral("Velunka"));
+        QVERIFY(!link.isOpen());
+    }
+
+    void linkStaysOpenWhileTheBoxIsShown()
+    {
+        SerialLink link(panel->board.portNamer());
+        link.setPortNumber(3);
+        link.setOpen(true);
+        bool openDuringBox = false;
+        BoxAnswerer answerer(nullptr, [&](const SeenBox &, int) { openDuringBox = link.isOpen(); });
+        runTrapped(link, nullptr, [] { throw PanelError(9, QStringLiteral("kurz")); });
+        QVERIFY(openDuringBox);
+        QVERIFY(!link.isOpen());
+    }
+
+    void floodBringsUpOneDataLossBox()
+    {
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        QVERIFY(form.link().isOpen());
+        panel->board.board->sendUnsolicited(QByteArray(2000, '\x33'));
+        QTRY_COMPARE(answerer.boxes.size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes.first().text, QStringLiteral("Datenverlust!"));
+        QCOMPARE(answerer.boxes.first().title, QStringLiteral("Velunka"));
+        QCOMPARE(answerer.boxes.first().icon, QMessageBox::NoIcon);
+    }
+
+    void noDataLossBoxWithoutADataLossCode()
+    {
+        SerialLink link(panel->board.portNamer());
+        QCOMPARE(link.eventCode(), 0);
+        BoxAnswerer answerer;
+        warnOfDataLoss(link, nullptr);
+        QTest::qWait(30);
+        QVERIFY(answerer.boxes.isEmpty());
+        QVERIFY(isDataLossEvent(CommEventCode::Overrun));
+        QVERIFY(isDataLossEvent(CommEventCode::ReceiveOverflow));
+        QVERIFY(!isDataLossEvent(0));
+    }
+
+    void windowAndControlsStandWhereTheTableSays()
+    {
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        QCOMPARE(form.windowTitle(), QStringLiteral("Formular1"));
+        QCOMPARE(form.size(), QSize(978, 633));
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+
+        struct Expected { const char *name; QRect place; };
+        const Expected controls[] = {
+            {"B0", {872, 112, 105, 65}}, {"B1", {760, 112, 105, 65}}, {"B2", {648, 112, 105, 65}},
+            {"B3", {536, 112, 105, 65}}, {"B4", {424, 112, 105, 65}}, {"B5", {312, 112, 105, 65}},
+            {"C0", {560, 192, 105, 65}}, {"C1", {448, 192, 105, 65}}, {"C2", {336, 192, 105, 65}},
+            {"C3", {224, 192, 105, 65}}, {"C4", {112, 192, 105, 65}}, {"C5", {0, 192, 105, 65}},
+            {"D2", {560, 336, 105, 65}}, {"D3", {448, 336, 105, 65}}, {"D4", {336, 336, 105, 65}},
+            {"D5", {224, 336, 105, 65}}, {"D6", {112, 336, 105, 65}},
+            {"PIOAusgabeX", {16, 64, 257, 41}}, {"XMComm5", {216, 424, 313, 161}},
+        };
+        QList<QRect> places;
+        for (const Expected &control : controls) {
+            auto *widget = form.findChild<QWidget *>(QLatin1String(control.name));
+            QVERIFY2(widget, control.name);
+            QCOMPARE(widget->geometry(), control.place);
+            QVERIFY(form.rect().contains(widget->geometry()));
+            for (const QRect &other : places)
+                QVERIFY2(!other.intersects(control.place), control.name);
+            places << control.place;
+        }
+
+        // Tab order: the channels by index, then the refresh button; the status area takes no focus.
+        QCOMPARE(form.statusArea()->focusPolicy(), Qt::NoFocus);
+        QWidget *current = form.channelButton(1);
+        for (const Channel &channel : channelTable) {
+            QCOMPARE(current->objectName(), QLatin1String(channel.name));
+            current = current->nextInFocusChain();
+            while (current->focusPolicy() == Qt::NoFocus || !current->isVisible())
+                current = current->nextInFocusChain();
+        }
+        QCOMPARE(current, static_cast<QWidget *>(form.refreshButton()));
+    }
+
+    void buttonsCarryTheirNamesAndCaptions()
+    {
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        QCOMPARE(form.refreshButton()->text().size(), 98);
+        QCOMPARE(form.refreshButton()->text(),
+                 QStringLiteral("geschaltete Eingänge des PIO aktualisieren         (die geschaltetenTasten werden dann dunkelgrau)"));
+        for (const Channel &channel : channelTable) {
+            ChannelButton *button = form.channelButton(channel.index);
+            QCOMPARE(button->text(), QLatin1String(channel.name));
+            QVERIFY(button->toolTip().contains(QStringLiteral("Port %1, Bit %2").arg(QLatin1Char(channel.port)).arg(channel.bit)));
+            QCOMPARE(button->accessibleName(), button->toolTip());
+            QVERIFY(sameImage(button->disabledImage(), lightButtonImage()));
+            QVERIFY(sameImage(button->pressedImage(), darkButtonImage()));
+            QCOMPARE(button->font().weight(), QFont::Black);
+            QCOMPARE(button->font().pointSizeF(), 13.5);
+        }
+    }
+
+    void channelsWithoutAnActionSendNothing()
+    {
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        for (const char *name : {"B0", "B1", "B2", "B3", "B4", "C0", "C1", "C2", "C3", "D4", "D5", "D6"}) {
+            ChannelButton *button = panel->button(name);
+            QTest::mousePress(button, Qt::LeftButton);
+            QVERIFY2(sameImage(button->shownImage(), darkButtonImage()), name); // held down: dark
+            QTest::mouseRelease(button, Qt::LeftButton);
+            QVERIFY2(sameImage(button->shownImage(), lightButtonImage()), name);
+        }
+        QTest::qWait(50);
+        QVERIFY(answerer.boxes.isEmpty());
+        QCOMPARE(panel->board.board->requestCount(), 0);
+        QCOMPARE(form.link().bytesSent(), 0);
+    }
+};
+
+QTEST_MAIN(PanelTest)
+#include "test_panel.moc"
