@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -141,13 +142,13 @@ void SimulatedBoard::setReplyScript(ReplyScript script)
     m_script = std::move(script);
 }
 
-void SimulatedBoard::sendUnsolicited(const QByteArray &bytes)
+void SimulatedBoard::sendUnsolicited(const QByteArray &bytes, std::chrono::milliseconds after)
 {
     {
         std::lock_guard lock(m_mutex);
         if (m_masterFd < 0)
             return;
-        m_outgoing.append(bytes);
+        schedule(bytes, after);
     }
     wake();
 }
@@ -297,7 +298,15 @@ void SimulatedBoard::handleRequest(const QByteArray &request, std::unique_lock<s
             return;
         answer = reply(inputs, m_latches, m_replyLength);
     }
-    m_pendingReplies.push_back({std::chrono::steady_clock::now() + m_replyDelay, *answer});
+    schedule(*answer, m_replyDelay);
+}
+
+void SimulatedBoard::schedule(const QByteArray &bytes, std::chrono::milliseconds after)
+{
+    const auto due = std::chrono::steady_clock::now() + after;
+    const auto later = std::find_if(m_pendingReplies.begin(), m_pendingReplies.end(),
+                                    [due](const PendingReply &pending) { return pending.due > due; });
+    m_pendingReplies.insert(later, {due, bytes});
 }
 
 void SimulatedBoard::serve()

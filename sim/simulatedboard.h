@@ -59,7 +59,8 @@ public:
     void setReplyDelay(std::chrono::milliseconds delay);
     void setSilent(bool silent);
     void setReplyScript(ReplyScript script);
-    void sendUnsolicited(const QByteArray &bytes);
+    // Bytes no request asked for, now or after a delay (a late tail of a reply, a flood).
+    void sendUnsolicited(const QByteArray &bytes, std::chrono::milliseconds after = std::chrono::milliseconds(0));
 
     // The device vanishes (as a USB adapter pulled out) and, later, comes back at the same link.
     void unplug();
@@ -89,6 +90,7 @@ private:
     void wake() const;
     void takeRequestBytes(const QByteArray &bytes, std::unique_lock<std::mutex> &lock);
     void handleRequest(const QByteArray &request, std::unique_lock<std::mutex> &lock);
+    void schedule(const QByteArray &bytes, std::chrono::milliseconds after);
     void log(const QString &line, std::unique_lock<std::mutex> &lock);
     BoardInputs currentInputs();
 

@@ -1,0 +1,191 @@
+// The five output pulses, pressed on the real window, on a simulated board over its pty.
+#include "boxanswerer.h"
+#include "linkstatusarea.h"
+#include "panelfixture.h"
+#include "pulsecommands.h"
+#include "wrappingbutton.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString OfflineText = QStringLiteral("Die Anlage ist nicht angeschlosen oder Sie haben die falsche serielle "
+                                           "Schnittstelle gewählt. Das Programm arbeitet offline!");
+const QByteArray OffRequest = QByteArray::fromHex("013F3FFC000000");
+
+QList<QByteArray> requestBytes(const SimulatedBoard &board)
+{
+    QList<QByteArray> all;
+    for (const BoardRequest &request : board.requests())
+        all << request.bytes;
+    return all;
+}
+} // namespace
+
+class PulseTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PanelFixture> panel;
+    SimulatedBoard &board() { return *panel->board.board; }
+
+private slots:
+    void init() { panel = std::make_unique<PanelFixture>(); }
+    void cleanup() { panel.reset(); }
+
+    void pulseOfB5ShowsBothRepliesAndConfirms()
+    {
+        board().setInputs({0x21, 0x00, 0x7c});
+        int requestsWhileFirstReplyOpen = -1;
+        BoxAnswerer answerer(nullptr, [&](const SeenBox &, int number) {
+            if (number == 1) {
+                QTest::qWait(150); // the off-request must wait for OK however long the box stays
+                requestsWhileFirstReplyOpen = board().requestCount();
+            }
+        });
+        Form1 &form = panel->start();
+        QTest::mouseClick(panel->button("B5"), Qt::LeftButton);
+
+        QCOMPARE(answerer.texts(), (QStringList{
+                                       QStringLiteral("33 0 0 0 124 0 32 0 0 0 128 0 0 0 0"),
+                                       QStringLiteral("33 0 0 0 124 0 0 0 0 0 0 0 0 0 0"),
+                                       QStringLiteral("Ausgang B5 wurde geschaltet"),
+                                   }));
+        for (const SeenBox &box : answerer.boxes) {
+            QCOMPARE(box.title, QStringLiteral("Velunka"));
+            QCOMPARE(box.icon, QMessageBox::NoIcon);
+            QVERIFY(box.onlyOk);
+        }
+        QCOMPARE(requestsWhileFirstReplyOpen, 1);
+        QCOMPARE(requestBytes(board()), (QList<QByteArray>{QByteArray::fromHex("013F3FFC200080"), OffRequest}));
+        QVERIFY(form.link().isOpen());
+        QCOMPARE(board().latches(), QByteArray(3, '\0'));
+        const QString status = form.statusArea()->statusText();
+        QVERIFY2(status.contains(QStringLiteral("Letzte Anfrage: 01 3F 3F FC 00 00 00")), qPrintable(status));
+        QVERIFY2(status.contains(QStringLiteral("Letzte Antwort: 21 00 7C 00 00 00 00 00")), qPrintable(status));
+    }
+
+    void everyPulseSendsItsOwnOnRequest_data()
+    {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QByteArray>("onRequest");
+        QTest::newRow("B5") << "B5" << QByteArray::fromHex("013F3FFC200080");
+        QTest::newRow("C4") << "C4" << QByteArray::fromHex("013F3FFC001080");
+        QTest::newRow("C5") << "C5" << QByteArray::fromHex("013F3FFC002080");
+        QTest::newRow("D2") << "D2" << QByteArray::fromHex("013F3FFC000084");
+        QTest::newRow("D3") << "D3" << QByteArray::fromHex("013F3FFC000088");
+    }
+    void everyPulseSendsItsOwnOnRequest()
+    {
+        QFETCH(QString, channel);
+        QFETCH(QByteArray, onRequest);
+        QStringList latchesSeen;
+        BoxAnswerer answerer(nullptr, [&](const SeenBox &box, int) { latchesSeen << box.text.section(' ', 6, 11); });
+        panel->start();
+        QTest::mouseClick(panel->button(qPrintable(channel)), Qt::LeftButton);
+        QCOMPARE(requestBytes(board()), (QList<QByteArray>{onRequest, OffRequest}));
+        QCOMPARE(answerer.boxes.size(), 3);
+        QCOMPARE(answerer.boxes.last().text, QStringLiteral("Ausgang %1 wurde geschaltet").arg(channel));
+        // the board's reply to the on-request carries the latches that request set
+        const QString expectedLatches = QStringLiteral("%1 0 %2 0 %3 0").arg(quint8(onRequest[4])).arg(quint8(onRequest[5])).arg(quint8(onRequest[6]));
+        QCOMPARE(latchesSeen.first(), expectedLatches);
+    }
+
+    void pulseWhileThePortCannotBeOpened()
+    {
+        board().unplug();
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        QCOMPARE(answerer.texts(), QStringList{OfflineText}); // start-up
+        QTest::mouseClick(panel->button("C4"), Qt::LeftButton);
+        QCOMPARE(answerer.texts(), (QStringList{OfflineText, OfflineText}));
+        QCOMPARE(answerer.boxes.last().title, QStringLiteral("Velunka"));
+        QCOMPARE(form.link().bytesSent(), 0);
+        QVERIFY(!form.link().isOpen());
+
+        board().plugIn();
+        QTest::mouseClick(panel->button("C4"), Qt::LeftButton);
+        QCOMPARE(answerer.boxes.size(), 5);
+        QCOMPARE(answerer.boxes.last().text, QStringLiteral("Ausgang C4 wurde geschaltet"));
+        QCOMPARE(board().requestCount(), 2);
+    }
+
+    void shortFirstReplyEndsThePulseWithoutOffRequest()
+    {
+        board().setReplyLength(7); // 14 elements
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        QTest::mouseClick(panel->button("D2"), Qt::LeftButton);
+        QCOMPARE(answerer.boxes.size(), 1);
+        const SeenBox box = answerer.boxes.first();
+        QCOMPARE(box.title, QStringLiteral("Laufzeitfehler"));
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QVERIFY2(box.text.endsWith(QStringLiteral(" (Nr. 9)")), qPrintable(box.text));
+        QVERIFY(!form.link().isOpen());
+        QTest::qWait(100);
+        QCOMPARE(requestBytes(board()), QList<QByteArray>{QByteArray::fromHex("013F3FFC000084")});
+        QCOMPARE(board().latches(), QByteArray::fromHex("000084")); // the output stays on
+    }
+
+    void shortSecondReplyComesAfterTheOffRequest()
+    {
+        board().setReplyScript([](int number, const QByteArray &) -> std::optional<QByteArray> {
+            if (number == 1)
+                return QByteArray(7, '\x01');
+            return std::nullopt;
+        });
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        QTest::mouseClick(panel->button("C5"), Qt::LeftButton);
+        QCOMPARE(answerer.boxes.size(), 2);
+        QCOMPARE(answerer.boxes.at(0).title, QStringLiteral("Velunka"));
+        QCOMPARE(answerer.boxes.at(1).title, QStringLiteral("Laufzeitfehler"));
+        QVERIFY(answerer.boxes.at(1).text.endsWith(QStringLiteral(" (Nr. 9)")));
+        QCOMPARE(requestBytes(board()), (QList<QByteArray>{QByteArray::fromHex("013F3FFC002080"), OffRequest}));
+        QVERIFY(!form.link().isOpen());
+
+        // the next command opens the link again
+        board().setReplyScript({});
+        QTest::mouseClick(panel->button("C5"), Qt::LeftButton);
+        QCOMPARE(answerer.boxes.last().text, QStringLiteral("Ausgang C5 wurde geschaltet"));
+    }
+
+    void lateBytesLeadTheNextReply()
+    {
+        // The board answers the on-request at once and sends four bytes more 150 ms later, after
+        // the panel has read and while the operator still looks at the first reply: they stand
+        // at the start of the off-request's reply.
+        board().setInputs({0x01, 0x02, 0x03});
+        board().setReplyScript([this](int number, const QByteArray &) -> std::optional<QByteArray> {
+            if (number == 0)
+                board().sendUnsolicited(QByteArray::fromHex("F1F2F3F4"), 150ms);
+            return std::nullopt;
+        });
+        BoxAnswerer answerer(nullptr, [](const SeenBox &, int number) {
+            if (number == 1)
+                QTest::qWait(200);
+        });
+        panel->start();
+        QTest::mouseClick(panel->button("B5"), Qt::LeftButton);
+        QCOMPARE(answerer.boxes.size(), 3);
+        QCOMPARE(answerer.boxes.at(0).text, QStringLiteral("1 0 2 0 3 0 32 0 0 0 128 0 0 0 0"));
+        QCOMPARE(answerer.boxes.at(1).text, QStringLiteral("241 0 242 0 243 0 244 0 1 0 2 0 3 0 0"));
+    }
+
+    void pulsesLeaveEveryFaceAsItWas()
+    {
+        board().setInputs({0x3f, 0x21, 0x7c});
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
+        const QStringList painted = darkChannels(form);
+        QCOMPARE(painted.size(), 13);
+        for (const PulseCommand &command : pulseTable) {
+            QTest::mouseClick(panel->button(command.channel), Qt::LeftButton);
+            QCOMPARE(answerer.boxes.last().text, QString::fromUtf8(command.confirmation));
+            QCOMPARE(darkChannels(form), painted);
+        }
+    }
+};
+
+QTEST_MAIN(PulseTest)
+#include "test_pulses.moc"
