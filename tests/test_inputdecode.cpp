@@ -1,0 +1,163 @@
+// Decoding the board's reply into the seventeen input flags, and the refresh's order of work.
+#include "boardfixture.h"
+#include "channels.h"
+#include "inputrefresh.h"
+#include "panelerror.h"
+#include "panelview.h"
+#include "pioexchange.h"
+#include "seriallink.h"
+
+#include <QTest>
+
+namespace {
+
+QByteArray replyWith(int b, int c, int d, int filler = 0, int length = 5)
+{
+    QByteArray bytes(length, char(filler));
+    bytes[0] = char(b);
+    if (length > 2)
+        bytes[2] = char(c);
+    if (length > 4)
+        bytes[4] = char(d);
+    return bytes;
+}
+
+QStringList setChannels(const ChannelState &state)
+{
+    QStringList names;
+    for (const Channel &channel : channelTable) {
+        const auto flag = state.flag(channel.index);
+        if (flag != 0 && flag != 1)
+            names << QStringLiteral("bad flag");
+        if (flag == 1)
+            names << QString::fromLatin1(channel.name);
+    }
+    return names;
+}
+
+// Records what the refresh asks of the window, in order.
+class RecordingView : public PanelView
+{
+public:
+    QStringList calls;
+    void inform(const QString &text) override { calls << QStringLiteral("inform ") + text; }
+    void showLightFace(int index) override { calls << QStringLiteral("light %1").arg(channelByIndex(index).name); }
+    void showDarkFace(int index) override { calls << QStringLiteral("dark %1").arg(channelByIndex(index).name); }
+};
+
+} // namespace
+
+class InputDecodeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodesTheSetBits_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QStringList>("dark");
+        const QStringList all{"B0", "B1", "B2", "B3", "B4", "B5", "C0", "C1", "C2",
+                              "C3", "C4", "C5", "D2", "D3", "D4", "D5", "D6"};
+        QTest::newRow("all 255") << replyWith(255, 255, 255) << all;
+        QTest::newRow("all 0") << replyWith(0, 0, 0) << QStringList();
+        QTest::newRow("B 1") << replyWith(1, 0, 0) << QStringList{"B0"};
+        QTest::newRow("B 32") << replyWith(32, 0, 0) << QStringList{"B5"};
+        QTest::newRow("B 63") << replyWith(63, 0, 0) << QStringList{"B0", "B1", "B2", "B3", "B4", "B5"};
+        QTest::newRow("B and C 192") << replyWith(192, 192, 0) << QStringList();
+        QTest::newRow("C 33") << replyWith(0, 33, 0) << QStringList{"C0", "C5"};
+        QTest::newRow("D 4") << replyWith(0, 0, 4) << QStringList{"D2"};
+        QTest::newRow("D 64") << replyWith(0, 0, 64) << QStringList{"D6"};
+        QTest::newRow("D 124") << replyWith(0, 0, 124) << QStringList{"D2", "D3", "D4", "D5", "D6"};
+        QTest::newRow("D 131") << replyWith(0, 0, 131) << QStringList();
+        QTest::newRow("elements 1, 3 and after 4 set") << replyWith(0, 0, 0, 255, 20) << QStringList();
+        QTest::newRow("board's text-mode reply") << PioReply::fromText(QString::fromLatin1(QByteArray::fromHex("3F217C0000000000"))).bytes()
+                                                 << QStringList{"B0", "B1", "B2", "B3", "B4", "B5", "C0", "C5", "D2", "D3", "D4", "D5", "D6"};
+    }
+    void decodesTheSetBits()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QStringList, dark);
+        ChannelState state;
+        decodeInputs(PioReply(reply), state);
+        QCOMPARE(setChannels(state), dark);
+    }
+
+    void everyValueOfEveryElementAgainstItsBits()
+    {
+        for (int element : {0, 2, 4}) {
+            for (int value = 0; value < 256; ++value) {
+                QByteArray bytes(5, '\0');
+                bytes[element] = char(value);
+                ChannelState state;
+                decodeInputs(PioReply(bytes), state);
+                for (const Channel &channel : channelTable) {
+                    const bool carried = replyElementOfPort(channel.port) == element;
+                    const int expected = carried && (value >> channel.bit) & 1 ? 1 : 0;
+                    if (state.flag(channel.index) != expected)
+                        QFAIL(qPrintable(QStringLiteral("element %1 = %2: %3 is %4").arg(element).arg(value).arg(channel.name).arg(state.flag(channel.index))));
+                }
+            }
+        }
+    }
+
+    void shortRepliesFailAtTheFirstMissingElement_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("missing");
+        QTest::addColumn<QStringList>("setBefore");
+        const QStringList portB{"B0", "B1", "B2", "B3", "B4", "B5"};
+        const QStringList portsBC = portB + QStringList{"C0", "C1", "C2", "C3", "C4", "C5"};
+        QTest::newRow("0") << 0 << 0 << QStringList();
+        QTest::newRow("1") << 1 << 2 << portB;
+        QTest::newRow("2") << 2 << 2 << portB;
+        QTest::newRow("3") << 3 << 4 << portsBC;
+        QTest::newRow("4") << 4 << 4 << portsBC;
+    }
+    void shortRepliesFailAtTheFirstMissingElement()
+    {
+        QFETCH(int, length);
+        QFETCH(int, missing);
+        QFETCH(QStringList, setBefore);
+        ChannelState state;
+        try {
+            decodeInputs(PioReply(QByteArray(length, '\xFF')), state);
+            QFAIL("a short reply decoded");
+        } catch (const PanelError &error) {
+            QCOMPARE(error.number(), 9);
+            QVERIFY2(error.description().contains(QStringLiteral("Element %1 fehlt").arg(missing)), qPrintable(error.description()));
+        }
+        QCOMPARE(setChannels(state), setBefore);
+    }
+
+    void refreshResetsEveryFaceBeforePaintingAnyDark()
+    {
+        BoardFixture fixture;
+        fixture.board->setInputs({0x20, 0x01, 0x40});
+        SerialLink link(fixture.portNamer());
+        link.setPortNumber(3);
+        RecordingView view;
+        runInputRefresh(link, view);
+
+        QStringList expected;
+        for (const Channel &channel : channelTable)
+            expected << QStringLiteral("light %1").arg(channel.name);
+        expected << "dark B5" << "dark C0" << "dark D6" << "inform alle Eingänge wurden abgefragt und aktualisiert";
+        QCOMPARE(view.calls, expected);
+        QCOMPARE(fixture.board->requests().at(0).bytes, QByteArray::fromHex("013F3FFC000000"));
+    }
+
+    void refreshWithAShortReplyLeavesEveryFaceLight()
+    {
+        BoardFixture fixture;
+        fixture.board->setReplyLength(2);
+        SerialLink link(fixture.portNamer());
+        link.setPortNumber(3);
+        RecordingView view;
+        QVERIFY_THROWS_EXCEPTION(PanelError, runInputRefresh(link, view));
+        QCOMPARE(view.calls.size(), 17);
+        QVERIFY(view.calls.filter(QStringLiteral("light")).size() == 17);
+    }
+};
+
+QTEST_GUILESS_MAIN(InputDecodeTest)
+#include "test_inputdecode.moc"

@@ -1,0 +1,100 @@
+// The input refresh pressed on the real window, on a simulated board over its pty.
+#include "boxanswerer.h"
+#include "panelfixture.h"
+#include "wrappingbutton.h"
+
+class RefreshTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PanelFixture> panel;
+    SimulatedBoard &board() { return *panel->board.board; }
+
+    void refresh() { QTest::mouseClick(panel->form->refreshButton(), Qt::LeftButton); }
+
+private slots:
+    void init() { panel = std::make_unique<PanelFixture>(); }
+    void cleanup() { panel.reset(); }
+
+    void paintsTheSetInputsDarkAndConfirms()
+    {
+        board().setInputs({0x3f, 0x21, 0x7c});
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        refresh();
+        QCOMPARE(darkChannels(form), (QStringList{"B0", "B1", "B2", "B3", "B4", "B5", "C0", "C5",
+                                                  "D2", "D3", "D4", "D5", "D6"}));
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes.first().title, QStringLiteral("Velunka"));
+        QCOMPARE(answerer.boxes.first().text, QStringLiteral("alle Eingänge wurden abgefragt und aktualisiert"));
+        QCOMPARE(answerer.boxes.first().icon, QMessageBox::NoIcon);
+        QCOMPARE(board().requests().at(0).bytes, QByteArray::fromHex("013F3FFC000000"));
+    }
+
+    void aSecondRefreshTurnsClearedInputsLight()
+    {
+        board().setInputs({0x3f, 0x3f, 0x7c});
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        refresh();
+        QCOMPARE(darkChannels(form).size(), 17);
+        board().setInputs({0x02, 0x00, 0x10});
+        refresh();
+        QCOMPARE(darkChannels(form), (QStringList{"B1", "D4"}));
+        QCOMPARE(answerer.boxes.size(), 2);
+    }
+
+    void facesArePaintedBeforeTheConfirmation()
+    {
+        board().setInputs({0x01, 0x00, 0x00});
+        QStringList darkDuringBox;
+        BoxAnswerer answerer(nullptr, [&](const SeenBox &, int) { darkDuringBox = darkChannels(*panel->form); });
+        panel->start();
+        refresh();
+        QCOMPARE(darkDuringBox, QStringList{"B0"}); // painted before the confirmation
+    }
+
+    void shortReplyShowsErrorNineAndLeavesEveryChannelLight()
+    {
+        board().setInputs({0x3f, 0x3f, 0x7c});
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        refresh();
+        QCOMPARE(darkChannels(form).size(), 17);
+
+        board().setReplyLength(2); // four elements
+        refresh();
+        QCOMPARE(answerer.boxes.size(), 2);
+        QCOMPARE(answerer.boxes.last().title, QStringLiteral("Laufzeitfehler"));
+        QCOMPARE(answerer.boxes.last().icon, QMessageBox::Warning);
+        QVERIFY(answerer.boxes.last().text.endsWith(QStringLiteral(" (Nr. 9)")));
+        QCOMPARE(darkChannels(form), QStringList());
+        QVERIFY(!form.link().isOpen());
+    }
+
+    void missingPortLeavesEveryFaceAsBefore()
+    {
+        board().setInputs({0x05, 0x00, 0x08});
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        refresh();
+        const QStringList before = darkChannels(form);
+        QCOMPARE(before, (QStringList{"B0", "B2", "D3"}));
+
+        form.link().setOpen(false);
+        board().unplug();
+        refresh();
+        QCOMPARE(answerer.boxes.size(), 2);
+        QCOMPARE(answerer.boxes.last().text, QStringLiteral("Die Anlage ist nicht angeschlosen oder Sie haben die falsche "
+                                                            "serielle Schnittstelle gewählt. Das Programm arbeitet offline!"));
+        QCOMPARE(darkChannels(form), before);
+
+        board().plugIn();
+        board().setInputs({0x00, 0x00, 0x00});
+        refresh();
+        QCOMPARE(darkChannels(form), QStringList());
+    }
+};
+
+QTEST_MAIN(RefreshTest)
+#include "test_refresh.moc"
