@@ -3,7 +3,7 @@ BUILD      := build
 ASAN_BUILD := build-asan
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build test demo run clean
+.PHONY: deps build test demo run clean bench
 
 deps:
 	@./scripts/install-deps
@@ -29,6 +29,10 @@ demo: build
 # The panel on serial port 3 (/dev/ttyS2).
 run: build
 	$(BUILD)/velunka
+
+# Speed and memory figures, each beside its yardstick; written to bench/RESULTS.md.
+bench: build
+	QT_QPA_PLATFORM=offscreen $(BUILD)/velunka-bench --results bench/RESULTS.md
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
