@@ -1,0 +1,288 @@
+// What the panel does when the board or the line misbehaves: every case below is one fault,
+// the command it hits, the boxes the operator must see, and a check that the next command works
+// once the fault is gone. All of it through the real window, the real link and a real pty.
+#include "boxanswerer.h"
+#include "cputime.h"
+#include "panelfixture.h"
+#include "wrappingbutton.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString Offline = QStringLiteral("Velunka|Die Anlage ist nicht angeschlosen oder Sie haben die falsche "
+                                       "serielle Schnittstelle gewählt. Das Programm arbeitet offline!");
+const QString ErrorNine = QStringLiteral("Laufzeitfehler|.* \\(Nr\\. 9\\)");
+const QString ReadFailed = QStringLiteral("Laufzeitfehler|Lesen vom Gerät .* ist fehlgeschlagen.* \\(Nr\\. 8020\\)");
+const QString DataLoss = QStringLiteral("Velunka|Datenverlust!");
+const QString ReplyBox = QStringLiteral("Velunka|\\d+( \\d+){14}");
+const QString PulseDone = QStringLiteral("Velunka|Ausgang B5 wurde geschaltet");
+const QString RefreshDone = QStringLiteral("Velunka|alle Eingänge wurden abgefragt und aktualisiert");
+
+enum class Command { Pulse, Refresh };
+
+struct FaultCase
+{
+    QByteArray name;
+    Command command;
+    std::function<void(PanelFixture &)> fault;   // before the command
+    QStringList boxes;                           // title|text patterns, in order
+    bool failed;                                 // the command ended in the failure epilogue
+    std::function<void(PanelFixture &)> repair;  // after it; then the same command must work
+};
+
+std::vector<FaultCase> faultCases()
+{
+    std::vector<FaultCase> cases;
+    const auto replyLength = [](int length) { return [length](PanelFixture &p) { p.board.board->setReplyLength(length); }; };
+    const auto usualReplies = [](PanelFixture &p) {
+        p.board.board->setReplyLength(SimulatedBoard::DefaultReplyLength);
+        p.board.board->setReplyDelay(SimulatedBoard::DefaultReplyDelay);
+        p.board.board->setSilent(false);
+        p.board.board->setReplyScript({});
+    };
+
+    for (Command command : {Command::Pulse, Command::Refresh}) {
+        const bool pulse = command == Command::Pulse;
+        const QStringList done = pulse ? QStringList{ReplyBox, ReplyBox, PulseDone} : QStringList{RefreshDone};
+
+        cases.push_back({"device gone between two commands", command,
+                         [](PanelFixture &p) {
+                             p.board.board->unplug();
+                             QTRY_VERIFY(!p.form->link().isOpen());
+                         },
+                         {Offline}, true, [](PanelFixture &p) { p.board.board->plugIn(); }});
+        cases.push_back({"device gone before the reply is read", command,
+                         [](PanelFixture &p) {
+                             SimulatedBoard *board = p.board.board.get();
+                             board->setReplyScript([board](int, const QByteArray &) -> std::optional<QByteArray> {
+                                 board->unplug();
+                                 return std::nullopt;
+                             });
+                         },
+                         {ReadFailed}, true,
+                         [usualReplies](PanelFixture &p) {
+                             usualReplies(p);
+                             p.board.board->plugIn();
+                         }});
+        cases.push_back({"board silent", command, [](PanelFixture &p) { p.board.board->setSilent(true); },
+                         {ErrorNine}, true, usualReplies});
+        // Text mode doubles every byte: a reply box needs 8 bytes, the refresh 3.
+        for (int length = 0; length <= 20; ++length) {
+            const bool enough = length >= (pulse ? 8 : 3);
+            cases.push_back({"reply of " + QByteArray::number(length) + " bytes", command, replyLength(length),
+                             enough ? done : QStringList{ErrorNine}, !enough, usualReplies});
+        }
+        cases.push_back({"reply of 4096 bytes", command,
+                         [](PanelFixture &p) {
+                             p.board.board->setReplyScript([](int, const QByteArray &) { return std::optional(QByteArray(4096, '\x7E')); });
+                         },
+                         // the warning comes up over the reply that lost the bytes
+                         pulse ? QStringList{DataLoss, ReplyBox, DataLoss, ReplyBox, PulseDone} : QStringList{DataLoss, RefreshDone},
+                         false, usualReplies});
+        cases.push_back({"garbage reply", command,
+                         [](PanelFixture &p) {
+                             p.board.board->setReplyScript([](int n, const QByteArray &) {
+                                 return std::optional(QByteArray::fromHex("FF00FE80017F0D0A1B00FFC0") + QByteArray(1, char(n)));
+                             });
+                         },
+                         done, false, usualReplies});
+        cases.push_back({"reply after 150 ms", command, [](PanelFixture &p) { p.board.board->setReplyDelay(150ms); },
+                         {ErrorNine}, true, usualReplies});
+        cases.push_back({"reply after 1 s", command, [](PanelFixture &p) { p.board.board->setReplyDelay(1000ms); },
+                         {ErrorNine}, true,
+                         [usualReplies](PanelFixture &p) {
+                             QTest::qWait(1100); // the late reply reaches a closed port and is gone
+                             usualReplies(p);
+                         }});
+        cases.push_back({"flood during the command", command,
+                         [](PanelFixture &p) {
+                             SimulatedBoard *board = p.board.board.get();
+                             board->setReplyScript([board](int n, const QByteArray &) -> std::optional<QByteArray> {
+                                 if (n == 0)
+                                     board->sendUnsolicited(QByteArray(3000, '\x55'), 30ms);
+                                 return std::nullopt;
+                             });
+                         },
+                         pulse ? QStringList{DataLoss, ReplyBox, ReplyBox, PulseDone} : QStringList{DataLoss, RefreshDone},
+                         false, usualReplies});
+    }
+    return cases;
+}
+
+const std::vector<FaultCase> &allFaultCases()
+{
+    static const std::vector<FaultCase> cases = faultCases();
+    return cases;
+}
+
+QStringList seen(const BoxAnswerer &answerer)
+{
+    QStringList boxes;
+    for (const SeenBox &box : answerer.boxes)
+        boxes << box.title + QLatin1Char('|') + box.text;
+    return boxes;
+}
+
+// Each pattern is a title, "|", and a regular expression for the whole text.
+bool matches(const QStringList &boxes, const QStringList &patterns)
+{
+    if (boxes.size() != patterns.size())
+        return false;
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        const QString title = patterns[i].section(QLatin1Char('|'), 0, 0);
+        const QRegularExpression text(QRegularExpression::anchoredPattern(patterns[i].section(QLatin1Char('|'), 1)),
+                                      QRegularExpression::DotMatchesEverythingOption);
+        if (boxes[i].section(QLatin1Char('|'), 0, 0) != title
+            || !text.match(boxes[i].section(QLatin1Char('|'), 1)).hasMatch())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+#define VERIFY_BOXES(answerer, ...) \
+    QVERIFY2(matches(seen(answerer), __VA_ARGS__), qPrintable(seen(answerer).join(QStringLiteral(" // "))))
+
+class FaultTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PanelFixture> panel;
+
+    void run(Command command)
+    {
+        if (command == Command::Pulse)
+            QTest::mouseClick(panel->button("B5"), Qt::LeftButton);
+        else
+            QTest::mouseClick(panel->form->refreshButton(), Qt::LeftButton);
+    }
+
+    void expectIdleWithoutSpinning()
+    {
+        const double before = processCpuSeconds();
+        QTest::qWait(400);
+        QVERIFY2(processCpuSeconds() - before < 0.1, "the idle panel keeps using CPU");
+    }
+
+private slots:
+    void init() { panel = std::make_unique<PanelFixture>(); }
+    void cleanup() { panel.reset(); }
+
+    void faultsAreReportedAndTheNextCommandWorks_data()
+    {
+        QTest::addColumn<int>("index");
+        const auto &cases = allFaultCases();
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            QTest::addRow("%s: %s", cases[i].command == Command::Pulse ? "pulse" : "refresh", cases[i].name.constData()) << int(i);
+    }
+    void faultsAreReportedAndTheNextCommandWorks()
+    {
+        QFETCH(int, index);
+        const FaultCase &fault = allFaultCases().at(std::size_t(index));
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        QVERIFY(form.link().isOpen());
+
+        fault.fault(*panel);
+        run(fault.command);
+        QTest::qWait(50); // a data-loss event is delivered after the command's last box
+        VERIFY_BOXES(answerer, fault.boxes);
+        if (fault.failed)
+            QVERIFY(!form.link().isOpen());
+        expectIdleWithoutSpinning();
+
+        fault.repair(*panel);
+        answerer.boxes.clear();
+        const int requestsBefore = panel->board.board->requestCount();
+        panel->board.board->setInputs({0x21, 0x00, 0x7c});
+        run(fault.command);
+        const QStringList expected = fault.command == Command::Pulse
+                                         ? QStringList{"Velunka|33 0 0 0 124 0 32 0 0 0 128 0 0 0 0",
+                                                       "Velunka|33 0 0 0 124 0 0 0 0 0 0 0 0 0 0", PulseDone}
+                                         : QStringList{RefreshDone};
+        VERIFY_BOXES(answerer, expected);
+        QCOMPARE(panel->board.board->requestCount() - requestsBefore, fault.command == Command::Pulse ? 2 : 1);
+        if (fault.command == Command::Refresh)
+            QCOMPARE(darkChannels(form), (QStringList{"B0", "B5", "D2", "D3", "D4", "D5", "D6"}));
+    }
+
+    void deviceMissingAtStartUpThenPresent()
+    {
+        panel->board.board->unplug();
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        VERIFY_BOXES(answerer, {Offline});
+        panel->board.board->plugIn();
+        run(Command::Pulse);
+        VERIFY_BOXES(answerer, {Offline, ReplyBox, ReplyBox, PulseDone});
+        panel->board.board->setInputs({0x01, 0, 0});
+        run(Command::Refresh);
+        QCOMPARE(darkChannels(form), QStringList{"B0"});
+    }
+
+    void portHeldByAnotherProgram()
+    {
+        // flock(1) holds the device the way a terminal program that locks its port does; without
+        // forking, so that the lock goes with the process.
+        QProcess holder;
+        holder.start(QStringLiteral("flock"), {QStringLiteral("--no-fork"), panel->board.linkPath(),
+                                               QStringLiteral("sleep"), QStringLiteral("30")});
+        QVERIFY(holder.waitForStarted());
+        QTest::qWait(200);
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        VERIFY_BOXES(answerer, {Offline});
+        QVERIFY(form.statusArea() != nullptr);
+        run(Command::Pulse);
+        VERIFY_BOXES(answerer, {Offline, Offline});
+        QCOMPARE(panel->board.board->requestCount(), 0);
+
+        holder.kill();
+        holder.waitForFinished();
+        run(Command::Pulse);
+        VERIFY_BOXES(answerer, {Offline, Offline, ReplyBox, ReplyBox, PulseDone});
+    }
+
+    void portHeldByASecondPanel()
+    {
+        BoxAnswerer answerer;
+        Form1 &first = panel->start();
+        QVERIFY(first.link().isOpen());
+        Form1 second(panel->board.portNamer());
+        second.start();
+        VERIFY_BOXES(answerer, {Offline});
+        QVERIFY(!second.link().isOpen());
+        QTest::mouseClick(second.findChild<ChannelButton *>(QStringLiteral("D3")), Qt::LeftButton);
+        QTest::mouseClick(second.refreshButton(), Qt::LeftButton);
+        VERIFY_BOXES(answerer, {Offline, Offline, Offline});
+        QCOMPARE(second.link().bytesSent(), 0);
+        QCOMPARE(panel->board.board->requestCount(), 0);
+
+        // the first panel goes on undisturbed
+        run(Command::Pulse);
+        VERIFY_BOXES(answerer, {Offline, Offline, Offline, ReplyBox, ReplyBox, PulseDone});
+    }
+
+    void floodWhileIdleBringsOneDataLossBox()
+    {
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        panel->board.board->sendUnsolicited(QByteArray(5000, '\xAA'));
+        QTRY_COMPARE(form.link().bytesReceived(), 5000);
+        QTest::qWait(200);
+        VERIFY_BOXES(answerer, {DataLoss});
+        // the flood is what the next command reads first; the one after is clean again
+        run(Command::Refresh);
+        run(Command::Refresh);
+        QCOMPARE(answerer.boxes.size(), 3);
+        QVERIFY(form.link().isOpen());
+    }
+};
+
+QTEST_MAIN(FaultTest)
+#include "test_faults.moc"
