@@ -3,7 +3,7 @@ BUILD      := build
 ASAN_BUILD := build-asan
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build test demo run clean bench
+.PHONY: deps build test test-asan demo run soak clean bench
 
 deps:
 	@./scripts/install-deps
@@ -16,6 +16,16 @@ build: deps $(BUILD)/CMakeCache.txt
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELUNKA_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# 10,000 refreshes and 2,000 pulses through the real window (about half an hour).
+soak: build
+	QT_QPA_PLATFORM=offscreen $(BUILD)/velunka-soak
 
 # The panel on a simulated board; with no display, under Xvfb, leaving a screenshot behind.
 demo: build

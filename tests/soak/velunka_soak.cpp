@@ -1,0 +1,149 @@
+// velunka-soak: a long run of the real window against the simulated board in its own process,
+// boxes answered as they come up. Reports commands run, unexpected boxes, resident memory before
+// and after, and the requests the board logged against those sent. Exits non-zero on any error,
+// on a memory growth of 1 MiB or more, or on a request count that does not match.
+#include "form1.h"
+#include "wrappingbutton.h"
+#include "channelbutton.h"
+#include "seriallink.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    static const QRegularExpression rss(QStringLiteral("^VmRSS:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
+    return rss.match(QString::fromLatin1(status.readAll())).captured(1).toLong();
+}
+
+// Presses OK on every message box as soon as it is shown, and keeps what it said.
+class BoxCloser : public QObject
+{
+public:
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<QMessageBox *>(watched);
+        if (box && event->type() == QEvent::Show) {
+            texts << box->text();
+            QMetaObject::invokeMethod(box, [box] { box->button(QMessageBox::Ok)->click(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption refreshes(QStringLiteral("refreshes"), QStringLiteral("Input refreshes to run."), QStringLiteral("N"), QStringLiteral("10000"));
+    const QCommandLineOption pulses(QStringLiteral("pulses"), QStringLiteral("Output pulses to run."), QStringLiteral("N"), QStringLiteral("2000"));
+    const QCommandLineOption simulator(QStringLiteral("simulator"), QStringLiteral("The board simulator program."), QStringLiteral("PATH"));
+    parser.addHelpOption();
+    parser.addOptions({refreshes, pulses, simulator});
+    parser.process(app);
+    const int refreshCount = parser.value(refreshes).toInt();
+    const int pulseCount = parser.value(pulses).toInt();
+
+    QTemporaryDir folder;
+    const QString boardPath = folder.filePath(QStringLiteral("ttyPIO"));
+    QProcess board;
+    int requestsLogged = 0;
+    static const QRegularExpression requestLine(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} 01 3F 3F FC( [0-9A-F]{2}){3}$"));
+    QObject::connect(&board, &QProcess::readyReadStandardOutput, [&] {
+        while (board.canReadLine())
+            if (requestLine.match(QString::fromLatin1(board.readLine()).trimmed()).hasMatch())
+                ++requestsLogged;
+    });
+    const QString simulatorPath = parser.isSet(simulator) ? parser.value(simulator)
+                                                          : QCoreApplication::applicationDirPath() + QStringLiteral("/pio-board-sim");
+    board.start(simulatorPath, {QStringLiteral("--link"), boardPath, QStringLiteral("--inputs"), QStringLiteral("B=0x21,C=0x01,D=0x7c")});
+    if (!board.waitForStarted() || !board.waitForReadyRead(5000)) {
+        std::fprintf(stderr, "velunka-soak: the board simulator did not start\n");
+        return 2;
+    }
+
+    BoxCloser closer;
+    app.installEventFilter(&closer);
+    Form1 form([boardPath](int) { return boardPath; });
+    form.start();
+    if (!form.link().isOpen()) {
+        std::fprintf(stderr, "velunka-soak: the panel could not open the board\n");
+        return 2;
+    }
+
+    const QStringList pulseChannels{"B5", "C4", "C5", "D2", "D3"};
+    static const QRegularExpression replyBox(QStringLiteral("^\\d+( \\d+){14}$"));
+    const QString refreshed = QStringLiteral("alle Eingänge wurden abgefragt und aktualisiert");
+    int errors = 0;
+    const auto runCommands = [&](int refreshTimes, int pulseTimes) {
+        // Spread the pulses among the refreshes, as an operator would mix them.
+        const int total = refreshTimes + pulseTimes;
+        int pulsesDone = 0;
+        for (int i = 0; i < total; ++i) {
+            closer.texts.clear();
+            const bool pulse = pulsesDone < pulseTimes && (i * qint64(pulseTimes)) / total >= pulsesDone;
+            if (pulse) {
+                const QString channel = pulseChannels[pulsesDone % pulseChannels.size()];
+                QTest::mouseClick(form.findChild<ChannelButton *>(channel), Qt::LeftButton);
+                ++pulsesDone;
+                const bool ok = closer.texts.size() == 3 && replyBox.match(closer.texts[0]).hasMatch()
+                                && replyBox.match(closer.texts[1]).hasMatch()
+                                && closer.texts[2] == QStringLiteral("Ausgang %1 wurde geschaltet").arg(channel);
+                errors += ok ? 0 : 1;
+                if (!ok)
+                    std::fprintf(stderr, "pulse %s: %s\n", qPrintable(channel), qPrintable(closer.texts.join(" // ")));
+            } else {
+                QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
+                const bool ok = closer.texts == QStringList{refreshed};
+                errors += ok ? 0 : 1;
+                if (!ok)
+                    std::fprintf(stderr, "refresh: %s\n", qPrintable(closer.texts.join(" // ")));
+            }
+            QCoreApplication::processEvents();
+        }
+    };
+
+    // The first commands load fonts and styles once; memory is measured from after them.
+    constexpr int warmUpRefreshes = 50;
+    constexpr int warmUpPulses = 10;
+    runCommands(warmUpRefreshes, warmUpPulses);
+    const long rssStart = residentKiB();
+    runCommands(refreshCount, pulseCount);
+    const long rssEnd = residentKiB();
+
+    QTest::qWait(200);
+    board.terminate();
+    board.waitForFinished(3000);
+    QCoreApplication::processEvents();
+
+    const int commands = refreshCount + pulseCount + warmUpRefreshes + warmUpPulses;
+    const int requestsSent = refreshCount + warmUpRefreshes + 2 * (pulseCount + warmUpPulses);
+    const long growth = rssEnd - rssStart;
+    std::printf("commands run:        %d (%d refreshes, %d pulses, after %d + %d to warm up)\n", commands,
+                refreshCount, pulseCount, warmUpRefreshes, warmUpPulses);
+    std::printf("errors seen:         %d\n", errors);
+    std::printf("resident memory:     %ld KiB at the start, %ld KiB at the end, growth %ld KiB\n", rssStart, rssEnd, growth);
+    std::printf("requests:            %d sent, %d logged by the board\n", requestsSent, requestsLogged);
+    const bool passed = errors == 0 && growth < 1024 && requestsLogged == requestsSent;
+    std::printf("%s\n", passed ? "soak passed" : "soak FAILED");
+    return passed ? 0 : 1;
+}
