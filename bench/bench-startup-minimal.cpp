@@ -1,5 +1,6 @@
 // bench-startup-minimal: the yardstick for the panel's start-up, idle and memory figures: a Qt
-// Widgets program with one empty window of the panel's size, measured the same way.
+// Widgets program with one empty window of the panel's size, measured the same way (--stay: it
+// idles on once shown).
 #include "shownreport.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@ int main(int argc, char *argv[])
     QWidget window;
     window.setWindowTitle(QStringLiteral("Formular1"));
     window.setFixedSize(978, 633);
+    report.windowBuilt();
     window.show();
+    report.windowStarted();
     return app.exec();
 }

@@ -1,6 +1,7 @@
 // bench-startup-panel: the panel's start-up for the benches. Like velunka, but port 3 names the
 // device given with --link (a pio-board-sim started by the driver), or, with --own-board, a
-// simulated board in this process as velunka-demo has it. Reports when the window is shown.
+// simulated board in this process as velunka-demo has it. Reports when the window is shown;
+// with --stay it then idles on, for the idle and memory figures.
 #include "form1.h"
 #include "shownreport.h"
 #include "simulatedboard.h"
@@ -35,6 +36,8 @@ int main(int argc, char *argv[])
     }
 
     Form1 form([boardPath](int port) { return port == 3 ? boardPath : classicPortDevice(port); });
+    report.windowBuilt();
     form.start();
+    report.windowStarted();
     return app.exec();
 }

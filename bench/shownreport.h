@@ -1,6 +1,7 @@
-// For the start-up benches: prints "shown <monotonic ns> <peak resident KiB>" once the first
-// window has been exposed and has painted its first frame, so that the driver can count from
-// just before it started the process, on the same clock, without the pipe's delay in the figure.
+// For the start-up benches: once the first window has been exposed and has painted its first
+// frame, prints one line for the driver, all times on the system-wide monotonic clock so that
+// the driver can count from just before it started the process, without the pipe's delay:
+//   shown <at ns> <peak resident KiB> <main entered ns> <QApplication made ns> <window built ns> <window started ns>
 #pragma once
 
 #include <QCoreApplication>
@@ -11,6 +12,16 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+
+inline long long monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+// Taken while the program's statics are set up: after exec and dynamic loading, before main.
+inline const long long mainEnteredNs = monotonicNs();
 
 inline long peakResidentKiB()
 {
@@ -28,8 +39,14 @@ inline long peakResidentKiB()
 class ShownReport : public QObject
 {
 public:
-    // Installed on the application before any window exists, so that no expose can slip past.
-    explicit ShownReport(bool stay) : m_stay(stay) { QCoreApplication::instance()->installEventFilter(this); }
+    // Made right after QApplication, before any window exists, so that no expose slips past.
+    explicit ShownReport(bool stay) : m_stay(stay), m_applicationNs(monotonicNs())
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    void windowBuilt() { m_builtNs = monotonicNs(); }
+    void windowStarted() { m_startedNs = monotonicNs(); }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -47,10 +64,9 @@ public:
 private:
     void report()
     {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const long long ns = (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
-        std::printf("shown %lld %ld\n", ns, peakResidentKiB());
+        const long long shownNs = monotonicNs();
+        std::printf("shown %lld %ld %lld %lld %lld %lld\n", shownNs, peakResidentKiB(), mainEnteredNs,
+                    m_applicationNs, m_builtNs, m_startedNs);
         std::fflush(stdout);
         QCoreApplication::instance()->removeEventFilter(this);
         if (!m_stay)
@@ -59,9 +75,11 @@ private:
 
     bool m_stay;
     bool m_seen = false;
+    long long m_applicationNs;
+    long long m_builtNs = 0;
+    long long m_startedNs = 0;
 };
 
-// "--stay" keeps the program idling after it is shown, for the idle and memory figures.
 inline bool hasArgument(int argc, char *argv[], const char *wanted)
 {
     for (int i = 1; i < argc; ++i)

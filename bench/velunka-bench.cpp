@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -25,6 +26,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -262,13 +264,21 @@ RefreshFigures benchRefresh()
 
 // ---- 3 to 5. Start-up, idling and memory, against an empty window, as separate processes ----
 
+// One start of a program, in ms from just before the driver started it.
 struct ShownRun
 {
     double shownMs = NAN;
     long peakKiB = -1;
+    // The phases, in ms each: fork, exec and dynamic loading up to main; QApplication; building
+    // the window; starting (showing) it; its first expose and paint.
+    std::array<double, 5> phaseMs{};
 };
 
-// Starts the program and waits for its "shown <ns> <KiB>" line; counts from just before the fork.
+inline const QStringList PhaseNames{QStringLiteral("before main"), QStringLiteral("QApplication"),
+                                    QStringLiteral("window built"), QStringLiteral("start/show"),
+                                    QStringLiteral("first paint")};
+
+// Starts the program and waits for its "shown" line; counts from just before the fork.
 std::optional<ShownRun> startUntilShown(QProcess &process, const QString &program, const QStringList &arguments)
 {
     process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -282,10 +292,18 @@ std::optional<ShownRun> startUntilShown(QProcess &process, const QString &progra
             const QByteArray line = process.readLine().trimmed();
             seen += line + '\n';
             const QList<QByteArray> parts = line.split(' ');
-            if (parts.size() == 3 && parts[0] == "shown") {
+            if (parts.size() == 7 && parts[0] == "shown") {
+                const long long shown = parts[1].toLongLong();
+                const long long entered = parts[3].toLongLong();
+                const long long application = parts[4].toLongLong();
+                const long long built = parts[5].toLongLong();
+                const long long started = parts[6].toLongLong();
                 ShownRun run;
-                run.shownMs = double(parts[1].toLongLong() - start) / 1e6;
+                run.shownMs = double(shown - start) / 1e6;
                 run.peakKiB = parts[2].toLong();
+                run.phaseMs = {double(entered - start) / 1e6, double(application - entered) / 1e6,
+                               double(built - application) / 1e6, double(started - built) / 1e6,
+                               double(shown - started) / 1e6};
                 return run;
             }
         }
@@ -343,6 +361,27 @@ ProcessSample sample(qint64 pid)
     return s;
 }
 
+// Resident KiB per mapped file (by file name), and for the heap, the stacks and anonymous memory.
+QMap<QString, long> residentByMapping(qint64 pid)
+{
+    QMap<QString, long> resident;
+    QString current;
+    const QString smaps = readText(QStringLiteral("/proc/%1/smaps").arg(pid));
+    static const QRegularExpression header(QStringLiteral("^[0-9a-f]+-[0-9a-f]+ \\S+ \\S+ \\S+ \\S+\\s*(.*)$"));
+    for (const QString &line : smaps.split(QLatin1Char('\n'))) {
+        const auto match = header.match(line);
+        if (match.hasMatch()) {
+            const QString path = match.captured(1).trimmed();
+            current = path.isEmpty() ? QStringLiteral("[anonymous]") : path.section(QLatin1Char('/'), -1);
+            if (current.startsWith(QLatin1String("[stack")))
+                current = QStringLiteral("[stack]");
+        } else if (line.startsWith(QLatin1String("Rss:"))) {
+            resident[current] += line.mid(4).trimmed().section(QLatin1Char(' '), 0, 0).toLong();
+        }
+    }
+    return resident;
+}
+
 struct IdleFigures
 {
     double cpuMs = NAN;   // from utime + stime, in clock ticks
@@ -352,6 +391,7 @@ struct IdleFigures
     int threads = 0;
     long peakKiB = -1;
     long residentKiB = -1;
+    QMap<QString, long> residentByMapping;
     bool ok = false;
 };
 
@@ -366,6 +406,7 @@ struct StartupFigures
 {
     std::vector<double> shownMs;
     std::vector<double> peakKiB;
+    std::array<std::vector<double>, 5> phaseMs;
     int failures = 0;
 };
 
@@ -385,8 +426,11 @@ std::vector<IdleFigures> benchIdle(const std::vector<Program> &programs)
     std::vector<std::unique_ptr<QProcess>> processes;
     for (const Program &program : programs) {
         processes.push_back(std::make_unique<QProcess>());
-        if (!startUntilShown(*processes.back(), program.path, program.arguments + QStringList{QStringLiteral("--stay")}))
+        if (!startUntilShown(*processes.back(), program.path, program.arguments + QStringList{QStringLiteral("--stay")})) {
+            for (auto &process : processes)
+                stop(*process);
             return figures;
+        }
     }
     QThread::msleep(IdleSettleMs);
     std::vector<ProcessSample> before;
@@ -404,10 +448,38 @@ std::vector<IdleFigures> benchIdle(const std::vector<Program> &programs)
         f.threads = after.threads;
         f.peakKiB = after.peakKiB;
         f.residentKiB = after.residentKiB;
+        f.residentByMapping = residentByMapping(processes[i]->processId());
         f.ok = after.threads == before[i].threads && after.threads > 0;
         stop(*processes[i]);
     }
     return figures;
+}
+
+// The mappings whose resident size differs most between two programs, largest first.
+QString memoryDifferences(const IdleFigures &more, const IdleFigures &less, int rows)
+{
+    QList<QPair<long, QString>> differences;
+    QStringList names = more.residentByMapping.keys() + less.residentByMapping.keys();
+    names.removeDuplicates();
+    for (const QString &name : names) {
+        const long difference = more.residentByMapping.value(name) - less.residentByMapping.value(name);
+        if (difference != 0)
+            differences.append({difference, name});
+    }
+    std::sort(differences.begin(), differences.end(),
+              [](const auto &a, const auto &b) { return std::abs(a.first) > std::abs(b.first); });
+    QString table = QStringLiteral("| mapping | difference |\n|---|---:|\n");
+    long shown = 0;
+    long total = 0;
+    for (qsizetype i = 0; i < differences.size(); ++i) {
+        total += differences[i].first;
+        if (i < rows) {
+            shown += differences[i].first;
+            table += QStringLiteral("| `%1` | %2 KiB |\n").arg(differences[i].second).arg(differences[i].first);
+        }
+    }
+    table += QStringLiteral("| everything else | %1 KiB |\n| **all** | **%2 KiB** |\n").arg(total - shown).arg(total);
+    return table;
 }
 
 // ---- The report ----
@@ -422,6 +494,14 @@ QString mib(double kib)
     return fixed(kib / 1024.0, 1) + QStringLiteral(" MiB");
 }
 
+// The offscreen platform warns each time a dialog asks it for something it can't do.
+void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("does not support propagateSizeHints")))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -433,6 +513,7 @@ int main(int argc, char *argv[])
         commandWords << QString::fromLocal8Bit(argv[i]);
     const bool underMake = !qEnvironmentVariableIsEmpty("MAKELEVEL");
 
+    qInstallMessageHandler(quietOffscreenWarnings);
     QApplication app(argc, argv);
     QString resultsPath;
     const QStringList arguments = app.arguments();
@@ -466,34 +547,37 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const Program panel{QStringLiteral("panel"), here + QStringLiteral("/bench-startup-panel"),
-                        {QStringLiteral("--link"), boardLink}};
-    const Program panelOwnBoard{QStringLiteral("panel, board in-process"), here + QStringLiteral("/bench-startup-panel"),
-                                {QStringLiteral("--own-board")}};
-    const Program minimal{QStringLiteral("empty window"), here + QStringLiteral("/bench-startup-minimal"), {}};
-    const std::vector<Program> startupPrograms{panel, minimal, panelOwnBoard};
+    enum { Panel, Empty, Text, PanelOwnBoard };
+    const std::vector<Program> programs{
+        {QStringLiteral("panel"), here + QStringLiteral("/bench-startup-panel"), {QStringLiteral("--link"), boardLink}},
+        {QStringLiteral("empty window"), here + QStringLiteral("/bench-startup-minimal"), {}},
+        {QStringLiteral("window with one line of text"), here + QStringLiteral("/bench-startup-text"), {}},
+        {QStringLiteral("panel, board in-process"), here + QStringLiteral("/bench-startup-panel"), {QStringLiteral("--own-board")}},
+    };
 
     std::printf("3/5 start-up: %d runs of each program, interleaved ...\n", StartupCount);
     std::fflush(stdout);
-    std::vector<StartupFigures> startup(startupPrograms.size());
+    std::vector<StartupFigures> startup(programs.size());
     for (int round = -1; round < StartupCount; ++round) { // round -1 fills the file cache
-        for (std::size_t k = 0; k < startupPrograms.size(); ++k) {
+        for (std::size_t k = 0; k < programs.size(); ++k) {
             // Each round starts with another program, so that none always comes first.
-            const std::size_t which = (k + std::size_t(round + 1)) % startupPrograms.size();
-            const Program &program = startupPrograms[which];
+            const std::size_t which = (k + std::size_t(round + 1)) % programs.size();
+            const Program &program = programs[which];
             const auto run = runOnce(program.path, program.arguments);
             if (!run) {
                 ++startup[which].failures;
             } else if (round >= 0) {
                 startup[which].shownMs.push_back(run->shownMs);
                 startup[which].peakKiB.push_back(double(run->peakKiB));
+                for (std::size_t phase = 0; phase < run->phaseMs.size(); ++phase)
+                    startup[which].phaseMs[phase].push_back(run->phaseMs[phase]);
             }
         }
     }
 
     std::printf("4/5 and 5/5 idle and memory: %d s of idling ...\n", IdleWindowMs / 1000);
     std::fflush(stdout);
-    const std::vector<IdleFigures> idle = benchIdle({panel, minimal});
+    const std::vector<IdleFigures> idle = benchIdle({programs[Panel], programs[Empty], programs[Text]});
     stop(boardProcess);
 
     // ---- Figures and goals ----
@@ -506,19 +590,20 @@ int main(int argc, char *argv[])
     const double refreshExposedMedian = median(refreshFigures.toExposedMs);
     const bool refreshMet = refreshFigures.failures == 0 && refreshMedian < 155.0;
 
-    const double panelStart = median(startup[0].shownMs);
-    const double minimalStart = median(startup[1].shownMs);
-    const double ownBoardStart = median(startup[2].shownMs);
-    const double startRatio = panelStart / minimalStart;
-    const bool startupFailed = startup[0].failures + startup[1].failures > 0;
+    const double panelStart = median(startup[Panel].shownMs);
+    const double emptyStart = median(startup[Empty].shownMs);
+    const double textStart = median(startup[Text].shownMs);
+    const double startRatio = panelStart / emptyStart;
+    const bool startupFailed = startup[Panel].failures + startup[Empty].failures > 0;
     const bool startMet = !startupFailed && startRatio <= 1.25;
 
     const IdleFigures &panelIdle = idle[0];
-    const IdleFigures &minimalIdle = idle[1];
+    const IdleFigures &emptyIdle = idle[1];
+    const IdleFigures &textIdle = idle[2];
     const bool idleMet = panelIdle.ok && panelIdle.runMs == 0.0 && panelIdle.cpuMs == 0.0;
 
-    const double memoryRatio = double(panelIdle.peakKiB) / double(minimalIdle.peakKiB);
-    const bool memoryMet = panelIdle.ok && minimalIdle.ok && memoryRatio <= 1.2;
+    const double memoryRatio = double(panelIdle.peakKiB) / double(emptyIdle.peakKiB);
+    const bool memoryMet = panelIdle.ok && emptyIdle.ok && memoryRatio <= 1.2;
 
     QString table;
     table += QStringLiteral("| figure | panel | yardstick | goal | met |\n");
@@ -530,13 +615,13 @@ int main(int argc, char *argv[])
     table += QStringLiteral("| refresh: click to confirmation box shown, median | %1 ms | 150 ms of fixed waits | < 155 ms | %2 |\n")
                  .arg(fixed(refreshMedian, 1), yesNo(refreshMet));
     table += QStringLiteral("| start-up: process start to window shown, median | %1 ms | %2 ms empty window | ratio ≤ 1.25 | %3 (%4×) |\n")
-                 .arg(fixed(panelStart, 1), fixed(minimalStart, 1), yesNo(startMet), fixed(startRatio, 2));
+                 .arg(fixed(panelStart, 1), fixed(emptyStart, 1), yesNo(startMet), fixed(startRatio, 2));
     table += QStringLiteral("| idle: CPU time over 10 s | %1 ms | %2 ms empty window | 0 | %3 |\n")
-                 .arg(fixed(panelIdle.runMs, 3), fixed(minimalIdle.runMs, 3), yesNo(idleMet));
+                 .arg(fixed(panelIdle.runMs, 3), fixed(emptyIdle.runMs, 3), yesNo(idleMet));
     table += QStringLiteral("| idle: wake-ups (voluntary context switches) over 10 s | %1 | %2 empty window | – | – |\n")
-                 .arg(panelIdle.wakeUps).arg(minimalIdle.wakeUps);
+                 .arg(panelIdle.wakeUps).arg(emptyIdle.wakeUps);
     table += QStringLiteral("| memory: peak resident (VmHWM) after start-up | %1 | %2 empty window | ratio ≤ 1.2 | %3 (%4×) |\n")
-                 .arg(mib(double(panelIdle.peakKiB)), mib(double(minimalIdle.peakKiB)), yesNo(memoryMet),
+                 .arg(mib(double(panelIdle.peakKiB)), mib(double(emptyIdle.peakKiB)), yesNo(memoryMet),
                       fixed(memoryRatio, 2));
 
     const QString command = underMake ? QStringLiteral("`make bench`, which runs `%1`").arg(commandWords.join(QLatin1Char(' ')))
@@ -546,11 +631,13 @@ int main(int argc, char *argv[])
     report += QStringLiteral("# Velunka benchmarks\n\n");
     report += QStringLiteral("Made by %1 on %2 (UTC). Written by the program; run `make bench` to make them again.\n\n")
                   .arg(command, date);
-    report += QStringLiteral("Machine: %1, %2 cores, %3 GiB memory; %4; Qt %5; %6 build; QPA platform `%7`.\n\n")
+    report += QStringLiteral("Machine: %1, %2 cores, %3 GiB memory; %4; Qt %5; %6 build; QPA platform `%7`. "
+                             "Load average when the run ended: %8.\n\n")
                   .arg(machine.cpu)
                   .arg(machine.cores)
                   .arg(fixed(machine.memoryGiB, 1), machine.kernel, QString::fromLatin1(qVersion()),
-                       QStringLiteral(VELUNKA_BUILD_TYPE), qEnvironmentVariable("QT_QPA_PLATFORM"));
+                       QStringLiteral(VELUNKA_BUILD_TYPE), qEnvironmentVariable("QT_QPA_PLATFORM"),
+                       readText(QStringLiteral("/proc/loadavg")).section(QLatin1Char(' '), 0, 2));
     report += table;
 
     report += QStringLiteral("\n## 1. Exchange\n\n");
@@ -589,46 +676,72 @@ int main(int argc, char *argv[])
                   "side from `CLOCK_MONOTONIC` and printed. %1 runs of each program, interleaved, after one unmeasured "
                   "round. `bench-startup-panel` is the panel's start-up (`Form1`, `start()`: port 3 opened, window "
                   "shown) with port 3 pointed at a `pio-board-sim` the driver started before as a process of its own, "
-                  "as a real board is; `bench-startup-minimal` is `QApplication` and one empty `QWidget` of 978×633.\n\n")
+                  "as a real board is; `bench-startup-minimal` is `QApplication` and one empty `QWidget` of 978×633, "
+                  "the goal's yardstick; `bench-startup-text` is that window with one `QLabel` on it.\n\n")
                   .arg(StartupCount);
-    report += QStringLiteral("| program | median | fastest | slowest | peak resident when shown (median) |\n|---|---:|---:|---:|---:|\n");
-    for (std::size_t k = 0; k < startupPrograms.size(); ++k) {
+    report += QStringLiteral("| program | median | ratio to empty | fastest | slowest |");
+    for (const QString &phase : PhaseNames)
+        report += QStringLiteral(" %1 |").arg(phase);
+    report += QStringLiteral(" peak resident when shown |\n|---|---:|---:|---:|---:|");
+    for (qsizetype i = 0; i < PhaseNames.size(); ++i)
+        report += QStringLiteral("---:|");
+    report += QStringLiteral("---:|\n");
+    for (std::size_t k = 0; k < programs.size(); ++k) {
         const StartupFigures &f = startup[k];
-        report += QStringLiteral("| %1 | %2 ms | %3 ms | %4 ms | %5 |\n")
-                      .arg(startupPrograms[k].name, fixed(median(f.shownMs), 1),
+        report += QStringLiteral("| %1 | %2 ms | %3× | %4 ms | %5 ms |")
+                      .arg(programs[k].name, fixed(median(f.shownMs), 1), fixed(median(f.shownMs) / emptyStart, 2),
                            fixed(f.shownMs.empty() ? NAN : *std::min_element(f.shownMs.begin(), f.shownMs.end()), 1),
-                           fixed(maxOf(f.shownMs), 1), mib(median(f.peakKiB)));
+                           fixed(maxOf(f.shownMs), 1));
+        for (const auto &phase : f.phaseMs)
+            report += QStringLiteral(" %1 |").arg(fixed(median(phase), 1));
+        report += QStringLiteral(" %1 |\n").arg(mib(median(f.peakKiB)));
     }
     report += QStringLiteral(
-                  "\nRatio panel / empty window: %1. The row \"board in-process\" is the panel with a `SimulatedBoard` "
-                  "(a thread and a pseudo-terminal) in its own process, as `velunka-demo` has it (%2× the empty "
-                  "window); it is shown for comparison only. Failed runs: %3.\n")
-                  .arg(fixed(startRatio, 2), fixed(ownBoardStart / minimalStart, 2))
-                  .arg(startup[0].failures + startup[1].failures + startup[2].failures);
+                  "\nPhases (medians, so they need not add up to the total): before main = fork, exec and dynamic "
+                  "loading; window built = the `Form1` constructor (for the panel it brings in the font database, "
+                  "for its channel captions' font) or the yardstick's `QWidget`; start/show = `Form1::start()` "
+                  "(port 3 opened, window polished and shown) or `show()`; first paint = until the first expose "
+                  "has been handled and painted. The row \"board in-process\" is the panel with a `SimulatedBoard` "
+                  "(a thread and a pseudo-terminal) in its own process, as `velunka-demo` has it, for comparison "
+                  "only. Failed runs: %1.\n\n")
+                  .arg(startup[Panel].failures + startup[Empty].failures + startup[Text].failures
+                       + startup[PanelOwnBoard].failures);
+    report += QStringLiteral(
+                  "Text alone: the window with one line of text takes %1 ms, %2× the empty window, before the panel "
+                  "does anything of its own; the panel then needs %3 ms more than that (%4× the text window).\n")
+                  .arg(fixed(textStart, 1), fixed(textStart / emptyStart, 2), fixed(panelStart - textStart, 1),
+                       fixed(panelStart / textStart, 2));
 
     report += QStringLiteral("\n## 4. Idle and 5. memory\n\n");
     report += QStringLiteral(
-                  "The panel program (port 3 open on the `pio-board-sim` process) and the empty window, both started "
-                  "and left alone; %1 ms after each was shown the driver reads `/proc/<pid>`, waits %2 s, and reads "
-                  "again. CPU time: the scheduler's run time summed over the threads (`/proc/<pid>/task/*/schedstat`), "
-                  "beside utime + stime of `/proc/<pid>/stat` (in clock ticks of %3 ms). Wake-ups: "
-                  "`voluntary_ctxt_switches` summed over the threads. Peak resident memory: `VmHWM` of "
-                  "`/proc/<pid>/status`, read at the end.\n\n")
+                  "The panel program (port 3 open on the `pio-board-sim` process), the empty window and the window "
+                  "with one line of text, all started and left alone; %1 ms after they were shown the driver reads "
+                  "`/proc/<pid>`, waits %2 s, and reads again. CPU time: the scheduler's run time summed over the "
+                  "threads (`/proc/<pid>/task/*/schedstat`), beside utime + stime of `/proc/<pid>/stat` (in clock "
+                  "ticks of %3 ms). Wake-ups: `voluntary_ctxt_switches` summed over the threads. Peak resident "
+                  "memory: `VmHWM` of `/proc/<pid>/status`, read at the end.\n\n")
                   .arg(IdleSettleMs)
                   .arg(IdleWindowMs / 1000)
                   .arg(fixed(1000.0 / double(sysconf(_SC_CLK_TCK)), 0));
-    report += QStringLiteral("| program | CPU time (run time) | utime + stime | wake-ups | preemptions | threads | VmHWM | VmRSS |\n"
-                             "|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    report += QStringLiteral("| program | CPU time (run time) | utime + stime | wake-ups | preemptions | threads | VmHWM | ratio to empty | VmRSS |\n"
+                             "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    const QString idleNames[] = {programs[Panel].name, programs[Empty].name, programs[Text].name};
     for (std::size_t k = 0; k < idle.size(); ++k) {
         const IdleFigures &f = idle[k];
-        report += QStringLiteral("| %1 | %2 ms | %3 ms | %4 | %5 | %6 | %7 | %8 |\n")
-                      .arg(k == 0 ? panel.name : minimal.name, fixed(f.runMs, 3), fixed(f.cpuMs, 0))
+        report += QStringLiteral("| %1 | %2 ms | %3 ms | %4 | %5 | %6 | %7 | %8× | %9 |\n")
+                      .arg(idleNames[k], fixed(f.runMs, 3), fixed(f.cpuMs, 0))
                       .arg(f.wakeUps)
                       .arg(f.preemptions)
                       .arg(f.threads)
-                      .arg(mib(double(f.peakKiB)), mib(double(f.residentKiB)));
+                      .arg(mib(double(f.peakKiB)), fixed(double(f.peakKiB) / double(emptyIdle.peakKiB), 2),
+                           mib(double(f.residentKiB)));
     }
-    report += QStringLiteral("\nMemory ratio panel / empty window (VmHWM): %1.\n").arg(fixed(memoryRatio, 2));
+    report += QStringLiteral(
+                  "\nWhere the panel's resident memory goes, by mapping (`/proc/<pid>/smaps`, Rss, at the end of the "
+                  "idle time): against the empty window,\n\n");
+    report += memoryDifferences(panelIdle, emptyIdle, 16);
+    report += QStringLiteral("\nand against the window with one line of text:\n\n");
+    report += memoryDifferences(panelIdle, textIdle, 16);
 
     std::printf("\n%s\n", qPrintable(table));
     if (!resultsPath.isEmpty()) {
