@@ -34,8 +34,6 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-using namespace std::chrono_literals;
-
 namespace {
 
 constexpr int ExchangeCount = 200;
@@ -645,7 +643,7 @@ int main(int argc, char *argv[])
                   "`exchange(link, request)` timed %1 times on the real `SerialLink` against `SimulatedBoard` on its "
                   "pseudo-terminal (the board answers 5 ms after a request, inside the wait), link opened and one "
                   "exchange made before timing; the figure is the exchange's time minus its 100 ms wait. "
-                  "Median %2 ms, 99th percentile %3 ms, largest %4 ms; %5 short replies. "
+                  "Median %2 ms, 99th percentile %3 ms, largest %4 ms; %9 of the %1 over 1 ms; %5 short replies. "
                   "`QThread::msleep(100)` alone overshoots by %6 ms (median of %7), which is part of the figure. "
                   "The yardstick: a real wire needs 7 × 10 bits / 57600 baud = %8 ms just to carry the request.\n")
                   .arg(ExchangeCount)
@@ -653,7 +651,9 @@ int main(int argc, char *argv[])
                   .arg(exchangeFigures.shortReplies)
                   .arg(fixed(sleepMedian, 3))
                   .arg(SleepCount)
-                  .arg(fixed(WireMs, 3));
+                  .arg(fixed(WireMs, 3))
+                  .arg(std::count_if(exchangeFigures.overheadMs.begin(), exchangeFigures.overheadMs.end(),
+                                     [](double ms) { return ms > 1.0; }));
 
     report += QStringLiteral("\n## 2. Refresh\n\n");
     report += QStringLiteral(
@@ -698,8 +698,8 @@ int main(int argc, char *argv[])
     }
     report += QStringLiteral(
                   "\nPhases (medians, so they need not add up to the total): before main = fork, exec and dynamic "
-                  "loading; window built = the `Form1` constructor (for the panel it brings in the font database, "
-                  "for its channel captions' font) or the yardstick's `QWidget`; start/show = `Form1::start()` "
+                  "loading; window built = the `Form1` constructor (which fills Qt's font database, to pick the "
+                  "channel captions' font) or the yardsticks' `QWidget`; start/show = `Form1::start()` "
                   "(port 3 opened, window polished and shown) or `show()`; first paint = until the first expose "
                   "has been handled and painted. The row \"board in-process\" is the panel with a `SimulatedBoard` "
                   "(a thread and a pseudo-terminal) in its own process, as `velunka-demo` has it, for comparison "
