@@ -2,35 +2,74 @@
 
 #include "linkerrors.h"
 
-#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+// Parsed by hand: a regular expression would load and compile a regex engine at every start-up
+// for one fixed text.
+bool isDigits(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+}
+
+QString withoutLeadingBlanks(const QString &field)
+{
+    qsizetype blanks = 0;
+    while (blanks < field.size() && field.at(blanks) == QLatin1Char(' '))
+        ++blanks;
+    return field.mid(blanks);
+}
+
+} // namespace
 
 LineSettings parseLineSettings(const QString &text)
 {
-    static const QRegularExpression format(
-        QStringLiteral("^([0-9]{1,7}), *([NEOMS]), *([5-8]), *(1|1\\.5|2)$"));
-    const QRegularExpressionMatch match = format.match(text);
-    if (!match.hasMatch())
-        throw LinkError::invalidLineSettings(
+    const auto malformed = [&text] {
+        return LinkError::invalidLineSettings(
             text, QStringLiteral("erwartet wird Baudrate, Parität (N, E, O, M, S), "
                                  "Datenbits (5 bis 8), Stoppbits (1, 1.5, 2)"));
+    };
+
+    QStringList fields = text.split(QLatin1Char(','));
+    if (fields.size() != 4)
+        throw malformed();
+    for (qsizetype i = 1; i < fields.size(); ++i)
+        fields[i] = withoutLeadingBlanks(fields[i]);
+    const QString &baud = fields[0], &parity = fields[1], &dataBits = fields[2], &stopBits = fields[3];
+
+    if (!isDigits(baud) || baud.size() > 7 || parity.size() != 1 || dataBits.size() != 1)
+        throw malformed();
 
     LineSettings settings;
-    settings.baudRate = match.captured(1).toInt();
-    if (settings.baudRate < 50 || settings.baudRate > 4000000)
-        throw LinkError::invalidLineSettings(
-            text, QStringLiteral("die Baudrate muss zwischen 50 und 4000000 liegen"));
-
-    switch (match.captured(2).at(0).toLatin1()) {
+    switch (parity.at(0).unicode()) {
     case 'N': settings.parity = QSerialPort::NoParity; break;
     case 'E': settings.parity = QSerialPort::EvenParity; break;
     case 'O': settings.parity = QSerialPort::OddParity; break;
     case 'M': settings.parity = QSerialPort::MarkParity; break;
     case 'S': settings.parity = QSerialPort::SpaceParity; break;
+    default: throw malformed();
     }
-    settings.dataBits = static_cast<QSerialPort::DataBits>(match.captured(3).toInt());
-    const QString stop = match.captured(4);
-    settings.stopBits = stop == QLatin1String("1")   ? QSerialPort::OneStop
-                        : stop == QLatin1String("2") ? QSerialPort::TwoStop
-                                                     : QSerialPort::OneAndHalfStop;
+
+    const char16_t bits = dataBits.at(0).unicode();
+    if (bits < u'5' || bits > u'8')
+        throw malformed();
+    settings.dataBits = static_cast<QSerialPort::DataBits>(bits - u'0');
+
+    if (stopBits == QLatin1String("1"))
+        settings.stopBits = QSerialPort::OneStop;
+    else if (stopBits == QLatin1String("1.5"))
+        settings.stopBits = QSerialPort::OneAndHalfStop;
+    else if (stopBits == QLatin1String("2"))
+        settings.stopBits = QSerialPort::TwoStop;
+    else
+        throw malformed();
+
+    settings.baudRate = baud.toInt();
+    if (settings.baudRate < 50 || settings.baudRate > 4000000)
+        throw LinkError::invalidLineSettings(
+            text, QStringLiteral("die Baudrate muss zwischen 50 und 4000000 liegen"));
     return settings;
 }
