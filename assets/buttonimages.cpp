@@ -1,5 +1,6 @@
 #include "buttonimages.h"
 
+#include <QImageReader>
 #include <QtGlobal>
 
 // The linker drops a static library's resource object unless something refers to
@@ -19,7 +20,10 @@ QImage loadButtonImage(const char *path)
 {
     registerButtonResources();
     const QString name = QString::fromLatin1(path);
-    QImage image(name);
+    // Named format, no probing: otherwise every image plugin is loaded to be asked about BMP.
+    QImageReader reader(name, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
     if (image.isNull())
         qWarning("Button image %s is missing from the program", path);
     return image;
