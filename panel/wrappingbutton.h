@@ -11,6 +11,19 @@ class WrappingButton : public QPushButton
 public:
     using QPushButton::QPushButton;
 
+    // Where the caption goes on the face, and the font in which all of it fits there.
+    QRect captionArea() const;
+    QFont captionFont();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    QFont fittedFont(const QRect &textArea);
+
+    // The font that fits is laid out anew only when the face, the text or the font changes.
+    QRect m_fittedArea;
+    QString m_fittedText;
+    QFont m_fittedFor;
+    QFont m_fitted;
 };

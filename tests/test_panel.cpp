@@ -198,6 +198,15 @@ private slots:
         QCOMPARE(form.refreshButton()->text().size(), 98);
         QCOMPARE(form.refreshButton()->text(),
                  QStringLiteral("geschaltete Eingänge des PIO aktualisieren         (die geschaltetenTasten werden dann dunkelgrau)"));
+        // the caption wraps, and all of it fits the face
+        WrappingButton *refresh = form.refreshButton();
+        const QRect area = refresh->captionArea();
+        const QFontMetrics metrics(refresh->captionFont());
+        const QRect needed = metrics.boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, refresh->text());
+        QVERIFY(area.contains(needed));
+        QVERIFY2(needed.height() >= 2 * metrics.lineSpacing(), "the caption is not wrapped");
+        QVERIFY(metrics.horizontalAdvance(refresh->text()) > area.width());
+
         for (const Channel &channel : channelTable) {
             ChannelButton *button = form.channelButton(channel.index);
             QCOMPARE(button->text(), QLatin1String(channel.name));
