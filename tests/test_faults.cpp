@@ -169,18 +169,16 @@ class FaultTest : public QObject
         QVERIFY2(processCpuSeconds() - before < 0.1, "the idle panel keeps using CPU");
     }
 
-private slots:
-    void init() { panel = std::make_unique<PanelFixture>(); }
-    void cleanup() { panel.reset(); }
-
-    void faultsAreReportedAndTheNextCommandWorks_data()
+    static void addFaultRows(Command command)
     {
         QTest::addColumn<int>("index");
         const auto &cases = allFaultCases();
         for (std::size_t i = 0; i < cases.size(); ++i)
-            QTest::addRow("%s: %s", cases[i].command == Command::Pulse ? "pulse" : "refresh", cases[i].name.constData()) << int(i);
+            if (cases[i].command == command)
+                QTest::addRow("%s", cases[i].name.constData()) << int(i);
     }
-    void faultsAreReportedAndTheNextCommandWorks()
+
+    void runFaultCase()
     {
         QFETCH(int, index);
         const FaultCase &fault = allFaultCases().at(std::size_t(index));
@@ -210,6 +208,15 @@ private slots:
         if (fault.command == Command::Refresh)
             QCOMPARE(darkChannels(form), (QStringList{"B0", "B5", "D2", "D3", "D4", "D5", "D6"}));
     }
+
+private slots:
+    void init() { panel = std::make_unique<PanelFixture>(); }
+    void cleanup() { panel.reset(); }
+
+    void pulseFaults_data() { addFaultRows(Command::Pulse); }
+    void pulseFaults() { runFaultCase(); }
+    void refreshFaults_data() { addFaultRows(Command::Refresh); }
+    void refreshFaults() { runFaultCase(); }
 
     void deviceMissingAtStartUpThenPresent()
     {
