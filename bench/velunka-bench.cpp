@@ -549,7 +549,7 @@ int main(int argc, char *argv[])
     const std::vector<Program> programs{
         {QStringLiteral("panel"), here + QStringLiteral("/bench-startup-panel"), {QStringLiteral("--link"), boardLink}},
         {QStringLiteral("empty window"), here + QStringLiteral("/bench-startup-minimal"), {}},
-        {QStringLiteral("window with one line of text"), here + QStringLiteral("/bench-startup-text"), {}},
+        {QStringLiteral("window with one line of text"), here + QStringLiteral("/bench-startup-minimal"), {QStringLiteral("--text")}},
         {QStringLiteral("panel, board in-process"), here + QStringLiteral("/bench-startup-panel"), {QStringLiteral("--own-board")}},
     };
 
@@ -677,7 +677,7 @@ int main(int argc, char *argv[])
                   "round. `bench-startup-panel` is the panel's start-up (`Form1`, `start()`: port 3 opened, window "
                   "shown) with port 3 pointed at a `pio-board-sim` the driver started before as a process of its own, "
                   "as a real board is; `bench-startup-minimal` is `QApplication` and one empty `QWidget` of 978×633, "
-                  "the goal's yardstick; `bench-startup-text` is that window with one `QLabel` on it.\n\n")
+                  "the goal's yardstick; `bench-startup-minimal --text` is that window with one `QLabel` on it.\n\n")
                   .arg(StartupCount);
     report += QStringLiteral("| program | median | ratio to empty | fastest | slowest |");
     for (const QString &phase : PhaseNames)
