@@ -79,15 +79,32 @@ private slots:
         QCOMPARE(link->portNumber(), 5);
     }
 
-    void missingDeviceRaises8002()
+    void unopenableDeviceRaises8002_data()
     {
-        link->setPortNumber(4);
-        const PanelError error = raisedBy([&] { link->setOpen(true); });
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("missing") << "ttyMissing" << int(OpenFailure::NotFound) << "nicht gefunden";
+        QTest::newRow("not a terminal") << "plain-file" << int(OpenFailure::NotSerial) << "nicht als serielle Schnittstelle";
+    }
+    void unopenableDeviceRaises8002()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, cause);
+        QFETCH(QString, says);
+        const QString path = fixture->folder.filePath(file);
+        if (file == QLatin1String("plain-file")) {
+            QFile plain(path);
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+        }
+        SerialLink unopenable([path](int) { return path; });
+        unopenable.setPortNumber(3);
+        const PanelError error = raisedBy([&] { unopenable.setOpen(true); });
         QCOMPARE(error.number(), LinkErrorNumber::OpenFailed);
-        QVERIFY2(error.description().contains(QStringLiteral("nicht gefunden")), qPrintable(error.description()));
-        QVERIFY(error.description().contains(link->deviceName()));
-        QVERIFY(!link->isOpen());
-        QCOMPARE(link->lastOpenFailure(), OpenFailure::NotFound);
+        QVERIFY2(error.description().contains(says), qPrintable(error.description()));
+        QVERIFY(error.description().contains(path));
+        QVERIFY(!unopenable.isOpen());
+        QCOMPARE(int(unopenable.lastOpenFailure()), cause);
     }
 
     void portHeldByAnotherLinkRaises8002()
