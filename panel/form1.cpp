@@ -11,6 +11,8 @@
 #include "seriallink.h"
 #include "wrappingbutton.h"
 
+#include <algorithm>
+
 namespace {
 struct ControlPlace
 {
@@ -59,11 +61,17 @@ Form1::Form1(PortNamer portNamer, QWidget *parent)
     m_refreshButton->setGeometry(placeOf(refreshButtonPlace));
     connect(m_refreshButton, &QAbstractButton::clicked, this, &Form1::refreshInputs);
 
-    // The status area comes first and takes no focus; then the channels by index, then refresh.
-    QWidget *previous = m_channelButtons.front();
-    for (std::size_t i = 1; i < m_channelButtons.size(); ++i) {
-        setTabOrder(previous, m_channelButtons[i]);
-        previous = m_channelButtons[i];
+    // The status area comes first and takes no focus; then the channels by their tab index, then
+    // the refresh button.
+    std::array<const Channel *, channelTable.size()> byTabIndex{};
+    std::transform(channelTable.begin(), channelTable.end(), byTabIndex.begin(), [](const Channel &c) { return &c; });
+    std::sort(byTabIndex.begin(), byTabIndex.end(), [](const Channel *a, const Channel *b) { return a->tabIndex < b->tabIndex; });
+    QWidget *previous = nullptr;
+    for (const Channel *channel : byTabIndex) {
+        QWidget *next = channelButton(channel->index);
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
     }
     setTabOrder(previous, m_refreshButton);
 
