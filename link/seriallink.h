@@ -34,7 +34,6 @@ public:
     qint64 bytesReceived() const { return m_bytesReceived; }
     QByteArray lastRequest() const { return m_lastRequest; }
     QByteArray lastReply() const { return m_lastReply; }
-    qsizetype pendingInputSize() const { return m_pending.size(); }
     OpenFailure lastOpenFailure() const { return m_lastOpenFailure; }
     // The device failed while open and the link closed itself.
     bool lostDevice() const { return m_lostDevice; }

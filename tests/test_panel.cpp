@@ -38,7 +38,7 @@ private slots:
 
     void startsOfflineWhenThePortIsMissing()
     {
-        BoxAnswerer answerer(nullptr, [this](const SeenBox &, int) {
+        BoxAnswerer answerer([this](const SeenBox &, int) {
             QVERIFY(!panel->form->isVisible()); // the box comes before the window
         });
         Form1 &form = panel->start(panel->missingBoard());
@@ -103,7 +103,7 @@ private slots:
     void offlineTextNeverShowsTheDescription()
     {
         SerialLink link(panel->board.portNamer());
-        BoxAnswerer answerer(nullptr, [&link](const SeenBox &, int) { QVERIFY(!link.isOpen()); });
+        BoxAnswerer answerer([&link](const SeenBox &, int) { QVERIFY(!link.isOpen()); });
         reportHandlerError(PanelError(8002, QStringLiteral("geheime Ursache")), link, nullptr);
         QCOMPARE(answerer.boxes.size(), 1);
         QVERIFY(!answerer.boxes.first().text.contains(QStringLiteral("geheime")));
@@ -117,7 +117,7 @@ private slots:
         link.setPortNumber(3);
         link.setOpen(true);
         bool openDuringBox = false;
-        BoxAnswerer answerer(nullptr, [&](const SeenBox &, int) { openDuringBox = link.isOpen(); });
+        BoxAnswerer answerer([&](const SeenBox &, int) { openDuringBox = link.isOpen(); });
         runTrapped(link, nullptr, [] { throw PanelError(9, QStringLiteral("kurz")); });
         QVERIFY(openDuringBox);
         QVERIFY(!link.isOpen());

@@ -36,7 +36,7 @@ private slots:
     {
         board().setInputs({0x21, 0x00, 0x7c});
         int requestsWhileFirstReplyOpen = -1;
-        BoxAnswerer answerer(nullptr, [&](const SeenBox &, int number) {
+        BoxAnswerer answerer([&](const SeenBox &, int number) {
             if (number == 1) {
                 QTest::qWait(150); // the off-request must wait for OK however long the box stays
                 requestsWhileFirstReplyOpen = board().requestCount();
@@ -79,7 +79,7 @@ private slots:
         QFETCH(QString, channel);
         QFETCH(QByteArray, onRequest);
         QStringList latchesSeen;
-        BoxAnswerer answerer(nullptr, [&](const SeenBox &box, int) { latchesSeen << box.text.section(' ', 6, 11); });
+        BoxAnswerer answerer([&](const SeenBox &box, int) { latchesSeen << box.text.section(' ', 6, 11); });
         panel->start();
         QTest::mouseClick(panel->button(qPrintable(channel)), Qt::LeftButton);
         QCOMPARE(requestBytes(board()), (QList<QByteArray>{onRequest, OffRequest}));
@@ -160,7 +160,7 @@ private slots:
                 board().sendUnsolicited(QByteArray::fromHex("F1F2F3F4"), 150ms);
             return std::nullopt;
         });
-        BoxAnswerer answerer(nullptr, [](const SeenBox &, int number) {
+        BoxAnswerer answerer([](const SeenBox &, int number) {
             if (number == 1)
                 QTest::qWait(200);
         });

@@ -48,7 +48,7 @@ private slots:
     {
         board().setInputs({0x01, 0x00, 0x00});
         QStringList darkDuringBox;
-        BoxAnswerer answerer(nullptr, [&](const SeenBox &, int) { darkDuringBox = darkChannels(*panel->form); });
+        BoxAnswerer answerer([&](const SeenBox &, int) { darkDuringBox = darkChannels(*panel->form); });
         panel->start();
         refresh();
         QCOMPARE(darkDuringBox, QStringList{"B0"}); // painted before the confirmation

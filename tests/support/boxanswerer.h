@@ -17,16 +17,14 @@ struct SeenBox
     QString text;
     QMessageBox::Icon icon;
     bool onlyOk;
-    bool windowShown; // whether the main window was on screen while the box was
 };
 
 class BoxAnswerer
 {
 public:
-    // mainWindow may be null; onBox runs while the box is still open.
-    explicit BoxAnswerer(QWidget *mainWindow = nullptr,
-                         std::function<void(const SeenBox &, int number)> onBox = {})
-        : m_mainWindow(mainWindow), m_onBox(std::move(onBox))
+    // onBox runs while the box is still open.
+    explicit BoxAnswerer(std::function<void(const SeenBox &, int number)> onBox = {})
+        : m_onBox(std::move(onBox))
     {
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { answerOpenBox(); });
@@ -51,8 +49,7 @@ private:
             return;
         m_answered = box;
         const SeenBox seen{box->windowTitle(), box->text(), box->icon(),
-                           box->buttons().size() == 1 && box->button(QMessageBox::Ok) != nullptr,
-                           m_mainWindow && m_mainWindow->isVisible()};
+                           box->buttons().size() == 1 && box->button(QMessageBox::Ok) != nullptr};
         boxes << seen;
         if (m_onBox)
             m_onBox(seen, int(boxes.size()));
@@ -63,7 +60,6 @@ private:
     }
 
     QTimer m_timer;
-    QPointer<QWidget> m_mainWindow;
     QPointer<QMessageBox> m_answered;
     std::function<void(const SeenBox &, int)> m_onBox;
 };
