@@ -21,7 +21,7 @@ void decodeInputs(const PioReply &reply, ChannelState &state)
             currentPort = channel.port;
             inputs = reply.at(replyElementOfPort(channel.port));
         }
-        state.setFlag(channel.index, (inputs & channel.mask) != 0);
+        state.setFlag(channelIndex(channel), (inputs & channel.mask()) != 0);
     }
 }
 
@@ -30,11 +30,11 @@ void runInputRefresh(SerialLink &link, PanelView &view)
     ChannelState state;
     const PioReply reply = exchange(link, PioRequest(0, 0, 0));
     for (const Channel &channel : channelTable)
-        view.showLightFace(channel.index);
+        view.showLightFace(channelIndex(channel));
     QThread::msleep(RefreshSettleMs);
     decodeInputs(reply, state);
     for (const Channel &channel : channelTable)
-        if (state.flag(channel.index) == 1)
-            view.showDarkFace(channel.index);
+        if (state.flag(channelIndex(channel)) == 1)
+            view.showDarkFace(channelIndex(channel));
     view.inform(RefreshConfirmation);
 }

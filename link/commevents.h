@@ -1,7 +1,7 @@
-// The event codes that the serial link raises with commEvent, in one table.
+// The event codes that the serial link raises with commEvent, and the one rule that says which
+// of them mean that received data was lost.
 #pragma once
 
-#include <QString>
 #include <array>
 #include <cstdint>
 
@@ -10,22 +10,13 @@ inline constexpr std::int32_t Overrun = 1006;          // the device's receiver 
 inline constexpr std::int32_t ReceiveOverflow = 1008;  // more arrived than the input buffer holds
 }
 
-struct CommEventInfo
-{
-    std::int32_t code;
-    bool dataLoss;
-    const char *name;
-};
-
-inline constexpr std::array<CommEventInfo, 2> commEventTable{{
-    {CommEventCode::Overrun, true, "Empfängerüberlauf im Gerät"},
-    {CommEventCode::ReceiveOverflow, true, "Eingangspuffer übergelaufen"},
-}};
+inline constexpr std::array<std::int32_t, 2> dataLossEvents{CommEventCode::Overrun,
+                                                            CommEventCode::ReceiveOverflow};
 
 inline constexpr bool isDataLossEvent(std::int32_t code)
 {
-    for (const CommEventInfo &event : commEventTable)
-        if (event.code == code)
-            return event.dataLoss;
+    for (const std::int32_t lossCode : dataLossEvents)
+        if (lossCode == code)
+            return true;
     return false;
 }

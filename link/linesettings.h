@@ -6,10 +6,11 @@
 
 struct LineSettings
 {
-    qint32 baudRate = 57600;
-    QSerialPort::Parity parity = QSerialPort::NoParity;
-    QSerialPort::DataBits dataBits = QSerialPort::Data8;
-    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    // Only parseLineSettings fills these in.
+    qint32 baudRate{};
+    QSerialPort::Parity parity{};
+    QSerialPort::DataBits dataBits{};
+    QSerialPort::StopBits stopBits{};
 
     bool operator==(const LineSettings &) const = default;
 };

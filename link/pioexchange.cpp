@@ -14,16 +14,15 @@ PioRequest::PioRequest(std::uint8_t dataB, std::uint8_t dataC, std::uint8_t data
     m_bytes = QByteArray(block, Size);
 }
 
-PioReply PioReply::fromText(const QString &text)
+PioReply PioReply::fromReceivedBytes(const QByteArray &received)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size() * 2);
-    for (const QChar character : text) {
-        const char16_t code = character.unicode();
-        bytes.append(char(code & 0xFF));
-        bytes.append(char(code >> 8));
+    QByteArray elements;
+    elements.reserve(received.size() * 2);
+    for (const char byte : received) {
+        elements.append(byte);   // the character's low byte
+        elements.append('\0');   // its high byte: a received byte's character is below 256
     }
-    return PioReply(bytes);
+    return PioReply(elements);
 }
 
 std::uint8_t PioReply::at(qsizetype index) const
@@ -35,11 +34,10 @@ std::uint8_t PioReply::at(qsizetype index) const
 
 PioReply exchange(SerialLink &link, const PioRequest &request)
 {
-    if (!link.isOpen())
-        link.setOpen(true);
+    link.setOpen(true);
     link.writeOutput(request.bytes());
     QThread::msleep(ExchangeWaitMs);
-    return PioReply::fromText(link.readInput());
+    return PioReply::fromReceivedBytes(link.readInput());
 }
 
 QString replyBytesText(const PioReply &reply)

@@ -24,15 +24,18 @@ private:
     QByteArray m_bytes;
 };
 
-// What the link delivered after one request; reading past its end raises error 9.
+// What the link delivered after one request, as reply elements; reading past the end raises
+// error 9.
 class PioReply
 {
 public:
     PioReply() = default;
-    explicit PioReply(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    explicit PioReply(QByteArray elements) : m_bytes(std::move(elements)) {}
 
-    // A text from the link gives the two bytes of each character's 16-bit code, low byte first.
-    static PioReply fromText(const QString &text);
+    // The panel reads its port in text mode: each received byte is one character, and a reply
+    // element is the low or the high byte of a character's 16-bit code, low byte first. So the
+    // board's bytes stand at the even elements 0, 2, 4, … with a zero after each of them.
+    static PioReply fromReceivedBytes(const QByteArray &received);
 
     std::uint8_t at(qsizetype index) const;
     qsizetype size() const { return m_bytes.size(); }
@@ -44,7 +47,7 @@ private:
 
 inline constexpr int ExchangeWaitMs = 100;
 
-// Open the link if it is closed, write the request, block 100 ms, read once. Nothing is read or
+// Open the link (if it is open already, that does nothing), write the request, block 100 ms, read once. Nothing is read or
 // discarded before the write, so bytes left over from an earlier exchange lead the reply.
 PioReply exchange(SerialLink &link, const PioRequest &request);
 

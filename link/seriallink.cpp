@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include <utility>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <linux/serial.h>
@@ -61,17 +63,14 @@ void SerialLink::setOpen(bool open)
 {
     if (open == m_port.isOpen())
         return;
+    if (open)
+        openPort();
+    else
+        closePort();
+}
 
-    if (!open) {
-        m_port.close();
-        ++m_openGeneration;
-        m_pending.clear();
-        m_overflowReported = false;
-        m_deviceFailed = false;
-        emit statusChanged();
-        return;
-    }
-
+void SerialLink::openPort()
+{
     const QString device = m_deviceName;
     m_port.setPortName(device);
     m_port.setBaudRate(m_lineSettings.baudRate);
@@ -110,6 +109,16 @@ void SerialLink::setOpen(bool open)
     emit statusChanged();
 }
 
+void SerialLink::closePort()
+{
+    m_port.close();
+    ++m_openGeneration;
+    m_pending.clear();
+    m_overflowReported = false;
+    m_deviceFailed = false;
+    emit statusChanged();
+}
+
 void SerialLink::writeOutput(const QByteArray &bytes)
 {
     if (!m_port.isOpen())
@@ -132,7 +141,7 @@ void SerialLink::writeOutput(const QByteArray &bytes)
     emit statusChanged();
 }
 
-QString SerialLink::readInput()
+QByteArray SerialLink::readInput()
 {
     if (!m_port.isOpen())
         throw LinkError::portNotOpen();
@@ -142,13 +151,11 @@ QString SerialLink::readInput()
     if (m_deviceFailed)
         throw LinkError::readFailed(m_port.portName());
 
-    // Text mode: each byte becomes the character with that code, untranslated.
-    const QString text = QString::fromLatin1(m_pending);
-    m_lastReply = m_pending;
-    m_pending.clear();
+    const QByteArray received = std::exchange(m_pending, {});
+    m_lastReply = received;
     m_overflowReported = false;
     emit statusChanged();
-    return text;
+    return received;
 }
 
 // The caller may have blocked the event loop since the bytes came, so QSerialPort has not seen
@@ -200,10 +207,7 @@ void SerialLink::raiseEvent(std::int32_t code)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, code] {
-            m_eventCode = code;
-            emit commEvent();
-        },
+        [this, code] { emit commEvent(code); },
         Qt::QueuedConnection);
 }
 
@@ -223,7 +227,7 @@ void SerialLink::onPortError(QSerialPort::SerialPortError error)
             [this, generation] {
                 if (generation == m_openGeneration && m_port.isOpen()) {
                     m_lostDevice = true;
-                    setOpen(false);
+                    closePort();
                 }
             },
             Qt::QueuedConnection);

@@ -21,10 +21,11 @@ public:
     void setPortNumber(int portNumber);
     void setLineSettings(const QString &text);
     bool isOpen() const;
+    // Opening an open link or closing a closed one does nothing.
     void setOpen(bool open);
     void writeOutput(const QByteArray &bytes);
-    QString readInput();
-    std::int32_t eventCode() const { return m_eventCode; }
+    // Every byte received and not yet read, as it came off the line.
+    QByteArray readInput();
 
     // For the status area.
     int portNumber() const { return m_portNumber; }
@@ -39,12 +40,14 @@ public:
     bool lostDevice() const { return m_lostDevice; }
 
 signals:
-    // Raised queued, from the event loop, never from inside an operation; read eventCode().
-    void commEvent();
+    // Raised queued, from the event loop, never from inside an operation.
+    void commEvent(std::int32_t code);
     // Anything that the status area shows has changed.
     void statusChanged();
 
 private:
+    void openPort();
+    void closePort();
     void takeIn();
     void takeInPendingFromDevice();
     void checkDeviceOverruns();
@@ -63,7 +66,6 @@ private:
     QByteArray m_pending;            // received, not yet read; at most the input buffer's size
     bool m_overflowReported = false; // one overflow event until the buffer is read again
     bool m_deviceFailed = false;     // a read or write error since the last operation
-    std::int32_t m_eventCode = 0;
     quint64 m_openGeneration = 0;    // counts closes, so a late self-close can't hit a new open
     bool m_lostDevice = false;
     qint64 m_overrunsSeen = -1;      // -1: the device counts no overruns

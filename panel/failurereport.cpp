@@ -23,10 +23,10 @@ void reportHandlerError(const PanelError &error, SerialLink &link, QWidget *pare
     else
         showMessageBox(parent, GeneralFailureTitle, generalFailureText(error), QMessageBox::Warning);
 
-    // Nothing is left to report a failure of the epilogue to; the panel goes on either way.
+    // Closing a closed link does nothing; nothing is left to report a failure of the epilogue
+    // to, and the panel goes on either way.
     try {
-        if (link.isOpen())
-            link.setOpen(false);
+        link.setOpen(false);
     } catch (...) {
     }
 }
@@ -44,11 +44,8 @@ void runTrapped(SerialLink &link, QWidget *parent, const std::function<void()> &
     }
 }
 
-void warnOfDataLoss(SerialLink &link, QWidget *parent)
+void warnOfDataLoss(std::int32_t eventCode, QWidget *parent)
 {
-    static constexpr std::int32_t firstDataLossCode = CommEventCode::Overrun;
-    static constexpr std::int32_t secondDataLossCode = CommEventCode::ReceiveOverflow;
-    const std::int32_t code = link.eventCode();
-    if (code == firstDataLossCode || code == secondDataLossCode)
+    if (isDataLossEvent(eventCode))
         showMessageBox(parent, PanelTitle, DataLossText);
 }

@@ -4,6 +4,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 class PanelError;
@@ -30,5 +31,5 @@ void reportHandlerError(const PanelError &error, SerialLink &link, QWidget *pare
 // Runs a handler's main path; any error ends it through reportHandlerError.
 void runTrapped(SerialLink &link, QWidget *parent, const std::function<void()> &mainPath);
 
-// The handler of the link's commEvent: the data-loss warning for the link's two data-loss codes.
-void warnOfDataLoss(SerialLink &link, QWidget *parent);
+// The handler of the link's commEvent: the data-loss warning for every data-loss event.
+void warnOfDataLoss(std::int32_t eventCode, QWidget *parent);

@@ -1,34 +1,16 @@
 #include "form1.h"
 
+#include "boardline.h"
 #include "buttonimages.h"
 #include "channelbutton.h"
 #include "channels.h"
 #include "failurereport.h"
-#include "geometry.h"
 #include "inputrefresh.h"
 #include "linkstatusarea.h"
 #include "pulsecommands.h"
 #include "seriallink.h"
+#include "windowlayout.h"
 #include "wrappingbutton.h"
-
-#include <algorithm>
-
-namespace {
-struct ControlPlace
-{
-    int left, top, width, height; // twips
-};
-constexpr ControlPlace refreshButtonPlace{240, 960, 3855, 615};
-constexpr ControlPlace statusAreaPlace{3240, 6360, 4692, 2412};
-
-QRect placeOf(const ControlPlace &place)
-{
-    return twipsRect(place.left, place.top, place.width, place.height);
-}
-
-constexpr int BoardPortNumber = 3;
-const QString BoardLineSettings = QStringLiteral("57600, N, 8, 1");
-} // namespace
 
 Form1::Form1(PortNamer portNamer, QWidget *parent)
     : QWidget(parent),
@@ -38,44 +20,40 @@ Form1::Form1(PortNamer portNamer, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Formular1"));
-    setFixedSize(ClientWidth, ClientHeight);
+    setFixedSize(WindowLayout::pixelRect(WindowLayout::client).size());
 
     m_statusArea = new LinkStatusArea(*m_link, this);
     m_statusArea->setObjectName(QStringLiteral("XMComm5"));
-    m_statusArea->setGeometry(placeOf(statusAreaPlace));
+    m_statusArea->setGeometry(WindowLayout::pixelRect(WindowLayout::statusArea));
 
     for (const Channel &channel : channelTable) {
         const QString name = QString::fromLatin1(channel.name);
         auto *button = new ChannelButton(name, m_lightImage, m_darkImage, this);
-        button->setGeometry(twipsRect(channel.left, channel.top, ChannelButtonWidthTwips, ChannelButtonHeightTwips));
+        button->setGeometry(WindowLayout::channelButtonRect(channel));
         const QString description = QStringLiteral("Kanal %1: Port %2, Bit %3").arg(name).arg(QLatin1Char(channel.port)).arg(channel.bit);
         button->setToolTip(description);
         button->setAccessibleName(description);
         if (const auto command = pulseCommandFor(name))
             connect(button, &QAbstractButton::clicked, this, [this, command = *command] { pulse(command); });
-        m_channelButtons.at(std::size_t(channel.index - 1)) = button;
+        m_channelButtons.at(std::size_t(channelIndex(channel) - 1)) = button;
     }
 
     m_refreshButton = new WrappingButton(RefreshButtonCaption, this);
     m_refreshButton->setObjectName(QStringLiteral("PIOAusgabeX"));
-    m_refreshButton->setGeometry(placeOf(refreshButtonPlace));
+    m_refreshButton->setGeometry(WindowLayout::pixelRect(WindowLayout::refreshButton));
     connect(m_refreshButton, &QAbstractButton::clicked, this, &Form1::refreshInputs);
 
-    // The status area comes first and takes no focus; then the channels by their tab index, then
-    // the refresh button.
-    std::array<const Channel *, channelTable.size()> byTabIndex{};
-    std::transform(channelTable.begin(), channelTable.end(), byTabIndex.begin(), [](const Channel &c) { return &c; });
-    std::sort(byTabIndex.begin(), byTabIndex.end(), [](const Channel *a, const Channel *b) { return a->tabIndex < b->tabIndex; });
+    // The status area takes no focus; the channels come in the order of their index, then the
+    // refresh button.
     QWidget *previous = nullptr;
-    for (const Channel *channel : byTabIndex) {
-        QWidget *next = channelButton(channel->index);
+    for (ChannelButton *next : m_channelButtons) {
         if (previous)
             setTabOrder(previous, next);
         previous = next;
     }
     setTabOrder(previous, m_refreshButton);
 
-    connect(m_link, &SerialLink::commEvent, this, [this] { warnOfDataLoss(*m_link, this); });
+    connect(m_link, &SerialLink::commEvent, this, [this](std::int32_t code) { warnOfDataLoss(code, this); });
 }
 
 Form1::~Form1() = default;
@@ -89,10 +67,9 @@ void Form1::start()
 void Form1::load()
 {
     runTrapped(*m_link, this, [this] {
-        m_link->setPortNumber(BoardPortNumber);
-        m_link->setLineSettings(BoardLineSettings);
-        if (!m_link->isOpen())
-            m_link->setOpen(true);
+        m_link->setPortNumber(BoardLine::PortNumber);
+        m_link->setLineSettings(QString::fromLatin1(BoardLine::Settings));
+        m_link->setOpen(true);
     });
 }
 

@@ -21,9 +21,6 @@ class Form1 : public QWidget, public PanelView
     Q_OBJECT
 
 public:
-    static constexpr int ClientWidth = 978;   // 14670 twips
-    static constexpr int ClientHeight = 633;  // 9495 twips
-
     explicit Form1(PortNamer portNamer = classicPortDevice, QWidget *parent = nullptr);
     ~Form1() override;
 

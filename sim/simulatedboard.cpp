@@ -176,12 +176,6 @@ void SimulatedBoard::plugIn()
     wake();
 }
 
-bool SimulatedBoard::isPluggedIn() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_masterFd >= 0;
-}
-
 std::vector<BoardRequest> SimulatedBoard::requests() const
 {
     std::lock_guard lock(m_mutex);
@@ -198,12 +192,6 @@ bool SimulatedBoard::waitForRequests(int count, std::chrono::milliseconds timeou
 {
     std::unique_lock lock(m_mutex);
     return m_requestArrived.wait_for(lock, timeout, [&] { return int(m_requests.size()) >= count; });
-}
-
-QByteArray SimulatedBoard::skippedBytes() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_skipped;
 }
 
 QByteArray SimulatedBoard::latches() const
@@ -266,7 +254,6 @@ void SimulatedBoard::takeRequestBytes(const QByteArray &bytes, std::unique_lock<
         }
         if (skip > 0) {
             const QByteArray skipped = m_incoming.left(skip);
-            m_skipped.append(skipped);
             m_incoming.remove(0, skip);
             log(QStringLiteral("skipped %1").arg(hex(skipped)), lock);
         }

@@ -65,12 +65,10 @@ public:
     // The device vanishes (as a USB adapter pulled out) and, later, comes back at the same link.
     void unplug();
     void plugIn();
-    bool isPluggedIn() const;
 
     std::vector<BoardRequest> requests() const;
     int requestCount() const;
     bool waitForRequests(int count, std::chrono::milliseconds timeout) const;
-    QByteArray skippedBytes() const;
     QByteArray latches() const;
 
     void setLogSink(std::function<void(const QString &line)> sink);
@@ -113,7 +111,6 @@ private:
 
     QByteArray m_latches = QByteArray(3, '\0');
     QByteArray m_incoming;
-    QByteArray m_skipped;
     QByteArray m_outgoing;
     std::deque<PendingReply> m_pendingReplies;
     std::vector<BoardRequest> m_requests;

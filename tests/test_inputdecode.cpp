@@ -26,7 +26,7 @@ QStringList setChannels(const ChannelState &state)
 {
     QStringList names;
     for (const Channel &channel : channelTable) {
-        const auto flag = state.flag(channel.index);
+        const auto flag = state.flag(channelIndex(channel));
         if (flag != 0 && flag != 1)
             names << QStringLiteral("bad flag");
         if (flag == 1)
@@ -70,7 +70,7 @@ private slots:
         QTest::newRow("D 124") << replyWith(0, 0, 124) << QStringList{"D2", "D3", "D4", "D5", "D6"};
         QTest::newRow("D 131") << replyWith(0, 0, 131) << QStringList();
         QTest::newRow("elements 1, 3 and after 4 set") << replyWith(0, 0, 0, 255, 20) << QStringList();
-        QTest::newRow("board's text-mode reply") << PioReply::fromText(QString::fromLatin1(QByteArray::fromHex("3F217C0000000000"))).bytes()
+        QTest::newRow("board's text-mode reply") << PioReply::fromReceivedBytes(QByteArray::fromHex("3F217C0000000000")).bytes()
                                                  << QStringList{"B0", "B1", "B2", "B3", "B4", "B5", "C0", "C5", "D2", "D3", "D4", "D5", "D6"};
     }
     void decodesTheSetBits()
@@ -84,18 +84,28 @@ private slots:
 
     void everyValueOfEveryElementAgainstItsBits()
     {
-        for (int element : {0, 2, 4}) {
+        // Where the board's inputs stand in a reply, written down from the wire: element 0 is
+        // port B, 2 is C, 4 is D, and channel Xn is bit n of its port's element.
+        struct InputBit { const char *channel; int element; int bit; };
+        static constexpr InputBit inputBits[] = {
+            {"B0", 0, 0}, {"B1", 0, 1}, {"B2", 0, 2}, {"B3", 0, 3}, {"B4", 0, 4}, {"B5", 0, 5},
+            {"C0", 2, 0}, {"C1", 2, 1}, {"C2", 2, 2}, {"C3", 2, 3}, {"C4", 2, 4}, {"C5", 2, 5},
+            {"D2", 4, 2}, {"D3", 4, 3}, {"D4", 4, 4}, {"D5", 4, 5}, {"D6", 4, 6},
+        };
+        for (int element = 0; element < 5; ++element) {
             for (int value = 0; value < 256; ++value) {
                 QByteArray bytes(5, '\0');
                 bytes[element] = char(value);
                 ChannelState state;
                 decodeInputs(PioReply(bytes), state);
-                for (const Channel &channel : channelTable) {
-                    const bool carried = replyElementOfPort(channel.port) == element;
-                    const int expected = carried && (value >> channel.bit) & 1 ? 1 : 0;
-                    if (state.flag(channel.index) != expected)
-                        QFAIL(qPrintable(QStringLiteral("element %1 = %2: %3 is %4").arg(element).arg(value).arg(channel.name).arg(state.flag(channel.index))));
-                }
+                QStringList expected;
+                for (const InputBit &input : inputBits)
+                    if (input.element == element && (value >> input.bit) & 1)
+                        expected << QLatin1String(input.channel);
+                if (setChannels(state) != expected)
+                    QFAIL(qPrintable(QStringLiteral("element %1 = %2 sets %3, expected %4")
+                                         .arg(element).arg(value)
+                                         .arg(setChannels(state).join(' '), expected.join(' '))));
             }
         }
     }

@@ -2,6 +2,7 @@
 #include "boxanswerer.h"
 #include "commevents.h"
 #include "failurereport.h"
+#include "inputrefresh.h"
 #include "linkstatusarea.h"
 #include "panelerror.h"
 #include "panelfixture.h"
@@ -32,7 +33,13 @@ private slots:
         QCOMPARE(form.link().deviceName(), panel->board.linkPath());
         QCOMPARE(form.link().lineSettingsText(), QStringLiteral("57600, N, 8, 1"));
         QCOMPARE(darkChannels(form), QStringList());
-        QVERIFY(form.statusArea()->statusText().contains(QStringLiteral("geöffnet")));
+        QCOMPARE(form.statusArea()->statusText().split('\n'),
+                 (QStringList{QStringLiteral("Schnittstelle 3 (%1)").arg(panel->board.linkPath()),
+                              QStringLiteral("Zustand: geöffnet"),
+                              QStringLiteral("Einstellung: 57600, N, 8, 1"),
+                              QStringLiteral("Gesendet: 0 Bytes, empfangen: 0 Bytes"),
+                              QStringLiteral("Letzte Anfrage: –"),
+                              QStringLiteral("Letzte Antwort: –")}));
         QCOMPARE(panel->board.board->requestCount(), 0);
     }
 
@@ -54,8 +61,32 @@ private slots:
         QCOMPARE(form.link().portNumber(), 3);
         QCOMPARE(form.link().lineSettingsText(), QStringLiteral("57600, N, 8, 1"));
         QCOMPARE(darkChannels(form), QStringList());
-        QVERIFY2(form.statusArea()->statusText().contains(QStringLiteral("nicht gefunden")),
-                 qPrintable(form.statusArea()->statusText()));
+        QCOMPARE(statusLine(form, "Zustand"),
+                 QStringLiteral("Zustand: nicht geöffnet – Das Gerät %1 wurde nicht gefunden.")
+                     .arg(panel->board.folder.filePath(QStringLiteral("ttyNothing"))));
+    }
+
+    void statusAreaFollowsTheLinkThroughALostDevice()
+    {
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        QCOMPARE(statusLine(form, "Zustand"), QStringLiteral("Zustand: geöffnet"));
+        panel->board.board->unplug();
+        QTRY_COMPARE(statusLine(form, "Zustand"),
+                     QStringLiteral("Zustand: geschlossen – die Verbindung zum Gerät ist abgebrochen"));
+        QVERIFY(answerer.boxes.isEmpty());
+
+        panel->board.board->plugIn();
+        QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
+        QCOMPARE(answerer.texts(), QStringList{RefreshConfirmation});
+        QCOMPARE(statusLine(form, "Zustand"), QStringLiteral("Zustand: geöffnet"));
+
+        // a failed command closes the port: closed, with nothing lost
+        panel->board.board->setReplyLength(1);
+        QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
+        QCOMPARE(answerer.boxes.size(), 2);
+        QCOMPARE(answerer.boxes.at(1).title, QStringLiteral("Laufzeitfehler"));
+        QCOMPARE(statusLine(form, "Zustand"), QStringLiteral("Zustand: geschlossen"));
     }
 
     void startUpFailingOtherwiseShowsTheGeneralBox()
@@ -137,17 +168,25 @@ private slots:
         QCOMPARE(answerer.boxes.first().icon, QMessageBox::NoIcon);
     }
 
-    void noDataLossBoxWithoutADataLossCode()
+    void dataLossBoxForEveryDataLossEvent_data()
     {
-        SerialLink link(panel->board.portNamer());
-        QCOMPARE(link.eventCode(), 0);
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("box");
+        QTest::newRow("driver overrun") << 1006 << true;
+        QTest::newRow("input buffer overflow") << 1008 << true;
+        QTest::newRow("no event") << 0 << false;
+        QTest::newRow("between the two") << 1007 << false;
+        QTest::newRow("negative") << -1006 << false;
+    }
+    void dataLossBoxForEveryDataLossEvent()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, box);
         BoxAnswerer answerer;
-        warnOfDataLoss(link, nullptr);
+        Form1 &form = panel->start();
+        emit form.link().commEvent(code);
         QTest::qWait(30);
-        QVERIFY(answerer.boxes.isEmpty());
-        QVERIFY(isDataLossEvent(CommEventCode::Overrun));
-        QVERIFY(isDataLossEvent(CommEventCode::ReceiveOverflow));
-        QVERIFY(!isDataLossEvent(0));
+        QCOMPARE(answerer.texts(), box ? QStringList{QStringLiteral("Datenverlust!")} : QStringList());
     }
 
     void windowAndControlsStandWhereTheTableSays()
@@ -208,7 +247,7 @@ private slots:
         QVERIFY(metrics.horizontalAdvance(refresh->text()) > area.width());
 
         for (const Channel &channel : channelTable) {
-            ChannelButton *button = form.channelButton(channel.index);
+            ChannelButton *button = form.channelButton(channelIndex(channel));
             QCOMPARE(button->text(), QLatin1String(channel.name));
             QVERIFY(button->toolTip().contains(QStringLiteral("Port %1, Bit %2").arg(QLatin1Char(channel.port)).arg(channel.bit)));
             QCOMPARE(button->accessibleName(), button->toolTip());

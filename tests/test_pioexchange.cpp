@@ -1,4 +1,4 @@
-// The request block, the reply's conversion from the link's text and the reply's text.
+// The request block, the reply elements made of the received bytes, and the reply's text.
 #include "panelerror.h"
 #include "pioexchange.h"
 
@@ -28,15 +28,12 @@ private slots:
         QCOMPARE(PioRequest(b, c, d).bytes(), wire);
     }
 
-    void textBecomesTwoBytesPerCharacterLowFirst()
+    void eachReceivedByteBecomesALowAndAZeroHighElement()
     {
-        QString text;
-        for (char16_t code : {u'\x12', u'\x34', u'\x56', char16_t(0x1234), u'\0', u'\x7f', u'\x80', u'\xff'})
-            text.append(QChar(code));
-        const PioReply reply = PioReply::fromText(text);
+        const PioReply reply = PioReply::fromReceivedBytes(QByteArray::fromHex("12345600 7F80FF01"));
         QCOMPARE(reply.size(), 16);
-        QCOMPARE(reply.bytes(), QByteArray::fromHex("1200 3400 5600 3412 0000 7F00 8000 FF00"));
-        QCOMPARE(PioReply::fromText(QString()).size(), 0);
+        QCOMPARE(reply.bytes(), QByteArray::fromHex("1200 3400 5600 0000 7F00 8000 FF00 0100"));
+        QCOMPARE(PioReply::fromReceivedBytes(QByteArray()).size(), 0);
     }
 
     void readingPastTheEndRaisesNine()

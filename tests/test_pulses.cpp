@@ -59,9 +59,8 @@ private slots:
         QCOMPARE(requestBytes(board()), (QList<QByteArray>{QByteArray::fromHex("013F3FFC200080"), OffRequest}));
         QVERIFY(form.link().isOpen());
         QCOMPARE(board().latches(), QByteArray(3, '\0'));
-        const QString status = form.statusArea()->statusText();
-        QVERIFY2(status.contains(QStringLiteral("Letzte Anfrage: 01 3F 3F FC 00 00 00")), qPrintable(status));
-        QVERIFY2(status.contains(QStringLiteral("Letzte Antwort: 21 00 7C 00 00 00 00 00")), qPrintable(status));
+        QCOMPARE(statusLine(form, "Letzte Anfrage"), QStringLiteral("Letzte Anfrage: 01 3F 3F FC 00 00 00"));
+        QCOMPARE(statusLine(form, "Letzte Antwort"), QStringLiteral("Letzte Antwort: 21 00 7C 00 00 00 00 00"));
     }
 
     void everyPulseSendsItsOwnOnRequest_data()

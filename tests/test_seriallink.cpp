@@ -21,11 +21,6 @@ PanelError raisedBy(const std::function<void()> &operation)
     }
     return PanelError(0, QStringLiteral("nothing raised"));
 }
-
-QByteArray bytesOf(const QString &text)
-{
-    return text.toLatin1();
-}
 } // namespace
 
 class SerialLinkTest : public QObject
@@ -148,8 +143,7 @@ private slots:
         fixture->board->setInputs({0x21, 0x00, 0x7c});
         link->writeOutput(PioRequest(0x20, 0, 0x80).bytes());
         QThread::msleep(100); // no event is processed meanwhile
-        const QString text = link->readInput();
-        QCOMPARE(bytesOf(text), QByteArray::fromHex("21007C2000800000"));
+        QCOMPARE(link->readInput(), QByteArray::fromHex("21007C2000800000"));
     }
 
     void exchangeOpensAClosedLinkAndGivesTheReplyInTextMode()
@@ -172,10 +166,9 @@ private slots:
         fixture->board->setInputs({0x44, 0x55, 0x66});
         QThread::msleep(80); // the late reply arrives while nobody reads
         const PioReply second = exchange(*link, PioRequest(4, 5, 6));
-        QCOMPARE(second.bytes(),
-                 PioReply::fromText(QString::fromLatin1(QByteArray::fromHex("1122330102030000")
-                                                        + QByteArray::fromHex("4455660405060000")))
-                     .bytes());
+        // each received byte is followed by the zero high byte of its character
+        QCOMPARE(second.bytes(), QByteArray::fromHex("11002200330001000200030000000000"
+                                                     "44005500660004000500060000000000"));
     }
 
     void highBytesComeThroughUntranslated()
@@ -183,13 +176,9 @@ private slots:
         openOnBoard();
         fixture->board->sendUnsolicited(QByteArray::fromHex("007F80FF"));
         QThread::msleep(50);
-        const QString text = link->readInput();
-        QCOMPARE(text.size(), 4);
-        QCOMPARE(text.at(0).unicode(), 0x00);
-        QCOMPARE(text.at(1).unicode(), 0x7F);
-        QCOMPARE(text.at(2).unicode(), 0x80);
-        QCOMPARE(text.at(3).unicode(), 0xFF);
-        QCOMPARE(PioReply::fromText(text).bytes(), QByteArray::fromHex("00007F008000FF00"));
+        const QByteArray received = link->readInput();
+        QCOMPARE(received, QByteArray::fromHex("007F80FF"));
+        QCOMPARE(PioReply::fromReceivedBytes(received).bytes(), QByteArray::fromHex("00007F008000FF00"));
     }
 
     void floodRaisesOneDataLossEvent()
@@ -201,13 +190,13 @@ private slots:
         QTRY_COMPARE(events.size(), 1);
         QTest::qWait(100);
         QCOMPARE(events.size(), 1);
-        QCOMPARE(link->eventCode(), CommEventCode::ReceiveOverflow);
-        QVERIFY(isDataLossEvent(link->eventCode()));
+        QCOMPARE(events.first().first().value<std::int32_t>(), CommEventCode::ReceiveOverflow);
         QCOMPARE(link->readInput().size(), 1024);
 
         // read again: a new overflow is a new event
         fixture->board->sendUnsolicited(QByteArray(1500, '\x5A'));
         QTRY_COMPARE(events.size(), 2);
+        QCOMPARE(events.at(1).first().value<std::int32_t>(), CommEventCode::ReceiveOverflow);
     }
 
     void dataLossEventIsNeverDeliveredInsideAnOperation()

@@ -6,6 +6,7 @@
 #include "channelbutton.h"
 #include "channels.h"
 #include "form1.h"
+#include "linkstatusarea.h"
 #include "seriallink.h"
 
 #include <QTest>
@@ -58,11 +59,21 @@ inline QStringList darkChannels(const Form1 &form)
 {
     QStringList dark;
     for (const Channel &channel : channelTable) {
-        const ChannelButton *button = form.channelButton(channel.index);
+        const ChannelButton *button = form.channelButton(channelIndex(channel));
         if (showsDark(button))
             dark << QString::fromLatin1(channel.name);
         else if (!showsLight(button))
             dark << QStringLiteral("%1(neither light nor dark)").arg(QLatin1String(channel.name));
     }
     return dark;
+}
+
+// The status area's line that starts with the label, whole.
+inline QString statusLine(const Form1 &form, const char *label)
+{
+    const QString prefix = QLatin1String(label) + QStringLiteral(": ");
+    for (const QString &line : form.statusArea()->statusText().split(QLatin1Char('\n')))
+        if (line.startsWith(prefix))
+            return line;
+    return QStringLiteral("(no line %1)").arg(QLatin1String(label));
 }
