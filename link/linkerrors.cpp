@@ -1,6 +1,7 @@
 #include "linkerrors.h"
 
-QString openFailureText(OpenFailure cause, const QString &device)
+namespace {
+QString causeText(OpenFailure cause, const QString &device)
 {
     switch (cause) {
     case OpenFailure::None:
@@ -20,6 +21,13 @@ QString openFailureText(OpenFailure cause, const QString &device)
     }
     return {};
 }
+} // namespace
+
+QString openFailureText(OpenFailure cause, const QString &device, const QString &details)
+{
+    const QString text = causeText(cause, device);
+    return details.isEmpty() || text.isEmpty() ? text : text + QLatin1Char(' ') + details;
+}
 
 namespace LinkError {
 
@@ -36,9 +44,9 @@ PanelError invalidLineSettings(const QString &text, const QString &reason)
                       QStringLiteral("Ungültige Leitungseinstellung \"%1\": %2").arg(text, reason));
 }
 
-PanelError openFailed(OpenFailure cause, const QString &device)
+PanelError openFailed(const QString &text)
 {
-    return PanelError(LinkErrorNumber::OpenFailed, openFailureText(cause, device));
+    return PanelError(LinkErrorNumber::OpenFailed, text);
 }
 
 PanelError portNotOpen()

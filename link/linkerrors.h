@@ -22,12 +22,13 @@ inline constexpr std::int32_t WriteFailed = 8021;
 // Why an open failed; the status area names it too.
 enum class OpenFailure { None, NotFound, InUse, NoPermission, NotSerial };
 
-QString openFailureText(OpenFailure cause, const QString &device);
+// The cause in words; details (who holds the port) follow it as further sentences.
+QString openFailureText(OpenFailure cause, const QString &device, const QString &details = {});
 
 namespace LinkError {
 PanelError invalidPortNumber(int port);
 PanelError invalidLineSettings(const QString &text, const QString &reason);
-PanelError openFailed(OpenFailure cause, const QString &device);
+PanelError openFailed(const QString &text);
 PanelError portNotOpen();
 PanelError readFailed(const QString &device);
 PanelError writeFailed(const QString &device);

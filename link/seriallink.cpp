@@ -1,6 +1,7 @@
 #include "seriallink.h"
 
 #include "commevents.h"
+#include "portholder.h"
 #include "storedsettings.h"
 
 #include <QFileInfo>
@@ -71,8 +72,7 @@ void SerialLink::setOpen(bool open)
 
 void SerialLink::openPort()
 {
-    const QString device = m_deviceName;
-    m_port.setPortName(device);
+    m_port.setPortName(m_deviceName);
     m_port.setBaudRate(m_lineSettings.baudRate);
     m_port.setParity(m_lineSettings.parity);
     m_port.setDataBits(m_lineSettings.dataBits);
@@ -82,16 +82,13 @@ void SerialLink::openPort()
     m_port.setReadBufferSize(0);
 
     if (!m_port.open(QIODevice::ReadWrite)) {
-        m_lastOpenFailure = classifyOpenFailure(m_port.error());
+        const OpenFailure cause = classifyOpenFailure(m_port.error());
         m_port.clearError();
-        emit statusChanged();
-        throw LinkError::openFailed(m_lastOpenFailure, device);
+        failOpen(cause);
     }
     if (!lockExclusively()) {
         m_port.close();
-        m_lastOpenFailure = OpenFailure::InUse;
-        emit statusChanged();
-        throw LinkError::openFailed(m_lastOpenFailure, device);
+        failOpen(OpenFailure::InUse);
     }
     // Some devices (pseudo-terminals among them) have no modem lines; RTS then simply stays off.
     m_port.setRequestToSend(storedLinkSettings.rtsEnable);
@@ -103,6 +100,7 @@ void SerialLink::openPort()
     m_overflowReported = false;
     m_deviceFailed = false;
     m_lastOpenFailure = OpenFailure::None;
+    m_lastOpenFailureText.clear();
     m_lostDevice = false;
     m_overrunsSeen = -1;
     checkDeviceOverruns();
@@ -134,7 +132,7 @@ void SerialLink::writeOutput(const QByteArray &bytes)
         handedOver = m_port.waitForBytesWritten(WriteTimeoutMs);
     if (!handedOver || m_deviceFailed) {
         emit statusChanged();
-        throw LinkError::writeFailed(m_port.portName());
+        throw LinkError::writeFailed(m_deviceName);
     }
     m_bytesSent += bytes.size();
     m_lastRequest = bytes;
@@ -149,7 +147,7 @@ QByteArray SerialLink::readInput()
     m_deviceFailed = false;
     takeInPendingFromDevice();
     if (m_deviceFailed)
-        throw LinkError::readFailed(m_port.portName());
+        throw LinkError::readFailed(m_deviceName);
 
     const QByteArray received = std::exchange(m_pending, {});
     m_lastReply = received;
@@ -250,12 +248,24 @@ bool SerialLink::lockExclusively()
 #endif
 }
 
+void SerialLink::failOpen(OpenFailure cause)
+{
+    m_lastOpenFailure = cause;
+    const QString holder = cause == OpenFailure::InUse ? describePortHolder(m_deviceName) : QString();
+    m_lastOpenFailureText = openFailureText(cause, m_deviceName, holder);
+    emit statusChanged();
+    throw LinkError::openFailed(m_lastOpenFailureText);
+}
+
+// Looks at the device by the path the panel gave, never by QSerialPort's short name ("ttyS2"),
+// which would be looked up in the current folder.
 OpenFailure SerialLink::classifyOpenFailure(QSerialPort::SerialPortError error) const
 {
-    const QString device = m_port.portName();
+    const QString device = m_deviceName;
+    const QFileInfo info(device);
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
-        return OpenFailure::NotFound;
+        return info.exists() ? OpenFailure::NotSerial : OpenFailure::NotFound;
     case QSerialPort::PermissionError:
 #ifdef Q_OS_UNIX
         // Qt reports a busy or locked port as a permission error too.
@@ -264,6 +274,6 @@ OpenFailure SerialLink::classifyOpenFailure(QSerialPort::SerialPortError error) 
 #endif
         return OpenFailure::InUse;
     default:
-        return QFileInfo::exists(device) ? OpenFailure::NotSerial : OpenFailure::NotFound;
+        return info.exists() ? OpenFailure::NotSerial : OpenFailure::NotFound;
     }
 }

@@ -36,6 +36,8 @@ public:
     QByteArray lastRequest() const { return m_lastRequest; }
     QByteArray lastReply() const { return m_lastReply; }
     OpenFailure lastOpenFailure() const { return m_lastOpenFailure; }
+    // Why the last open failed, in words (empty while none has failed since the last open).
+    QString lastOpenFailureText() const { return m_lastOpenFailureText; }
     // The device failed while open and the link closed itself.
     bool lostDevice() const { return m_lostDevice; }
 
@@ -55,6 +57,7 @@ private:
     void onPortError(QSerialPort::SerialPortError error);
     bool lockExclusively();
     OpenFailure classifyOpenFailure(QSerialPort::SerialPortError error) const;
+    [[noreturn]] void failOpen(OpenFailure cause);
 
     PortNamer m_portNamer;
     QSerialPort m_port;
@@ -75,4 +78,5 @@ private:
     QByteArray m_lastRequest;
     QByteArray m_lastReply;
     OpenFailure m_lastOpenFailure = OpenFailure::None;
+    QString m_lastOpenFailureText;
 };

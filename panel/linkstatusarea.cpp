@@ -33,7 +33,7 @@ void LinkStatusArea::refresh()
     if (m_link.isOpen())
         state = QStringLiteral("geöffnet");
     else if (m_link.lastOpenFailure() != OpenFailure::None)
-        state = QStringLiteral("nicht geöffnet – ") + openFailureText(m_link.lastOpenFailure(), m_link.deviceName());
+        state = QStringLiteral("nicht geöffnet – ") + m_link.lastOpenFailureText();
     else if (m_link.lostDevice())
         state = QStringLiteral("geschlossen – die Verbindung zum Gerät ist abgebrochen");
     else
