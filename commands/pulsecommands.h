@@ -2,6 +2,7 @@
 // it off again once the operator has closed that reply, show the second reply and confirm.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 class PanelView;
 class PioReply;
+class PioRequest;
 class SerialLink;
 
 struct PulseCommand
@@ -30,6 +32,13 @@ inline constexpr std::array<PulseCommand, 5> pulseTable{{
 }};
 
 std::optional<PulseCommand> pulseCommandFor(const QString &channel);
+
+// The pulse whose on-request this is, if any: after it reached the board, that output is on
+// until a request with the data bytes 0, 0, 0 follows.
+std::optional<PulseCommand> pulseSwitchedOnBy(const QByteArray &request);
+
+PioRequest onRequest(const PulseCommand &command);
+PioRequest offRequest();
 
 // Shows elements 0 to 14 of the reply; error 9 and no box if the reply is shorter.
 void showReplyBytes(const PioReply &reply, PanelView &view);

@@ -95,12 +95,19 @@ void Form1::showDarkFace(int channelIndex)
     button->setFaceImage(button->pressedImage());
 }
 
+void Form1::runCommand(const std::function<void()> &command)
+{
+    m_statusArea->setCommandRunning(true);
+    runTrapped(*m_link, this, command);
+    m_statusArea->setCommandRunning(false);
+}
+
 void Form1::pulse(const PulseCommand &command)
 {
-    runTrapped(*m_link, this, [&] { runPulse(command, *m_link, *this); });
+    runCommand([&] { runPulse(command, *m_link, *this); });
 }
 
 void Form1::refreshInputs()
 {
-    runTrapped(*m_link, this, [this] { runInputRefresh(*m_link, *this); });
+    runCommand([this] { runInputRefresh(*m_link, *this); });
 }

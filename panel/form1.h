@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class ChannelButton;
 struct PulseCommand;
@@ -38,6 +39,7 @@ public:
     void showDarkFace(int channelIndex) override;
 
 private:
+    void runCommand(const std::function<void()> &command);
     void pulse(const PulseCommand &command);
     void refreshInputs();
 

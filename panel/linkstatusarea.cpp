@@ -1,6 +1,7 @@
 #include "linkstatusarea.h"
 
 #include "pioexchange.h"
+#include "pulsecommands.h"
 #include "seriallink.h"
 
 #include <QLabel>
@@ -19,6 +20,12 @@ LinkStatusArea::LinkStatusArea(const SerialLink &link, QWidget *parent)
     layout->setContentsMargins(6, 4, 6, 4);
     layout->addWidget(m_text);
     connect(&link, &SerialLink::statusChanged, this, &LinkStatusArea::refresh);
+    refresh();
+}
+
+void LinkStatusArea::setCommandRunning(bool running)
+{
+    m_commandRunning = running;
     refresh();
 }
 
@@ -48,7 +55,7 @@ void LinkStatusArea::refresh()
             return hexBytes(bytes);
         return QStringLiteral("%1 … (%2 Bytes)").arg(hexBytes(bytes.left(shownBytes))).arg(bytes.size());
     };
-    const QStringList lines = {
+    QStringList lines = {
         QStringLiteral("Schnittstelle %1 (%2)").arg(m_link.portNumber()).arg(m_link.deviceName()),
         QStringLiteral("Zustand: %1").arg(state),
         QStringLiteral("Einstellung: %1").arg(m_link.lineSettingsText()),
@@ -56,5 +63,8 @@ void LinkStatusArea::refresh()
         QStringLiteral("Letzte Anfrage: %1").arg(shown(m_link.lastRequest())),
         QStringLiteral("Letzte Antwort: %1").arg(shown(m_link.lastReply())),
     };
+    // The board keeps an output on until a request with all data bytes 0 reaches it.
+    if (const auto pulse = pulseSwitchedOnBy(m_link.lastRequest()); pulse && !m_commandRunning)
+        lines << QStringLiteral("Ausgang %1 ist möglicherweise noch eingeschaltet").arg(QLatin1String(pulse->channel));
     m_text->setText(lines.join(QLatin1Char('\n')));
 }

@@ -1,5 +1,6 @@
 // The serial link's status area on the window: port and device, open or not (and why not),
-// line settings, bytes sent and received, and the last request and reply in hex.
+// line settings, bytes sent and received, the last request and reply in hex, and, after a pulse
+// that failed half-way, which output may still be switched on.
 #pragma once
 
 #include <QFrame>
@@ -16,9 +17,13 @@ public:
 
     QString statusText() const;
 
+    // While a command runs, its own on-request is no warning.
+    void setCommandRunning(bool running);
+
 private:
     void refresh();
 
     const SerialLink &m_link;
     QLabel *m_text;
+    bool m_commandRunning = false;
 };

@@ -170,6 +170,45 @@ private slots:
         QCOMPARE(answerer.boxes.at(1).text, QStringLiteral("241 0 242 0 243 0 244 0 1 0 2 0 3 0 0"));
     }
 
+    // From a pulse that failed after its on-request until a request with the data bytes 0, 0, 0
+    // reaches the board, the status area names the output that may still be on.
+    void statusAreaWarnsOfAnOutputLeftOn()
+    {
+        const QString warningLine = QStringLiteral("Ausgang %1 ist möglicherweise noch eingeschaltet");
+        const auto warnings = [this] {
+            return panel->form->statusArea()->statusText().split('\n').filter(QStringLiteral("möglicherweise"));
+        };
+        QStringList statusDuringBoxes;
+        BoxAnswerer answerer([&](const SeenBox &, int) { statusDuringBoxes << warnings().join('|'); });
+        Form1 &form = panel->start();
+
+        QTest::mouseClick(panel->button("B5"), Qt::LeftButton); // a whole pulse leaves nothing on
+        QCOMPARE(answerer.boxes.size(), 3);
+        QCOMPARE(warnings(), QStringList());
+        QCOMPARE(statusDuringBoxes, (QStringList{"", "", ""})); // the pulse's own on-request is no warning
+
+        board().setReplyLength(2); // the first reply is too short: no off-request
+        QTest::mouseClick(panel->button("B5"), Qt::LeftButton);
+        QCOMPARE(answerer.boxes.last().title, QStringLiteral("Laufzeitfehler"));
+        QCOMPARE(warnings(), QStringList{warningLine.arg("B5")});
+
+        board().unplug(); // an offline command reaches nothing: the warning stays
+        QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
+        QCOMPARE(answerer.boxes.last().text, OfflineText);
+        QCOMPARE(warnings(), QStringList{warningLine.arg("B5")});
+
+        board().plugIn(); // another pulse's on-request replaces B5's, and fails again
+        QTest::mouseClick(panel->button("D3"), Qt::LeftButton);
+        QCOMPARE(warnings(), QStringList{warningLine.arg("D3")});
+        QCOMPARE(board().latches(), QByteArray::fromHex("000088"));
+
+        board().setReplyLength(SimulatedBoard::DefaultReplyLength); // a refresh sends 0, 0, 0
+        QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
+        QCOMPARE(answerer.boxes.last().text, QStringLiteral("alle Eingänge wurden abgefragt und aktualisiert"));
+        QCOMPARE(warnings(), QStringList());
+        QCOMPARE(board().latches(), QByteArray(3, '\0'));
+    }
+
     void pulsesLeaveEveryFaceAsItWas()
     {
         board().setInputs({0x3f, 0x21, 0x7c});
