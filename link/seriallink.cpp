@@ -107,13 +107,11 @@ void SerialLink::openPort()
     emit statusChanged();
 }
 
+// What the closed port leaves in the link's buffer is never read: the next open starts afresh.
 void SerialLink::closePort()
 {
     m_port.close();
     ++m_openGeneration;
-    m_pending.clear();
-    m_overflowReported = false;
-    m_deviceFailed = false;
     emit statusChanged();
 }
 

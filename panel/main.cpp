@@ -1,5 +1,6 @@
 // velunka: the PIO test panel, on serial port 3.
 #include "form1.h"
+#include "panelshutdown.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@ int main(int, char *argv[])
     int qtArgumentCount = 1;
     QApplication app(qtArgumentCount, argv);
     Form1 form;
+    PanelShutdown shutdown(form.link());
     form.start();
     return app.exec();
 }
