@@ -14,6 +14,7 @@
 class ChannelButton;
 struct PulseCommand;
 class LinkStatusArea;
+class QScrollArea;
 class SerialLink;
 class WrappingButton;
 
@@ -33,12 +34,16 @@ public:
     ChannelButton *channelButton(int channelIndex) const;
     WrappingButton *refreshButton() const { return m_refreshButton; }
     LinkStatusArea *statusArea() const { return m_statusArea; }
+    QScrollArea *scrollArea() const { return m_scrollArea; }
 
     void inform(const QString &text) override;
     void showLightFace(int channelIndex) override;
     void showDarkFace(int channelIndex) override;
 
 private:
+    // Where the screen's available area is smaller than the window, the window fits the screen
+    // and its content scrolls; elsewhere it keeps its one fixed size.
+    void fitToScreen();
     void runCommand(const std::function<void()> &command);
     void pulse(const PulseCommand &command);
     void refreshInputs();
@@ -49,6 +54,7 @@ private:
     std::array<ChannelButton *, 17> m_channelButtons{};
     WrappingButton *m_refreshButton;
     LinkStatusArea *m_statusArea;
+    QScrollArea *m_scrollArea;
 };
 
 inline const QString RefreshButtonCaption = QStringLiteral(
