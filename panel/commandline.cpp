@@ -16,13 +16,14 @@ CommandLine usageError(const QString &text)
     return result;
 }
 
-// QCommandLineParser's own messages are English; the panel speaks German.
+// QCommandLineParser's own messages are English; the panel speaks German. An option lacks its
+// value only at the end of the line: anywhere else the next argument is its value.
 QString missingValueText(const QStringList &arguments, const QStringList &takingValue)
 {
-    for (const QString &argument : arguments.mid(1))
-        for (const QString &name : takingValue)
-            if (argument == QStringLiteral("--") + name || argument == QStringLiteral("-") + name)
-                return QStringLiteral("Die Option --%1 braucht einen Wert.").arg(name);
+    const QString last = arguments.size() > 1 ? arguments.last() : QString();
+    for (const QString &name : takingValue)
+        if (last == QStringLiteral("--") + name || last == QStringLiteral("-") + name)
+            return QStringLiteral("Die Option --%1 braucht einen Wert.").arg(name);
     return QStringLiteral("Die Befehlszeile ist unvollständig.");
 }
 } // namespace
