@@ -28,8 +28,8 @@ constexpr int MaxDrainRounds = 8;
 SerialLink::SerialLink(PortNamer portNamer, QObject *parent)
     : QObject(parent),
       m_portNamer(std::move(portNamer)),
-      m_portNumber(storedLinkSettings.commPort),
-      m_deviceName(m_portNamer(m_portNumber)),
+      m_choice(PortChoice::number(storedLinkSettings.commPort)),
+      m_deviceName(m_choice.devicePath(m_portNamer)),
       m_lineSettingsText(QString::fromLatin1(storedLinkSettings.settings)),
       m_lineSettings(parseLineSettings(m_lineSettingsText))
 {
@@ -41,10 +41,18 @@ SerialLink::~SerialLink() = default;
 
 void SerialLink::setPortNumber(int portNumber)
 {
-    if (portNumber < 1 || portNumber > 255)
-        throw LinkError::invalidPortNumber(portNumber);
-    m_deviceName = m_portNamer(portNumber);
-    m_portNumber = portNumber;
+    setPort(PortChoice::number(portNumber));
+}
+
+void SerialLink::setPortName(const QString &device)
+{
+    setPort(PortChoice::device(device));
+}
+
+void SerialLink::setPort(const PortChoice &choice)
+{
+    m_deviceName = choice.devicePath(m_portNamer);
+    m_choice = choice;
     emit statusChanged();
 }
 
@@ -67,7 +75,13 @@ void SerialLink::setOpen(bool open)
     if (open)
         openPort();
     else
-        closePort();
+        closePort(QStringLiteral("vom Panel geschlossen"));
+}
+
+void SerialLink::closeBecause(const QString &reason)
+{
+    if (m_port.isOpen())
+        closePort(reason);
 }
 
 void SerialLink::openPort()
@@ -105,14 +119,16 @@ void SerialLink::openPort()
     m_overrunsSeen = -1;
     checkDeviceOverruns();
     emit statusChanged();
+    emit opened(m_deviceName, m_lineSettingsText);
 }
 
 // What the closed port leaves in the link's buffer is never read: the next open starts afresh.
-void SerialLink::closePort()
+void SerialLink::closePort(const QString &reason)
 {
     m_port.close();
     ++m_openGeneration;
     emit statusChanged();
+    emit closed(reason);
 }
 
 void SerialLink::writeOutput(const QByteArray &bytes)
@@ -135,6 +151,7 @@ void SerialLink::writeOutput(const QByteArray &bytes)
     m_bytesSent += bytes.size();
     m_lastRequest = bytes;
     emit statusChanged();
+    emit requestWritten(bytes);
 }
 
 QByteArray SerialLink::readInput()
@@ -151,6 +168,7 @@ QByteArray SerialLink::readInput()
     m_lastReply = received;
     m_overflowReported = false;
     emit statusChanged();
+    emit replyRead(received);
     return received;
 }
 
@@ -223,7 +241,7 @@ void SerialLink::onPortError(QSerialPort::SerialPortError error)
             [this, generation] {
                 if (generation == m_openGeneration && m_port.isOpen()) {
                     m_lostDevice = true;
-                    closePort();
+                    closePort(QStringLiteral("die Verbindung zum Gerät ist abgebrochen"));
                 }
             },
             Qt::QueuedConnection);
@@ -252,6 +270,7 @@ void SerialLink::failOpen(OpenFailure cause)
     const QString holder = cause == OpenFailure::InUse ? describePortHolder(m_deviceName) : QString();
     m_lastOpenFailureText = openFailureText(cause, m_deviceName, holder);
     emit statusChanged();
+    emit openFailed(m_lastOpenFailureText);
     throw LinkError::openFailed(m_lastOpenFailureText);
 }
 
