@@ -70,8 +70,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (parser.isSet(help)) {
         result.action = CommandLine::Action::ShowHelp;
         QString text = parser.helpText();
-        text.replace(QStringLiteral("Usage: ") + arguments.value(0), QStringLiteral("Aufruf: ") + Program);
-        text.replace(QStringLiteral("[options]"), QStringLiteral("[Optionen]"));
+        // The first line names the program as Qt knows it, or "<executable_name>" before any
+        // application object exists.
+        text = QStringLiteral("Aufruf: %1 [Optionen]").arg(Program) + text.mid(text.indexOf(QLatin1Char('\n')));
         text.replace(QStringLiteral("Options:"), QStringLiteral("Optionen:"));
         result.text = text;
         return result;
@@ -98,6 +99,36 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return usageError(QStringLiteral("Die Option --log braucht einen Dateinamen."));
     }
     return result;
+}
+
+QStringList withoutToolkitOptions(const QStringList &rawArguments)
+{
+    // QGuiApplication's and QApplication's options, with and without a value.
+    static const QStringList withValue{
+        QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"), QStringLiteral("geometry"),
+        QStringLiteral("qwindowicon"), QStringLiteral("icon"), QStringLiteral("qwindowtitle"),
+        QStringLiteral("title"), QStringLiteral("style"), QStringLiteral("stylesheet"),
+        QStringLiteral("display"), QStringLiteral("name"), QStringLiteral("session"),
+        QStringLiteral("qmljsdebugger")};
+    static const QStringList flags{QStringLiteral("reverse"), QStringLiteral("nograb"), QStringLiteral("dograb"),
+                                   QStringLiteral("sync"), QStringLiteral("widgetcount"), QStringLiteral("testability")};
+    QStringList kept;
+    for (qsizetype i = 0; i < rawArguments.size(); ++i) {
+        const QString &argument = rawArguments.at(i);
+        if (i > 0 && argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QStringLiteral("--"))) {
+            const QString name = argument.mid(1).section(QLatin1Char('='), 0, 0);
+            if (flags.contains(name))
+                continue;
+            if (withValue.contains(name)) {
+                if (!argument.contains(QLatin1Char('=')))
+                    ++i; // its value
+                continue;
+            }
+        }
+        kept << argument;
+    }
+    return kept;
 }
 
 QString usageErrorText(const CommandLine &commandLine)

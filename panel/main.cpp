@@ -14,9 +14,12 @@
 
 int main(int argc, char *argv[])
 {
-    // Qt takes its own options (-platform, -style, …) out of the arguments first.
-    QApplication app(argc, argv);
-    const CommandLine commandLine = parseCommandLine(QApplication::arguments());
+    // Read before the window system is reached, so that help, the version, the port list and a
+    // usage error work without a display; Qt's own options (-platform, -style, …) pass through.
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine commandLine = parseCommandLine(withoutToolkitOptions(rawArguments));
     switch (commandLine.action) {
     case CommandLine::Action::UsageError:
         std::fputs(qPrintable(usageErrorText(commandLine)), stderr);
@@ -38,6 +41,7 @@ int main(int argc, char *argv[])
         return UsageErrorExitStatus;
     }
 
+    QApplication app(argc, argv);
     Form1 form;
     if (commandLine.port)
         form.setCommandLinePort(*commandLine.port);

@@ -68,6 +68,11 @@ class CommandLineTest : public QObject
     {
         QProcess process;
         prepare(process);
+        // No window and so no display needed: none is there.
+        QProcessEnvironment environment = process.processEnvironment();
+        for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QLatin1String(variable));
+        process.setProcessEnvironment(environment);
         process.setArguments(arguments);
         process.start();
         // No window: the program ends by itself.
