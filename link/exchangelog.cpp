@@ -1,5 +1,7 @@
 #include "exchangelog.h"
 
+#include <cstdio>
+
 #include "commevents.h"
 #include "pioexchange.h"
 #include "seriallink.h"
@@ -104,11 +106,17 @@ void ExchangeLog::note(const QString &event)
     emit stopped(m_stopReason);
 }
 
+// Formatted by hand: the last lines are written while the process ends, when Qt's locale
+// objects (which QDateTime::toString uses) may already be gone.
 QString ExchangeLog::timestamp(const QDateTime &localTime)
 {
+    const QDate date = localTime.date();
+    const QTime time = localTime.time();
     const int offsetMinutes = localTime.offsetFromUtc() / 60;
     const int magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
-    return localTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
-        + QLatin1Char(offsetMinutes < 0 ? '-' : '+')
-        + QStringLiteral("%1:%2").arg(magnitude / 60, 2, 10, QLatin1Char('0')).arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", date.year(), date.month(),
+                  date.day(), time.hour(), time.minute(), time.second(), time.msec(), offsetMinutes < 0 ? '-' : '+',
+                  magnitude / 60, magnitude % 60);
+    return QString::fromLatin1(text);
 }

@@ -50,6 +50,9 @@ int main(int argc, char *argv[])
     // An end by signal never returns from the event loop: the log hears of it first.
     QObject::connect(&shutdown, &PanelShutdown::ending, &log,
                      [&log](int signalNumber) { log.programEnded(QStringLiteral("Signal %1").arg(signalNumber)); });
+    QObject::connect(&shutdown, &PanelShutdown::endingWithoutWindowSystem, &log, [&log] {
+        log.programEnded(QStringLiteral("Verbindung zum Fenstersystem verloren"));
+    });
     log.programStarted(QStringLiteral("%1 %2, Schnittstelle %3")
                            .arg(QStringLiteral(VELUNKA_PROGRAM), QStringLiteral(VELUNKA_VERSION), form.startPort().text()));
     form.start();

@@ -6,14 +6,14 @@
 #include <cstdlib>
 
 namespace {
-// The link that the exit handler closes; none once the panel has been torn down.
-SerialLink *activeLink = nullptr;
+// The panel that the exit handler ends; none once the panel has been torn down.
+PanelShutdown *activeShutdown = nullptr;
 bool exitHandlerRegistered = false;
 }
 
 PanelShutdown::PanelShutdown(SerialLink &link, QObject *parent) : QObject(parent), m_link(link)
 {
-    activeLink = &link;
+    activeShutdown = this;
     // Qt ends the process with exit() when the display connection breaks, from inside whatever
     // event loop runs, a message box's too; an exit handler is the last place to act.
     if (!exitHandlerRegistered) {
@@ -25,14 +25,16 @@ PanelShutdown::PanelShutdown(SerialLink &link, QObject *parent) : QObject(parent
 
 PanelShutdown::~PanelShutdown()
 {
-    if (activeLink == &m_link)
-        activeLink = nullptr;
+    if (activeShutdown == this)
+        activeShutdown = nullptr;
 }
 
 void PanelShutdown::atProcessExit()
 {
-    if (activeLink)
-        switchOffAndClose(*activeLink);
+    if (!activeShutdown)
+        return;
+    switchOffAndClose(activeShutdown->m_link);
+    emit activeShutdown->endingWithoutWindowSystem();
 }
 
 void PanelShutdown::endFor(int signalNumber)

@@ -21,6 +21,8 @@ public:
 signals:
     // Ended by the signal: the output is off and the port closed, the process about to go.
     void ending(int signalNumber);
+    // The toolkit is ending the process itself, as it does when the display connection breaks.
+    void endingWithoutWindowSystem();
 
 private:
     static void atProcessExit();

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +85,20 @@ class ShutdownTest : public QObject
 {
     Q_OBJECT
 
+    // Starts Xvfb on a free display; gives the display's name, or nothing without Xvfb.
+    static QString startXServer(QProcess &server)
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return {};
+        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                            QStringLiteral("1280x800x24")});
+        if (!server.waitForReadyRead(10000))
+            return {};
+        return QStringLiteral(":") + QString::fromLatin1(server.readAllStandardOutput()).trimmed();
+    }
+
 private slots:
     void signalEndsThePanelCleanly_data()
     {
@@ -124,15 +139,10 @@ private slots:
 
     void lostDisplaySwitchesThePulseOff()
     {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            QSKIP("Xvfb is not installed");
         QProcess server;
-        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("1280x800x24")});
-        QVERIFY(server.waitForReadyRead(10000));
-        const QString display = QStringLiteral(":") + QString::fromLatin1(server.readAllStandardOutput()).trimmed();
+        const QString display = startXServer(server);
+        if (display.isEmpty())
+            QSKIP("no X server to be had (Xvfb)");
 
         QTemporaryDir folder;
         const QString device = folder.filePath(QStringLiteral("ttyPIO"));
@@ -152,6 +162,48 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(requestBytes(board), (QList<QByteArray>{OnRequestB5, OffRequest}));
         QVERIFY2(!QFile::exists(lockFileOf(device)), "the panel left its lock file behind");
+    }
+
+    // The real program with its log: the log's last lines, written while the process ends, keep
+    // their time stamps and say why it ended.
+    void lostDisplayIsTheLogsLastWord()
+    {
+        QProcess server;
+        const QString display = startXServer(server);
+        if (display.isEmpty())
+            QSKIP("no X server to be had (Xvfb)");
+        QTemporaryDir folder;
+        const QString device = folder.filePath(QStringLiteral("ttyPIO"));
+        const QString logFile = folder.filePath(QStringLiteral("pio.log"));
+        SimulatedBoard board(device);
+        QProcess panel;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path());
+        panel.setProcessEnvironment(environment);
+        panel.start(QStringLiteral(VELUNKA_BINARY), {QStringLiteral("--port"), device, QStringLiteral("--log"), logFile});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile(logFile).size() > 0 && readAll(logFile).contains("geöffnet"), 10000);
+
+        server.kill();
+        server.waitForFinished(5000);
+        QVERIFY(panel.waitForFinished(10000));
+        QCOMPARE(panel.exitCode(), 1);
+        const QList<QByteArray> lines = readAll(logFile).trimmed().split('\n');
+        QVERIFY2(lines.size() >= 4, readAll(logFile).constData());
+        static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d "));
+        for (const QByteArray &line : lines)
+            QVERIFY2(stamp.match(QString::fromUtf8(line)).hasMatch(), line.constData());
+        QVERIFY2(lines.at(lines.size() - 2).contains("Schnittstelle geschlossen"), lines.at(lines.size() - 2).constData());
+        QVERIFY2(lines.last().endsWith("Ende: Verbindung zum Fenstersystem verloren"), lines.last().constData());
+        QVERIFY(!QFile::exists(lockFileOf(device)));
+    }
+
+private:
+    static QByteArray readAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 };
 
