@@ -1,0 +1,63 @@
+#include "stopsignals.h"
+
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
+int signalSocket[2] = {-1, -1}; // [0] written by the handler, [1] read by the notifier
+
+void onSignal(int signalNumber)
+{
+    const int savedErrno = errno;
+    const unsigned char number = static_cast<unsigned char>(signalNumber);
+    [[maybe_unused]] const ssize_t written = ::write(signalSocket[0], &number, 1);
+    errno = savedErrno;
+}
+
+} // namespace
+
+StopSignals::StopSignals(QObject *parent) : QObject(parent)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSocket) != 0)
+        return;
+    m_notifier = new QSocketNotifier(signalSocket[1], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &StopSignals::readSignal);
+
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signalNumber : handledSignals)
+        ::sigaction(signalNumber, &action, nullptr);
+}
+
+StopSignals::~StopSignals()
+{
+    for (const int signalNumber : handledSignals)
+        ::signal(signalNumber, SIG_DFL);
+    delete m_notifier;
+    for (int &fd : signalSocket) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+void StopSignals::endAsKilledBy(int signalNumber)
+{
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+    ::_exit(128 + signalNumber); // only if the signal was blocked
+}
+
+void StopSignals::readSignal()
+{
+    unsigned char number = 0;
+    while (::read(signalSocket[1], &number, 1) == 1)
+        emit received(number);
+}

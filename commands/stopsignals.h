@@ -1,0 +1,30 @@
+// SIGINT, SIGTERM and SIGHUP as a Qt signal on the main thread, so that a program can switch the
+// board's outputs off and close the port before it ends. The handler itself only writes the
+// signal's number to a socket (all that is safe there); a socket notifier reads it, also while a
+// message box or a wait runs its own event loop.
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+class StopSignals : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit StopSignals(QObject *parent = nullptr);
+    ~StopSignals() override;
+
+    // Ends the process the way the signal itself would have, for the exit status the shell and
+    // the parent expect.
+    [[noreturn]] static void endAsKilledBy(int signalNumber);
+
+signals:
+    void received(int signalNumber);
+
+private:
+    void readSignal();
+
+    QSocketNotifier *m_notifier = nullptr;
+};
