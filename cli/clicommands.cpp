@@ -261,15 +261,22 @@ int CliSession::runWatch()
         }
     };
 
-    QTimer ticks;
-    ticks.setTimerType(Qt::PreciseTimer);
-    ticks.setInterval(m_arguments.intervalMs);
-    connect(&ticks, &QTimer::timeout, &loop, poll);
+    // Each read starts a full interval after the one before, however long that one took; a
+    // repeating timer would fire at once after a slow exchange and crowd the board.
+    QTimer next;
+    next.setSingleShot(true);
+    next.setTimerType(Qt::PreciseTimer);
+    QElapsedTimer sinceLastRead;
+    connect(&next, &QTimer::timeout, &loop, [&] {
+        sinceLastRead.start();
+        poll();
+        const qint64 leftNs = qint64(m_arguments.intervalMs) * 1000000 - sinceLastRead.nsecsElapsed();
+        next.start(int(std::max<qint64>(0, (leftNs + 999999) / 1000000)));
+    });
     connect(&m_stopSignals, &StopSignals::received, &loop, [&] { loop.exit(-1); });
-    ticks.start();
-    QTimer::singleShot(0, &loop, poll);
+    next.start(0);
     const int status = loop.exec();
-    ticks.stop();
+    next.stop();
     m_link.closeBecause(QStringLiteral("watch beendet"));
     if (status < 0 || m_stopSignal != 0)
         return interrupted();

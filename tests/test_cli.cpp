@@ -80,6 +80,9 @@ QJsonObject parseObject(const QString &line)
 // The lines a running process has written to stdout so far, from the start.
 QStringList outputLines(QProcess &process, QString &collected)
 {
+    // Whatever the pipe holds now; QProcess takes it in only while it waits or runs events.
+    while (process.waitForReadyRead(20))
+        collected += QString::fromUtf8(process.readAllStandardOutput());
     collected += QString::fromUtf8(process.readAllStandardOutput());
     return collected.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
@@ -280,10 +283,11 @@ private slots:
         }
         }
         const Finished finished = runCli(arguments + QStringList{"--port", port});
+        // What reached the board first: an output left on is the worst outcome.
+        QCOMPARE(dataBytesReceived(*fixture.board), requests);
+        QCOMPARE(finished.exitStatus, exitStatus);
         QVERIFY2(finished.err.startsWith(err.contains(QLatin1String("%1")) ? err.arg(port) : err), qPrintable(finished.err));
         QCOMPARE(finished.out, out);
-        QCOMPARE(finished.exitStatus, exitStatus);
-        QCOMPARE(dataBytesReceived(*fixture.board), requests);
         // A failed first reply sends the off-request at once, not after the hold.
         if (requests.size() == 2) {
             const std::vector<BoardRequest> received = fixture.board->requests();
@@ -360,11 +364,11 @@ private slots:
         QTest::qWait(300); // well inside the hold, past the on-request's reply
         ::kill(pid_t(process.processId()), signalNumber);
         const Finished finished = finish(process, 5000);
+        QCOMPARE(dataBytesReceived(*fixture.board), (QStringList{"00 00 88", "00 00 00"}));
+        QCOMPARE(fixture.board->latches(), QByteArray(3, '\0'));
         QCOMPARE(finished.exitStatus, exitStatus);
         QCOMPARE(finished.out, QString());
         QCOMPARE(finished.err, QStringLiteral("velunka-cli: %1 während des Haltens: Ausgang D3 ausgeschaltet.\n").arg(name));
-        QCOMPARE(dataBytesReceived(*fixture.board), (QStringList{"00 00 88", "00 00 00"}));
-        QCOMPARE(fixture.board->latches(), QByteArray(3, '\0'));
         const std::vector<BoardRequest> received = fixture.board->requests();
         QVERIFY(received[1].receivedAt - received[0].receivedAt < 2s);
     }
