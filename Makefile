@@ -2,6 +2,8 @@
 BUILD      := build
 ASAN_BUILD := build-asan
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
+# Offscreen on a desk-sized screen, so that the window keeps its one fixed size.
+OFFSCREEN  := offscreen:configfile=$(CURDIR)/tests/support/offscreen-1280x1024.json
 
 .PHONY: deps build test test-asan demo run soak clean bench
 
@@ -25,7 +27,7 @@ test-asan: deps
 
 # 10,000 refreshes and 2,000 pulses through the real window (about half an hour).
 soak: build
-	QT_QPA_PLATFORM=offscreen $(BUILD)/velunka-soak
+	QT_QPA_PLATFORM=$(OFFSCREEN) $(BUILD)/velunka-soak
 
 # The panel on a simulated board; with no display, under Xvfb, leaving a screenshot behind.
 demo: build
@@ -42,7 +44,7 @@ run: build
 
 # Speed and memory figures, each beside its yardstick; written to bench/RESULTS.md.
 bench: build
-	QT_QPA_PLATFORM=offscreen $(BUILD)/velunka-bench --results bench/RESULTS.md
+	QT_QPA_PLATFORM=$(OFFSCREEN) $(BUILD)/velunka-bench --results bench/RESULTS.md
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,7 +1,9 @@
 #include "pulsecommands.h"
 
 #include "panelview.h"
+#include "panelerror.h"
 #include "pioexchange.h"
+#include "seriallink.h"
 
 std::optional<PulseCommand> pulseCommandFor(const QString &channel)
 {
@@ -39,4 +41,17 @@ void runPulse(const PulseCommand &command, SerialLink &link, PanelView &view)
     showReplyBytes(exchange(link, onRequest(command)), view);
     showReplyBytes(exchange(link, offRequest()), view);
     view.inform(QString::fromUtf8(command.confirmation));
+}
+
+void switchOffAndClose(SerialLink &link)
+{
+    if (pulseSwitchedOnBy(link.lastRequest())) {
+        // One try: a board that has gone must not hold the program's end.
+        try {
+            link.setOpen(true);
+            link.writeOutput(offRequest().bytes());
+        } catch (const PanelError &) {
+        }
+    }
+    link.setOpen(false);
 }

@@ -56,9 +56,9 @@ void ExchangeLog::programStarted(const QString &what)
     note(QStringLiteral("Start: %1").arg(what));
 }
 
-void ExchangeLog::programEnded()
+void ExchangeLog::programEnded(const QString &how)
 {
-    note(QStringLiteral("Ende"));
+    note(QStringLiteral("Ende: %1").arg(how));
 }
 
 void ExchangeLog::errorReported(std::int32_t number, const QString &text)

@@ -31,7 +31,7 @@ public:
     void follow(const SerialLink &link);
 
     void programStarted(const QString &what);
-    void programEnded();
+    void programEnded(const QString &how);
     // A box that reported an error to the operator.
     void errorReported(std::int32_t number, const QString &text);
     void note(const QString &event);

@@ -122,13 +122,11 @@ void SerialLink::openPort()
     emit opened(m_deviceName, m_lineSettingsText);
 }
 
+// What the closed port leaves in the link's buffer is never read: the next open starts afresh.
 void SerialLink::closePort(const QString &reason)
 {
     m_port.close();
     ++m_openGeneration;
-    m_pending.clear();
-    m_overflowReported = false;
-    m_deviceFailed = false;
     emit statusChanged();
     emit closed(reason);
 }

@@ -2,6 +2,7 @@
 // runs in this process; its inputs change from one request to the next, so that every refresh
 // shows something new. With --screenshot FILE it saves a picture of the window and ends.
 #include "form1.h"
+#include "panelshutdown.h"
 #include "simulatedboard.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
 
     const QString boardPath = board.portPath();
     Form1 form([boardPath](int port) { return port == 3 ? boardPath : classicPortDevice(port); });
+    PanelShutdown shutdown(form.link());
     form.start();
 
     if (parser.isSet(screenshot)) {

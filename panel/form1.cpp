@@ -18,6 +18,10 @@
 #include <QActionGroup>
 #include <QInputDialog>
 #include <QMenu>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 
 Form1::Form1(PortNamer portNamer, QWidget *parent)
     : QWidget(parent),
@@ -27,9 +31,21 @@ Form1::Form1(PortNamer portNamer, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Formular1"));
-    setFixedSize(WindowLayout::pixelRect(WindowLayout::client).size());
+    // The controls stand on a canvas of the window's size, in a scroll area that shows scroll
+    // bars only where the screen is too small for the window.
+    const QSize clientSize = WindowLayout::pixelRect(WindowLayout::client).size();
+    auto *canvas = new QWidget;
+    canvas->setFixedSize(clientSize);
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
+    m_scrollArea->setWidget(canvas);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scrollArea);
+    setFixedSize(clientSize);
 
-    m_statusArea = new LinkStatusArea(*m_link, this);
+    m_statusArea = new LinkStatusArea(*m_link, canvas);
     m_statusArea->setObjectName(QStringLiteral("XMComm5"));
     m_statusArea->setGeometry(WindowLayout::pixelRect(WindowLayout::statusArea));
     m_statusArea->setToolTip(PortMenuHint);
@@ -39,7 +55,7 @@ Form1::Form1(PortNamer portNamer, QWidget *parent)
 
     for (const Channel &channel : channelTable) {
         const QString name = QString::fromLatin1(channel.name);
-        auto *button = new ChannelButton(name, m_lightImage, m_darkImage, this);
+        auto *button = new ChannelButton(name, m_lightImage, m_darkImage, canvas);
         button->setGeometry(WindowLayout::channelButtonRect(channel));
         const QString description = QStringLiteral("Kanal %1: Port %2, Bit %3").arg(name).arg(QLatin1Char(channel.port)).arg(channel.bit);
         button->setToolTip(description);
@@ -49,7 +65,7 @@ Form1::Form1(PortNamer portNamer, QWidget *parent)
         m_channelButtons.at(std::size_t(channelIndex(channel) - 1)) = button;
     }
 
-    m_refreshButton = new WrappingButton(RefreshButtonCaption, this);
+    m_refreshButton = new WrappingButton(RefreshButtonCaption, canvas);
     m_refreshButton->setObjectName(QStringLiteral("PIOAusgabeX"));
     m_refreshButton->setGeometry(WindowLayout::pixelRect(WindowLayout::refreshButton));
     connect(m_refreshButton, &QAbstractButton::clicked, this, &Form1::refreshInputs);
@@ -69,8 +85,25 @@ Form1::Form1(PortNamer portNamer, QWidget *parent)
 
 Form1::~Form1() = default;
 
+void Form1::fitToScreen()
+{
+    const QScreen *shownOn = screen();
+    if (!shownOn)
+        return;
+    const QSize clientSize = WindowLayout::pixelRect(WindowLayout::client).size();
+    // Leave room for the title bar, which the window system adds outside the client area.
+    const QSize room = shownOn->availableGeometry().size()
+                       - QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    if (clientSize.width() <= room.width() && clientSize.height() <= room.height())
+        return;
+    setMinimumSize(QSize(160, 120).boundedTo(room));
+    setMaximumSize(clientSize);
+    resize(clientSize.boundedTo(room));
+}
+
 void Form1::start()
 {
+    fitToScreen();
     load();
     show();
 }

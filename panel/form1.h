@@ -18,6 +18,7 @@ class ExchangeLog;
 class QMenu;
 struct PulseCommand;
 class LinkStatusArea;
+class QScrollArea;
 class SerialLink;
 class WrappingButton;
 
@@ -51,12 +52,16 @@ public:
     ChannelButton *channelButton(int channelIndex) const;
     WrappingButton *refreshButton() const { return m_refreshButton; }
     LinkStatusArea *statusArea() const { return m_statusArea; }
+    QScrollArea *scrollArea() const { return m_scrollArea; }
 
     void inform(const QString &text) override;
     void showLightFace(int channelIndex) override;
     void showDarkFace(int channelIndex) override;
 
 private:
+    // Where the screen's available area is smaller than the window, the window fits the screen
+    // and its content scrolls; elsewhere it keeps its one fixed size.
+    void fitToScreen();
     void runCommand(const std::function<void()> &command);
     void pulse(const PulseCommand &command);
     void refreshInputs();
@@ -69,6 +74,7 @@ private:
     std::array<ChannelButton *, 17> m_channelButtons{};
     WrappingButton *m_refreshButton;
     LinkStatusArea *m_statusArea;
+    QScrollArea *m_scrollArea;
     std::optional<PortChoice> m_commandLinePort;
     ExchangeLog *m_log = nullptr;
     QMenu *m_portMenu = nullptr;

@@ -3,6 +3,7 @@
 #include "commandline.h"
 #include "exchangelog.h"
 #include "form1.h"
+#include "panelshutdown.h"
 #include "portlisting.h"
 #include "seriallink.h"
 #include "velunkaversion.h"
@@ -41,11 +42,15 @@ int main(int argc, char *argv[])
     if (commandLine.port)
         form.setCommandLinePort(*commandLine.port);
     form.setExchangeLog(&log);
+    PanelShutdown shutdown(form.link());
+    // An end by signal never returns from the event loop: the log hears of it first.
+    QObject::connect(&shutdown, &PanelShutdown::ending, &log,
+                     [&log](int signalNumber) { log.programEnded(QStringLiteral("Signal %1").arg(signalNumber)); });
     log.programStarted(QStringLiteral("%1 %2, Schnittstelle %3")
                            .arg(QStringLiteral(VELUNKA_PROGRAM), QStringLiteral(VELUNKA_VERSION), form.startPort().text()));
     form.start();
     const int status = app.exec();
     form.link().closeBecause(QStringLiteral("Programmende"));
-    log.programEnded();
+    log.programEnded(QStringLiteral("Fenster geschlossen"));
     return status;
 }

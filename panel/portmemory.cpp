@@ -9,7 +9,7 @@ const QString PortKey = QStringLiteral("Schnittstelle/Port");
 
 QSettings userSettings()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velunka"), QStringLiteral("velunka"));
+    return QSettings(QStringLiteral("Velunka"), QStringLiteral("velunka"));
 }
 } // namespace
 

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 namespace {
 const QString Hint = QStringLiteral("Aufruf: velunka --help zeigt alle Optionen.\n");
 const QString OfflineText = QStringLiteral("Die Anlage ist nicht angeschlosen oder Sie haben die falsche serielle "
@@ -216,9 +218,12 @@ private slots:
 
         process.terminate();
         QVERIFY(process.waitForFinished(10000));
-        // Whatever the panel wrote before it was ended is in the file, line by line.
-        const QStringList events = logEvents(logPath);
-        QCOMPARE(events.mid(0, expected.size()), expected);
+        // The panel closed the port and said goodbye before SIGTERM ended it.
+        QStringList ended = expected;
+        if (way != QLatin1String("missing"))
+            ended << QStringLiteral("Schnittstelle geschlossen: vom Panel geschlossen");
+        ended << QStringLiteral("Ende: Signal %1").arg(SIGTERM);
+        QCOMPARE(logEvents(logPath), ended);
     }
 };
 

@@ -223,14 +223,14 @@ private slots:
         ExchangeLog appended;
         QVERIFY(appended.open(logPath));
         appended.programStarted(QStringLiteral("Test"));
-        appended.programEnded();
+        appended.programEnded(QStringLiteral("Test vorbei"));
         QFile file(logPath);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines.at(0), QStringLiteral("eine frühere Sitzung"));
         QCOMPARE(LogLine.match(lines.at(1)).captured(2), QStringLiteral("Start: Test"));
-        QCOMPARE(LogLine.match(lines.at(2)).captured(2), QStringLiteral("Ende"));
+        QCOMPARE(LogLine.match(lines.at(2)).captured(2), QStringLiteral("Ende: Test vorbei"));
         QCOMPARE(lines.at(3), QString());
     }
 

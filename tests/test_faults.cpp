@@ -244,7 +244,11 @@ private slots:
         BoxAnswerer answerer;
         Form1 &form = panel->start();
         VERIFY_BOXES(answerer, {Offline});
-        QVERIFY(form.statusArea() != nullptr);
+        QCOMPARE(statusLine(form, "Zustand"),
+                 QStringLiteral("Zustand: nicht geöffnet – Das Gerät %1 wird bereits von einem anderen Programm "
+                                "benutzt. Es wird von Prozess %2 (sleep) gehalten.")
+                     .arg(panel->board.linkPath())
+                     .arg(holder.processId()));
         run(Command::Pulse);
         VERIFY_BOXES(answerer, {Offline, Offline});
         QCOMPARE(panel->board.board->requestCount(), 0);
@@ -264,6 +268,10 @@ private slots:
         second.start();
         VERIFY_BOXES(answerer, {Offline});
         QVERIFY(!second.link().isOpen());
+        // the first panel's lock file names this very process
+        QVERIFY2(statusLine(second, "Zustand").contains(QStringLiteral(" gehört Prozess %1 (test_faults).")
+                                                            .arg(QCoreApplication::applicationPid())),
+                 qPrintable(statusLine(second, "Zustand")));
         QTest::mouseClick(second.findChild<ChannelButton *>(QStringLiteral("D3")), Qt::LeftButton);
         QTest::mouseClick(second.refreshButton(), Qt::LeftButton);
         VERIFY_BOXES(answerer, {Offline, Offline, Offline});
