@@ -63,8 +63,8 @@ Finished runCli(const QStringList &arguments)
 QStringList dataBytesReceived(const SimulatedBoard &board)
 {
     QStringList requests;
-    for (const BoardRequest &request : board.requests())
-        requests << QString::fromLatin1(request.bytes.mid(4).toHex(' ').toUpper());
+    for (const QByteArray &request : requestBytes(board))
+        requests << QString::fromLatin1(request.mid(4).toHex(' ').toUpper());
     return requests;
 }
 
