@@ -97,7 +97,7 @@ int CliSession::run()
         status = failed(error);
     }
     m_link.closeBecause(QStringLiteral("Programmende"));
-    m_log.programEnded();
+    m_log.programEnded(QStringLiteral("Rückgabewert %1").arg(status));
     return status;
 }
 

@@ -521,7 +521,7 @@ private slots:
         QVERIFY(events[4].startsWith(QStringLiteral("Anfrage: 01 3F 3F FC 00 00 00 (schaltet aus, nach ")));
         QCOMPARE(events[5], QStringLiteral("Antwort (8 Bytes): 00 00 00 00 00 00 00 00"));
         QCOMPARE(events[6], QStringLiteral("Schnittstelle geschlossen: Programmende"));
-        QCOMPARE(events[7], QStringLiteral("Ende"));
+        QCOMPARE(events[7], QStringLiteral("Ende: Rückgabewert 0"));
     }
 
     void logThatCannotBeOpened()
