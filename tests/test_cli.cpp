@@ -385,7 +385,7 @@ private slots:
         BoardFixture fixture;
         fixture.board->setInputs({0x01, 0, 0});
         QProcess process;
-        prepare(process, QStringList{"watch", "--interval", "100", "--port", fixture.linkPath()} + (json ? QStringList{"--json"} : QStringList{}));
+        prepare(process, QStringList{"watch", "--interval", "150", "--port", fixture.linkPath()} + (json ? QStringList{"--json"} : QStringList{}));
         process.start();
         QString collected;
         const QDateTime started = QDateTime::currentDateTime();
@@ -403,10 +403,13 @@ private slots:
         fixture.board->setInputs({0x01, 0, 0});
         QTRY_COMPARE_WITH_TIMEOUT(outputLines(process, collected).size(), 3, 5000);
 
-        // Never faster than an exchange: 100 ms apart at least.
+        // 150 ms apart, start to start, however long an exchange takes. Taken over the whole run, since the board's
+        // thread may take in one request late on a busy machine and the next one on time.
         const std::vector<BoardRequest> requests = fixture.board->requests();
-        for (std::size_t k = 1; k < requests.size(); ++k)
-            QVERIFY(requests[k].receivedAt - requests[k - 1].receivedAt >= 99ms);
+        QVERIFY(requests.size() >= 12);
+        const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(requests.back().receivedAt - requests.front().receivedAt);
+        QVERIFY2(span >= 150ms * int(requests.size() - 1) - 5ms,
+                 qPrintable(QStringLiteral("%1 requests in %2 ms").arg(requests.size()).arg(span.count())));
 
         ::kill(pid_t(process.processId()), SIGINT);
         const Finished finished = finish(process, 5000);
