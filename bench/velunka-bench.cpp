@@ -40,6 +40,7 @@ constexpr int ExchangeCount = 200;
 constexpr int SleepCount = 50;
 constexpr int RefreshCount = 50;
 constexpr int StartupCount = 20;
+constexpr int CliReadCount = 30;
 constexpr int IdleSettleMs = 1000;
 constexpr int IdleWindowMs = 10000;
 
@@ -576,6 +577,23 @@ int main(int argc, char *argv[])
     std::printf("4/5 and 5/5 idle and memory: %d s of idling ...\n", IdleWindowMs / 1000);
     std::fflush(stdout);
     const std::vector<IdleFigures> idle = benchIdle({programs[Panel], programs[Empty], programs[Text]});
+    // velunka-cli read as a script starts it: the whole process, on the same board process.
+    std::printf("cli: %d runs of velunka-cli read ...\n", CliReadCount);
+    std::fflush(stdout);
+    std::vector<double> cliReadMs;
+    int cliFailures = 0;
+    for (int run = -1; run < CliReadCount; ++run) { // run -1 fills the file cache
+        QProcess cli;
+        cli.setStandardOutputFile(QProcess::nullDevice());
+        const long long start = monotonicNs();
+        cli.start(here + QStringLiteral("/velunka-cli"), {QStringLiteral("read"), QStringLiteral("--port"), boardLink});
+        const bool ended = cli.waitForFinished(10000);
+        const long long took = monotonicNs() - start;
+        if (!ended || cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0)
+            ++cliFailures;
+        else if (run >= 0)
+            cliReadMs.push_back(double(took) / 1e6);
+    }
     stop(boardProcess);
 
     // ---- Figures and goals ----
@@ -603,6 +621,9 @@ int main(int argc, char *argv[])
     const double memoryRatio = double(panelIdle.peakKiB) / double(emptyIdle.peakKiB);
     const bool memoryMet = panelIdle.ok && emptyIdle.ok && memoryRatio <= 1.2;
 
+    const double cliReadMedian = median(cliReadMs);
+    const bool cliReadMet = cliFailures == 0 && cliReadMedian <= 115.0;
+
     QString table;
     table += QStringLiteral("| figure | panel | yardstick | goal | met |\n");
     table += QStringLiteral("|---|---:|---:|---|---|\n");
@@ -621,6 +642,9 @@ int main(int argc, char *argv[])
     table += QStringLiteral("| memory: peak resident (VmHWM) after start-up | %1 | %2 empty window | ratio ≤ 1.2 | %3 (%4×) |\n")
                  .arg(mib(double(panelIdle.peakKiB)), mib(double(emptyIdle.peakKiB)), yesNo(memoryMet),
                       fixed(memoryRatio, 2));
+
+    table += QStringLiteral("| `velunka-cli read`: whole process, median | %1 ms | 100 ms fixed wait | ≤ 115 ms | %2 |\n")
+                 .arg(fixed(cliReadMedian, 1), yesNo(cliReadMet));
 
     const QString command = underMake ? QStringLiteral("`make bench`, which runs `%1`").arg(commandWords.join(QLatin1Char(' ')))
                                       : QStringLiteral("`%1`").arg(commandWords.join(QLatin1Char(' ')));
@@ -743,6 +767,18 @@ int main(int argc, char *argv[])
     report += QStringLiteral("\nand against the window with one line of text:\n\n");
     report += memoryDifferences(panelIdle, textIdle, 16);
 
+    report += QStringLiteral("\n## 6. velunka-cli read\n\n");
+    report += QStringLiteral(
+                  "`velunka-cli read --port <link>` on the same `pio-board-sim` process, %1 runs after one unmeasured "
+                  "one, timed from just before `QProcess::start` to the process's end (fork, exec, dynamic loading, "
+                  "opening the port, one exchange with its 100 ms wait, closing). Median %2 ms, fastest %3 ms, "
+                  "slowest %4 ms; failed runs: %5.\n")
+                  .arg(CliReadCount)
+                  .arg(fixed(cliReadMedian, 1),
+                       fixed(cliReadMs.empty() ? NAN : *std::min_element(cliReadMs.begin(), cliReadMs.end()), 1),
+                       fixed(maxOf(cliReadMs), 1))
+                  .arg(cliFailures);
+
     std::printf("\n%s\n", qPrintable(table));
     if (!resultsPath.isEmpty()) {
         QFile file(resultsPath);
@@ -755,7 +791,7 @@ int main(int argc, char *argv[])
     } else {
         std::printf("%s", qPrintable(report));
     }
-    const bool allMet = exchangeMet && refreshMet && startMet && idleMet && memoryMet;
+    const bool allMet = exchangeMet && refreshMet && startMet && idleMet && memoryMet && cliReadMet;
     std::printf(allMet ? "Every goal is met.\n" : "Some goals are missed; see the table.\n");
     return 0;
 }

@@ -1,0 +1,49 @@
+// velunka-cli's commands on the board: one session owns the link, the log and the stop signals,
+// runs the command the arguments name and returns the exit status.
+#pragma once
+
+#include "cliarguments.h"
+#include "exchangelog.h"
+#include "seriallink.h"
+#include "stopsignals.h"
+
+#include <QObject>
+
+class QElapsedTimer;
+
+class CliSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Gives the link the chosen port (port 3 if none).
+    CliSession(const CliArguments &arguments, QObject *parent = nullptr);
+
+    // Opens the log of --log; false with its reason on stderr.
+    bool openLog(const QString &commandText);
+    int run();
+
+    // How long watch keeps trying to reopen a device that went away.
+    static constexpr int ReconnectWithinMs = 5000;
+
+private:
+    int runRead();
+    int runPulse();
+    int runSend();
+    int runWatch();
+
+    // Blocks in an event loop until `ms` have passed since `since` or a stop signal came;
+    // false for the signal.
+    bool holdUntil(const QElapsedTimer &since, int ms);
+    // Lets a stop signal that came while an exchange blocked be seen.
+    bool stopRequested();
+    int failed(const PanelError &error);
+    int interrupted();
+    void print(const QString &text);
+
+    CliArguments m_arguments;
+    SerialLink m_link;
+    ExchangeLog m_log;
+    StopSignals m_stopSignals;
+    int m_stopSignal = 0;
+};

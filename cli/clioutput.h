@@ -1,0 +1,50 @@
+// What velunka-cli prints on stdout, as text for a person or as one JSON object per line for a
+// script: the board's inputs, the replies of a pulse or a send, the port list.
+#pragma once
+
+#include "portlisting.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+
+class PioReply;
+
+// The bytes the board sent, back out of the panel's text-mode reply elements (the even ones).
+QByteArray receivedBytes(const PioReply &reply);
+
+// A reply decoded the way the panel's refresh decodes it.
+struct BoardInputsSeen
+{
+    std::uint8_t b = 0;
+    std::uint8_t c = 0;
+    std::uint8_t d = 0;
+    QStringList set;   // the channels whose input is set, in the channel table's order
+    QByteArray reply;  // every byte received
+
+    bool sameInputs(const BoardInputsSeen &other) const { return b == other.b && c == other.c && d == other.d; }
+};
+
+// Raises PanelError 9 (with the bytes that did arrive) for a reply of fewer than three bytes.
+BoardInputsSeen decodeReply(const PioReply &reply);
+
+namespace CliOutput {
+// "B=20 C=00 D=84 gesetzt: B5 D2" (or "gesetzt: keine")
+QString inputsLine(const BoardInputsSeen &inputs);
+QString inputsJson(const BoardInputsSeen &inputs);
+// The same with the local time in front, or as the "time" key.
+QString watchLine(const QDateTime &when, const BoardInputsSeen &inputs);
+QString watchJson(const QDateTime &when, const BoardInputsSeen &inputs);
+
+QString pulseText(const QString &channel, const QByteArray &onReply, const QByteArray &offReply);
+QString pulseJson(const QString &channel, int holdMs, const QByteArray &onReply, const QByteArray &offReply);
+
+QString sendText(const QByteArray &reply);
+QString sendJson(const std::array<std::uint8_t, 3> &sent, const BoardInputsSeen &inputs);
+
+QString portsJson(const QList<SerialPortEntry> &entries);
+}

@@ -1,0 +1,615 @@
+// The real velunka-cli binary on the simulated board's pseudo-terminal: each command's text and
+// JSON output, the exit status of every failure, the off-request that always follows an
+// on-request, watch printing only changes, and the libraries the binary needs.
+#include "boardfixture.h"
+#include "portlisting.h"
+#include "seriallink.h"
+#include "velunkaversion.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString UsageHint = QStringLiteral("Aufruf: velunka-cli --help zeigt alle Befehle und Optionen.\n");
+
+struct Finished
+{
+    int exitStatus = -1;
+    QString out;
+    QString err;
+};
+
+void prepare(QProcess &process, const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(environment);
+    process.setProgram(QStringLiteral(VELUNKA_CLI_BINARY));
+    process.setArguments(arguments);
+}
+
+Finished finish(QProcess &process, int timeoutMs = 20000)
+{
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, QString::fromUtf8(process.readAllStandardOutput()), QStringLiteral("(still running)")};
+    }
+    if (process.exitStatus() != QProcess::NormalExit)
+        return {-2, {}, QStringLiteral("(ended by a signal)")};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+Finished runCli(const QStringList &arguments)
+{
+    QProcess process;
+    prepare(process, arguments);
+    process.start();
+    return finish(process);
+}
+
+// The data bytes of each request the board received, "20 00 80".
+QStringList dataBytesReceived(const SimulatedBoard &board)
+{
+    QStringList requests;
+    for (const QByteArray &request : requestBytes(board))
+        requests << QString::fromLatin1(request.mid(4).toHex(' ').toUpper());
+    return requests;
+}
+
+QJsonObject parseObject(const QString &line)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return QJsonObject{{QStringLiteral("not JSON"), line}};
+    return document.object();
+}
+
+// The lines a running process has written to stdout so far, from the start.
+QStringList outputLines(QProcess &process, QString &collected)
+{
+    // Whatever the pipe holds now; QProcess takes it in only while it waits or runs events.
+    while (process.waitForReadyRead(20))
+        collected += QString::fromUtf8(process.readAllStandardOutput());
+    collected += QString::fromUtf8(process.readAllStandardOutput());
+    return collected.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+enum class Board { Normal, Missing, Held, Silent, TwoBytes, FiveBytes, FirstReplyShort, FirstReplyMissing };
+} // namespace
+Q_DECLARE_METATYPE(Board)
+
+class CliTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandsOnTheBoard_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QStringList>("requests");
+        // The board's inputs are B=21 C=00 D=0C; its reply carries them, the latches and two status bytes.
+        QTest::newRow("read") << QStringList{"read"} << "B=21 C=00 D=0C gesetzt: B0 B5 D2 D3\n" << QStringList{"00 00 00"};
+        QTest::newRow("send decimal") << QStringList{"send", "32", "0", "128"} << "Antwort: 21 00 0C 20 00 80 00 00\n"
+                                      << QStringList{"20 00 80"};
+        QTest::newRow("send hex") << QStringList{"send", "0xff", "0X10", "0"} << "Antwort: 21 00 0C FF 10 00 00 00\n"
+                                  << QStringList{"FF 10 00"};
+        const struct { const char *channel; const char *on; } pulses[] = {
+            {"B5", "20 00 80"}, {"C4", "00 10 80"}, {"C5", "00 20 80"}, {"D2", "00 00 84"}, {"D3", "00 00 88"}};
+        for (const auto &pulse : pulses) {
+            const QString channel = QString::fromLatin1(pulse.channel);
+            const QString on = QString::fromLatin1(pulse.on);
+            QTest::newRow(qPrintable(QStringLiteral("pulse %1").arg(channel)))
+                << QStringList{"pulse", channel, "--hold", "0"}
+                << QStringLiteral("%1 ein: 21 00 0C %2 00 00\n%1 aus: 21 00 0C 00 00 00 00 00\n").arg(channel, on)
+                << QStringList{on, "00 00 00"};
+        }
+    }
+    void commandsOnTheBoard()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, out);
+        QFETCH(QStringList, requests);
+        BoardFixture fixture;
+        fixture.board->setInputs({0x21, 0x00, 0x0C});
+        const Finished finished = runCli(arguments + QStringList{"--port", fixture.linkPath()});
+        QCOMPARE(finished.err, QString());
+        QCOMPARE(finished.out, out);
+        QCOMPARE(finished.exitStatus, 0);
+        QCOMPARE(dataBytesReceived(*fixture.board), requests);
+    }
+
+    void readNamesTheSetChannels_data()
+    {
+        QTest::addColumn<int>("b");
+        QTest::addColumn<int>("c");
+        QTest::addColumn<int>("d");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QStringList>("set");
+        QTest::newRow("none") << 0 << 0 << 0 << "B=00 C=00 D=00 gesetzt: keine\n" << QStringList{};
+        QTest::newRow("all of B") << 0xFF << 0 << 0 << "B=FF C=00 D=00 gesetzt: B0 B1 B2 B3 B4 B5\n"
+                                  << QStringList{"B0", "B1", "B2", "B3", "B4", "B5"};
+        // D0, D1 and D7 are no channels of the panel.
+        QTest::newRow("C and D") << 0 << 0x30 << 0x83 << "B=00 C=30 D=83 gesetzt: C4 C5\n" << QStringList{"C4", "C5"};
+        QTest::newRow("D2 to D6") << 0 << 0 << 0x7C << "B=00 C=00 D=7C gesetzt: D2 D3 D4 D5 D6\n"
+                                  << QStringList{"D2", "D3", "D4", "D5", "D6"};
+    }
+    void readNamesTheSetChannels()
+    {
+        QFETCH(int, b);
+        QFETCH(int, c);
+        QFETCH(int, d);
+        QFETCH(QString, out);
+        QFETCH(QStringList, set);
+        BoardFixture fixture;
+        fixture.board->setInputs({std::uint8_t(b), std::uint8_t(c), std::uint8_t(d)});
+        const Finished text = runCli({"read", "--port", fixture.linkPath()});
+        QCOMPARE(text.out, out);
+        QCOMPARE(text.exitStatus, 0);
+
+        const Finished json = runCli({"read", "--json", "--port", fixture.linkPath()});
+        QCOMPARE(json.exitStatus, 0);
+        QCOMPARE(json.err, QString());
+        QVERIFY(json.out.endsWith(QLatin1Char('\n')));
+        QCOMPARE(json.out.count(QLatin1Char('\n')), 1);
+        const QJsonObject object = parseObject(json.out);
+        QCOMPARE(object.value("B").toInt(-1), b);
+        QCOMPARE(object.value("C").toInt(-1), c);
+        QCOMPARE(object.value("D").toInt(-1), d);
+        QCOMPARE(object.value("set").toVariant().toStringList(), set);
+        QCOMPARE(object.value("reply").toString(),
+                 QString::fromLatin1(SimulatedBoard::reply({std::uint8_t(b), std::uint8_t(c), std::uint8_t(d)},
+                                                           QByteArray(3, '\0'), 8).toHex(' ').toUpper()));
+    }
+
+    void jsonOfPulseAndSend_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("json");
+        QTest::newRow("pulse") << QStringList{"pulse", "C5", "--hold", "150", "--json"}
+                               << R"({"channel":"C5","hold":150,"on_reply":"01 00 00 00 20 80 00 00","off_reply":"01 00 00 00 00 00 00 00"})";
+        QTest::newRow("pulse, default hold") << QStringList{"--json", "pulse", "D2"}
+                               << R"({"channel":"D2","hold":500,"on_reply":"01 00 00 00 00 84 00 00","off_reply":"01 00 00 00 00 00 00 00"})";
+        QTest::newRow("send") << QStringList{"send", "1", "2", "3", "--json"}
+                              << R"({"sent":[1,2,3],"B":1,"C":0,"D":0,"set":["B0"],"reply":"01 00 00 01 02 03 00 00"})";
+    }
+    void jsonOfPulseAndSend()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, json);
+        BoardFixture fixture;
+        fixture.board->setInputs({0x01, 0, 0});
+        const Finished finished = runCli(arguments + QStringList{"--port", fixture.linkPath()});
+        QCOMPARE(finished.err, QString());
+        QCOMPARE(finished.exitStatus, 0);
+        QCOMPARE(finished.out.count(QLatin1Char('\n')), 1);
+        QCOMPARE(parseObject(finished.out), parseObject(json));
+    }
+
+    void holdCountsFromTheOnRequest()
+    {
+        BoardFixture fixture;
+        const Finished finished = runCli({"pulse", "B5", "--hold", "400", "--port", fixture.linkPath()});
+        QCOMPARE(finished.exitStatus, 0);
+        const std::vector<BoardRequest> requests = fixture.board->requests();
+        QCOMPARE(requests.size(), std::size_t(2));
+        const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(requests[1].receivedAt - requests[0].receivedAt);
+        QVERIFY2(held >= 395ms && held < 480ms, qPrintable(QString::number(held.count())));
+    }
+
+    // Failures: what the board gets, the exit status and what stderr says; nothing on stdout
+    // unless both replies of a pulse came.
+    void failures_data()
+    {
+        QTest::addColumn<Board>("board");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitStatus");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QStringList>("requests");
+        const QString tooShort = QStringLiteral("velunka-cli: Fehler 9: Die Antwort der Platine ist zu kurz: %1 von %2 Bytes angekommen (%3).\n");
+        const QStringList pulseRequests{"00 10 80", "00 00 00"};
+        QTest::newRow("no device") << Board::Missing << QStringList{"read"} << 3
+                                   << "velunka-cli: Die Platine ist nicht erreichbar: Das Gerät %1 wurde nicht gefunden.\n" << "" << QStringList{};
+        QTest::newRow("no device, pulse") << Board::Missing << QStringList{"pulse", "C4"} << 3
+                                   << "velunka-cli: Die Platine ist nicht erreichbar: Das Gerät %1 wurde nicht gefunden.\n" << "" << QStringList{};
+        QTest::newRow("no device, watch") << Board::Missing << QStringList{"watch"} << 3
+                                   << "velunka-cli: Die Platine ist nicht erreichbar: Das Gerät %1 wurde nicht gefunden.\n" << "" << QStringList{};
+        QTest::newRow("held port") << Board::Held << QStringList{"read"} << 3
+                                   << "velunka-cli: Die Platine ist nicht erreichbar: Das Gerät %1 wird bereits von einem anderen Programm benutzt." << "" << QStringList{};
+        QTest::newRow("silent board") << Board::Silent << QStringList{"read"} << 4 << tooShort.arg(0).arg(3).arg("keine") << "" << QStringList{"00 00 00"};
+        QTest::newRow("two bytes") << Board::TwoBytes << QStringList{"read"} << 4 << tooShort.arg(2).arg(3).arg("00 00") << "" << QStringList{"00 00 00"};
+        QTest::newRow("send, five bytes") << Board::FiveBytes << QStringList{"send", "0", "0", "0"} << 4
+                                          << tooShort.arg(5).arg(8).arg("00 00 00 00 00") << "" << QStringList{"00 00 00"};
+        QTest::newRow("silent board, pulse") << Board::Silent << QStringList{"pulse", "C4", "--hold", "3000"} << 4
+                                             << tooShort.arg(0).arg(8).arg("keine") << "C4 ein: \nC4 aus: \n" << pulseRequests;
+        QTest::newRow("first reply short") << Board::FirstReplyShort << QStringList{"pulse", "C4", "--hold", "3000"} << 4
+                                           << tooShort.arg(2).arg(8).arg("00 00") << "C4 ein: 00 00\nC4 aus: 00 00 00 00 00 00 00 00\n" << pulseRequests;
+        QTest::newRow("first reply missing") << Board::FirstReplyMissing << QStringList{"pulse", "C4", "--hold", "3000"} << 4
+                                             << tooShort.arg(0).arg(8).arg("keine") << "C4 ein: \nC4 aus: 00 00 00 00 00 00 00 00\n" << pulseRequests;
+        QTest::newRow("off reply short") << Board::FiveBytes << QStringList{"pulse", "C4", "--hold", "0"} << 4
+                                         << tooShort.arg(5).arg(8).arg("00 00 00 00 10") << "C4 ein: 00 00 00 00 10\nC4 aus: 00 00 00 00 00\n" << pulseRequests;
+    }
+    void failures()
+    {
+        QFETCH(Board, board);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitStatus);
+        QFETCH(QString, err);
+        QFETCH(QString, out);
+        QFETCH(QStringList, requests);
+        BoardFixture fixture;
+        QString port = fixture.linkPath();
+        SerialLink holder;
+        switch (board) {
+        case Board::Normal:
+            break;
+        case Board::Missing:
+            port = fixture.folder.filePath(QStringLiteral("ttyGone"));
+            break;
+        case Board::Held:
+            holder.setPort(PortChoice::device(port));
+            holder.setOpen(true);
+            break;
+        case Board::Silent:
+            fixture.board->setSilent(true);
+            break;
+        case Board::TwoBytes:
+            fixture.board->setReplyLength(2);
+            break;
+        case Board::FiveBytes:
+            fixture.board->setReplyLength(5);
+            break;
+        case Board::FirstReplyShort:
+        case Board::FirstReplyMissing: {
+            const QByteArray first = board == Board::FirstReplyShort ? QByteArray(2, '\0') : QByteArray();
+            fixture.board->setReplyScript([first](int number, const QByteArray &) -> std::optional<QByteArray> {
+                return number == 0 ? std::optional<QByteArray>(first) : std::nullopt;
+            });
+            break;
+        }
+        }
+        const Finished finished = runCli(arguments + QStringList{"--port", port});
+        // What reached the board first: an output left on is the worst outcome.
+        QCOMPARE(dataBytesReceived(*fixture.board), requests);
+        QCOMPARE(finished.exitStatus, exitStatus);
+        QVERIFY2(finished.err.startsWith(err.contains(QLatin1String("%1")) ? err.arg(port) : err), qPrintable(finished.err));
+        QCOMPARE(finished.out, out);
+        // A failed first reply sends the off-request at once, not after the hold.
+        if (requests.size() == 2) {
+            const std::vector<BoardRequest> received = fixture.board->requests();
+            QVERIFY(received[1].receivedAt - received[0].receivedAt < 1000ms);
+        }
+    }
+
+    void badArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("complaint");
+        const QString byteRange = QStringLiteral("Ungültiges Datenbyte für %1: \"%2\" (erlaubt sind 0 bis 255, dezimal oder mit 0x hexadezimal)");
+        const QString holdRange = QStringLiteral("Ungültige Haltezeit: \"%1\" (erlaubt sind 0 bis 60000 ms)");
+        const QString intervalRange = QStringLiteral("Ungültiges Intervall: \"%1\" (erlaubt sind 100 bis 3600000 ms; ein Austausch dauert 100 ms)");
+        const QString channels = QStringLiteral("Unbekannter Kanal: \"%1\" (pulse kennt B5, C4, C5, D2, D3)");
+        QTest::newRow("no command") << QStringList{} << "Kein Befehl angegeben.";
+        QTest::newRow("unknown command") << QStringList{"refresh"} << "Unbekannter Befehl: \"refresh\" (erlaubt sind read, pulse, send, watch, ports)";
+        QTest::newRow("unknown option") << QStringList{"read", "--baud", "9600"} << "Unbekannte Option: --baud";
+        QTest::newRow("unknown channel") << QStringList{"pulse", "B4"} << channels.arg("B4");
+        QTest::newRow("input channel") << QStringList{"pulse", "D6"} << channels.arg("D6");
+        QTest::newRow("lower-case channel") << QStringList{"pulse", "b5"} << channels.arg("b5");
+        QTest::newRow("no channel") << QStringList{"pulse"} << "Der Befehl pulse braucht einen Kanal (B5, C4, C5, D2, D3).";
+        QTest::newRow("two channels") << QStringList{"pulse", "B5", "C4"} << "Unerwartetes Argument: C4";
+        QTest::newRow("byte 256") << QStringList{"send", "0", "0", "256"} << byteRange.arg("D", "256");
+        QTest::newRow("byte -1") << QStringList{"send", "-1", "0", "0"} << byteRange.arg("B", "-1");
+        QTest::newRow("byte 0x100") << QStringList{"send", "0", "0x100", "0"} << byteRange.arg("C", "0x100");
+        QTest::newRow("byte not a number") << QStringList{"send", "zwei", "0", "0"} << byteRange.arg("B", "zwei");
+        QTest::newRow("byte 0x") << QStringList{"send", "0x", "0", "0"} << byteRange.arg("B", "0x");
+        QTest::newRow("two bytes only") << QStringList{"send", "1", "2"} << "Der Befehl send braucht drei Datenbytes: B C D.";
+        QTest::newRow("four bytes") << QStringList{"send", "1", "2", "3", "4"} << "Unerwartetes Argument: 4";
+        QTest::newRow("hold 60001") << QStringList{"pulse", "B5", "--hold", "60001"} << holdRange.arg("60001");
+        QTest::newRow("hold -1") << QStringList{"pulse", "B5", "--hold=-1"} << holdRange.arg("-1");
+        QTest::newRow("hold in seconds") << QStringList{"pulse", "B5", "--hold", "1s"} << holdRange.arg("1s");
+        QTest::newRow("hold without value") << QStringList{"pulse", "B5", "--hold"} << "Die Option --hold braucht einen Wert.";
+        QTest::newRow("hold on read") << QStringList{"read", "--hold", "5"} << "Die Option --hold gilt nur für pulse, nicht für read.";
+        QTest::newRow("interval 99") << QStringList{"watch", "--interval", "99"} << intervalRange.arg("99");
+        QTest::newRow("interval on read") << QStringList{"read", "--interval", "500"} << "Die Option --interval gilt nur für watch, nicht für read.";
+        QTest::newRow("port 0") << QStringList{"read", "--port", "0"} << "Ungültige Schnittstellennummer: 0 (erlaubt sind 1 bis 255)";
+        QTest::newRow("port 256") << QStringList{"read", "--port=256"} << "Ungültige Schnittstellennummer: 256 (erlaubt sind 1 bis 255)";
+        QTest::newRow("empty port") << QStringList{"read", "--port", ""}
+                                    << "Ungültige Schnittstelle: \"\" (erlaubt sind die Nummern 1 bis 255 oder der Name eines Geräts)";
+        QTest::newRow("two ports") << QStringList{"read", "--port", "3", "--port", "4"} << "Die Option --port ist mehrfach angegeben.";
+        QTest::newRow("empty log") << QStringList{"read", "--log="} << "Die Option --log braucht einen Dateinamen.";
+        QTest::newRow("json with a value") << QStringList{"read", "--json=yes"} << "Die Option --json nimmt keinen Wert.";
+    }
+    void badArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, complaint);
+        const Finished finished = runCli(arguments);
+        QCOMPARE(finished.err, QStringLiteral("velunka-cli: %1\n").arg(complaint) + UsageHint);
+        QCOMPARE(finished.out, QString());
+        QCOMPARE(finished.exitStatus, 2);
+    }
+
+    void stopSignalDuringTheHold_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<int>("exitStatus");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 143 << "SIGTERM";
+        QTest::newRow("SIGINT") << int(SIGINT) << 130 << "SIGINT";
+    }
+    void stopSignalDuringTheHold()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(int, exitStatus);
+        QFETCH(QString, name);
+        BoardFixture fixture;
+        QProcess process;
+        prepare(process, {"pulse", "D3", "--hold", "20000", "--port", fixture.linkPath()});
+        process.start();
+        QVERIFY(fixture.board->waitForRequests(1, 10s));
+        QTest::qWait(300); // well inside the hold, past the on-request's reply
+        ::kill(pid_t(process.processId()), signalNumber);
+        const Finished finished = finish(process, 5000);
+        QCOMPARE(dataBytesReceived(*fixture.board), (QStringList{"00 00 88", "00 00 00"}));
+        QCOMPARE(fixture.board->latches(), QByteArray(3, '\0'));
+        QCOMPARE(finished.exitStatus, exitStatus);
+        QCOMPARE(finished.out, QString());
+        QCOMPARE(finished.err, QStringLiteral("velunka-cli: %1 während des Haltens: Ausgang D3 ausgeschaltet.\n").arg(name));
+        const std::vector<BoardRequest> received = fixture.board->requests();
+        QVERIFY(received[1].receivedAt - received[0].receivedAt < 2s);
+    }
+
+    void watchPrintsOnlyChanges_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("text") << false;
+        QTest::newRow("json") << true;
+    }
+    void watchPrintsOnlyChanges()
+    {
+        QFETCH(bool, json);
+        BoardFixture fixture;
+        fixture.board->setInputs({0x01, 0, 0});
+        QProcess process;
+        prepare(process, QStringList{"watch", "--interval", "150", "--port", fixture.linkPath()} + (json ? QStringList{"--json"} : QStringList{}));
+        process.start();
+        QString collected;
+        const QDateTime started = QDateTime::currentDateTime();
+
+        // The first read is always printed; then nothing while the inputs stay.
+        QTRY_COMPARE_WITH_TIMEOUT(outputLines(process, collected).size(), 1, 10000);
+        int seen = fixture.board->requestCount();
+        QVERIFY(fixture.board->waitForRequests(seen + 5, 5s));
+        QCOMPARE(outputLines(process, collected).size(), 1);
+
+        fixture.board->setInputs({0x00, 0x30, 0x04});
+        QTRY_COMPARE_WITH_TIMEOUT(outputLines(process, collected).size(), 2, 5000);
+        seen = fixture.board->requestCount();
+        QVERIFY(fixture.board->waitForRequests(seen + 5, 5s));
+        fixture.board->setInputs({0x01, 0, 0});
+        QTRY_COMPARE_WITH_TIMEOUT(outputLines(process, collected).size(), 3, 5000);
+
+        // 150 ms apart, start to start, however long an exchange takes. Taken over the whole run, since the board's
+        // thread may take in one request late on a busy machine and the next one on time.
+        const std::vector<BoardRequest> requests = fixture.board->requests();
+        QVERIFY(requests.size() >= 12);
+        const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(requests.back().receivedAt - requests.front().receivedAt);
+        QVERIFY2(span >= 150ms * int(requests.size() - 1) - 5ms,
+                 qPrintable(QStringLiteral("%1 requests in %2 ms").arg(requests.size()).arg(span.count())));
+
+        ::kill(pid_t(process.processId()), SIGINT);
+        const Finished finished = finish(process, 5000);
+        QCOMPARE(finished.exitStatus, 130);
+        QCOMPARE(finished.err, QString());
+        const QStringList lines = (collected + finished.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+
+        const QStringList expected{"B=01 C=00 D=00 gesetzt: B0", "B=00 C=30 D=04 gesetzt: C4 C5 D2", "B=01 C=00 D=00 gesetzt: B0"};
+        const QStringList expectedSet[] = {{"B0"}, {"C4", "C5", "D2"}, {"B0"}};
+        const int expectedB[] = {1, 0, 1};
+        for (int k = 0; k < 3; ++k) {
+            QString stamp;
+            if (json) {
+                const QJsonObject object = parseObject(lines[k]);
+                QCOMPARE(object.value("B").toInt(-1), expectedB[k]);
+                QCOMPARE(object.value("set").toVariant().toStringList(), expectedSet[k]);
+                QVERIFY(object.contains("reply"));
+                stamp = object.value("time").toString();
+            } else {
+                QVERIFY2(lines[k].endsWith(QLatin1Char(' ') + expected[k]), qPrintable(lines[k]));
+                stamp = lines[k].section(QLatin1Char(' '), 0, 0);
+            }
+            // Local time with its offset, within the run.
+            const QDateTime when = QDateTime::fromString(stamp, Qt::ISODateWithMs);
+            QVERIFY2(when.isValid(), qPrintable(stamp));
+            QCOMPARE(when.offsetFromUtc(), started.offsetFromUtc());
+            QVERIFY(when >= started.addSecs(-1) && when <= QDateTime::currentDateTime());
+        }
+    }
+
+    void watchCountsShortRepliesAndGoesOn()
+    {
+        BoardFixture fixture;
+        fixture.board->setReplyScript([](int number, const QByteArray &) -> std::optional<QByteArray> {
+            return number == 2 || number == 3 ? std::optional<QByteArray>(QByteArray(1, '\x01')) : std::nullopt;
+        });
+        QProcess process;
+        prepare(process, {"watch", "--interval", "100", "--port", fixture.linkPath()});
+        process.start();
+        QVERIFY(fixture.board->waitForRequests(8, 10s));
+        QTest::qWait(150);
+        QCOMPARE(process.state(), QProcess::Running);
+        ::kill(pid_t(process.processId()), SIGTERM);
+        const Finished finished = finish(process, 5000);
+        QCOMPARE(finished.exitStatus, 143);
+        QCOMPARE(finished.out.count(QLatin1Char('\n')), 1); // the inputs never changed
+        const QString tooShort = QStringLiteral("velunka-cli: Fehler 9: Die Antwort der Platine ist zu kurz: 1 von 3 Bytes angekommen (01).\n");
+        QCOMPARE(finished.err, tooShort + QStringLiteral("velunka-cli: Fehlgeschlagene Abfragen bisher: 1; watch liest weiter.\n")
+                                   + tooShort + QStringLiteral("velunka-cli: Fehlgeschlagene Abfragen bisher: 2; watch liest weiter.\n"));
+    }
+
+    void watchWaitsForADeviceThatComesBack()
+    {
+        BoardFixture fixture;
+        QProcess process;
+        prepare(process, {"watch", "--interval", "100", "--port", fixture.linkPath()});
+        process.start();
+        QVERIFY(fixture.board->waitForRequests(2, 10s));
+        fixture.board->unplug();
+        QTest::qWait(1500);
+        fixture.board->plugIn();
+        const int before = fixture.board->requestCount();
+        QVERIFY(fixture.board->waitForRequests(before + 3, 10s));
+        QTest::qWait(5000); // longer than the five seconds it would wait for a lost device
+        QCOMPARE(process.state(), QProcess::Running);
+        process.terminate();
+        const Finished finished = finish(process, 5000);
+        QCOMPARE(finished.exitStatus, 143);
+        QVERIFY2(finished.err.contains(QStringLiteral("watch versucht 5 s lang")), qPrintable(finished.err));
+        QVERIFY2(finished.err.contains(QStringLiteral("Die Verbindung zu %1 steht wieder.").arg(fixture.linkPath())), qPrintable(finished.err));
+    }
+
+    void watchEndsWhenTheDeviceStaysAway()
+    {
+        BoardFixture fixture;
+        QProcess process;
+        prepare(process, {"watch", "--port", fixture.linkPath()});
+        process.start();
+        QVERIFY(fixture.board->waitForRequests(2, 10s));
+        QElapsedTimer sinceUnplug;
+        fixture.board->unplug();
+        sinceUnplug.start();
+        const Finished finished = finish(process, 15000);
+        QCOMPARE(finished.exitStatus, 3);
+        QVERIFY2(sinceUnplug.elapsed() >= 4500 && sinceUnplug.elapsed() < 8000, qPrintable(QString::number(sinceUnplug.elapsed())));
+        QVERIFY2(finished.err.endsWith(QStringLiteral("velunka-cli: Die Platine ist nicht erreichbar: Das Gerät %1 wurde nicht gefunden.\n"
+                                                      "velunka-cli: Das Gerät ist nicht zurückgekommen.\n").arg(fixture.linkPath())),
+                 qPrintable(finished.err));
+    }
+
+    void logRecordsTheExchanges()
+    {
+        BoardFixture fixture;
+        const QString logPath = fixture.folder.filePath(QStringLiteral("cli.log"));
+        const Finished finished = runCli({"pulse", "B5", "--hold", "0", "--port", fixture.linkPath(), "--log", logPath});
+        QCOMPARE(finished.exitStatus, 0);
+        QFile file(logPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList events;
+        const QRegularExpression stamp(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d )"));
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            QVERIFY2(stamp.match(line).hasMatch(), qPrintable(line));
+            events << line.section(QLatin1Char(' '), 1);
+        }
+        QCOMPARE(events.size(), 8);
+        QCOMPARE(events[0], QStringLiteral("Start: velunka-cli %1 pulse B5 --hold 0 --port %2 --log %3, Schnittstelle %2")
+                                .arg(QStringLiteral(VELUNKA_VERSION), fixture.linkPath(), logPath));
+        QCOMPARE(events[1], QStringLiteral("Schnittstelle geöffnet: %1, 57600, N, 8, 1").arg(fixture.linkPath()));
+        QCOMPARE(events[2], QStringLiteral("Anfrage: 01 3F 3F FC 20 00 80"));
+        QCOMPARE(events[3], QStringLiteral("Antwort (8 Bytes): 00 00 00 20 00 80 00 00"));
+        QVERIFY(events[4].startsWith(QStringLiteral("Anfrage: 01 3F 3F FC 00 00 00 (schaltet aus, nach ")));
+        QCOMPARE(events[5], QStringLiteral("Antwort (8 Bytes): 00 00 00 00 00 00 00 00"));
+        QCOMPARE(events[6], QStringLiteral("Schnittstelle geschlossen: Programmende"));
+        QCOMPARE(events[7], QStringLiteral("Ende: Rückgabewert 0"));
+    }
+
+    void logThatCannotBeOpened()
+    {
+        const Finished finished = runCli({"read", "--log", "/nonexistent-velunka/cli.log"});
+        QCOMPARE(finished.exitStatus, 2);
+        QCOMPARE(finished.err, QStringLiteral("velunka-cli: Das Protokoll /nonexistent-velunka/cli.log kann nicht geöffnet "
+                                              "werden: No such file or directory\n"));
+    }
+
+    void portsAsThePanelListsThem()
+    {
+        const Finished text = runCli({"ports"});
+        QCOMPARE(text.exitStatus, 0);
+        QCOMPARE(text.err, QString());
+        const QList<SerialPortEntry> entries = availableSerialPorts();
+        QCOMPARE(text.out, serialPortListing(entries));
+
+        const Finished json = runCli({"ports", "--json"});
+        QCOMPARE(json.exitStatus, 0);
+        const QJsonArray ports = parseObject(json.out).value("ports").toArray();
+        QCOMPARE(ports.size(), entries.size());
+        for (qsizetype k = 0; k < entries.size(); ++k) {
+            QCOMPARE(ports[k].toObject().value("device").toString(), entries[k].device);
+            QCOMPARE(ports[k].toObject().value("line").toString(), serialPortLine(entries[k]));
+        }
+    }
+
+    void helpAndVersion_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("mentions");
+        QTest::newRow("program") << QStringList{"--help"} << "Aufruf: velunka-cli BEFEHL [Optionen]\n"
+                                 << QStringList{"read", "pulse KANAL", "send B C D", "watch", "ports", "--port PORT", "--log DATEI",
+                                                "--json", "--version", "130"};
+        QTest::newRow("read") << QStringList{"read", "--help"} << "Aufruf: velunka-cli read" << QStringList{"\"set\"", "\"reply\"", "--port"};
+        QTest::newRow("pulse") << QStringList{"pulse", "-h"} << "Aufruf: velunka-cli pulse KANAL" << QStringList{"--hold MS", "B5, C4, C5, D2 oder D3", "SIGTERM"};
+        QTest::newRow("send") << QStringList{"--help", "send"} << "Aufruf: velunka-cli send B C D" << QStringList{"Die Ausgänge bleiben danach so, wie gesendet"};
+        QTest::newRow("watch") << QStringList{"watch", "--help"} << "Aufruf: velunka-cli watch" << QStringList{"--interval MS", "SIGINT"};
+        QTest::newRow("ports") << QStringList{"ports", "--help"} << "Aufruf: velunka-cli ports" << QStringList{"--list-ports"};
+        QTest::newRow("version") << QStringList{"--version"} << QStringLiteral("velunka-cli %1\n").arg(QStringLiteral(VELUNKA_VERSION)) << QStringList{};
+        QTest::newRow("version of a command") << QStringList{"read", "--version"} << QStringLiteral("velunka-cli %1\n").arg(QStringLiteral(VELUNKA_VERSION)) << QStringList{};
+    }
+    void helpAndVersion()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, start);
+        QFETCH(QStringList, mentions);
+        const Finished finished = runCli(arguments);
+        QCOMPARE(finished.exitStatus, 0);
+        QCOMPARE(finished.err, QString());
+        QVERIFY2(finished.out.startsWith(start), qPrintable(finished.out));
+        for (const QString &mention : mentions)
+            QVERIFY2(finished.out.contains(mention), qPrintable(mention));
+        if (mentions.isEmpty())
+            QCOMPARE(finished.out, start);
+    }
+
+    // No display and no graphics libraries: Qt Core and SerialPort are all of Qt it loads.
+    void needsNoQtGui()
+    {
+        QProcess readelf;
+        readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(VELUNKA_CLI_BINARY)});
+        QVERIFY(readelf.waitForFinished(10000));
+        QCOMPARE(readelf.exitCode(), 0);
+        QStringList qtLibraries;
+        const QRegularExpression needed(QStringLiteral(R"(\(NEEDED\)\s+Shared library: \[(libQt[^\]]*)\])"));
+        for (auto match = needed.globalMatch(QString::fromUtf8(readelf.readAllStandardOutput())); match.hasNext();)
+            qtLibraries << match.next().captured(1);
+        qtLibraries.sort();
+        QCOMPARE(qtLibraries, (QStringList{"libQt6Core.so.6", "libQt6SerialPort.so.6"}));
+
+        // And it runs without any display named.
+        BoardFixture fixture;
+        QProcess process;
+        prepare(process, {"read", "--port", fixture.linkPath()});
+        QProcessEnvironment environment = process.processEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QLatin1String(name));
+        process.setProcessEnvironment(environment);
+        process.start();
+        QCOMPARE(finish(process).exitStatus, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "test_cli.moc"
