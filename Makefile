@@ -3,10 +3,17 @@ BUILD      := build
 ASAN_BUILD := build-asan
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build test test-asan demo run soak clean bench
+.PHONY: deps deps-package deps-check-package build test test-asan demo run soak clean bench package
 
 deps:
 	@./scripts/install-deps
+
+# The tools for making the Debian package, and for checking it, besides the ones for building.
+deps-package:
+	@./scripts/install-deps package
+
+deps-check-package:
+	@./scripts/install-deps check-package
 
 $(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -43,6 +50,12 @@ run: build
 # Speed and memory figures, each beside its yardstick; written to bench/RESULTS.md.
 bench: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/velunka-bench --results bench/RESULTS.md
+
+# The Debian package: $(BUILD)/velunka_<version>_<arch>.deb, the only one there afterwards.
+package: deps-package build
+	rm -f $(BUILD)/velunka_*.deb
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/velunka_*.deb
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
