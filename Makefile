@@ -3,7 +3,7 @@ BUILD      := build
 ASAN_BUILD := build-asan
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps deps-package deps-check-package build test test-asan demo run soak clean bench package
+.PHONY: deps deps-package deps-check-package build test test-asan demo run soak clean bench package check-package
 
 deps:
 	@./scripts/install-deps
@@ -56,6 +56,11 @@ package: deps-package build
 	rm -f $(BUILD)/velunka_*.deb
 	cd $(BUILD) && cpack -G DEB
 	@ls $(BUILD)/velunka_*.deb
+
+# lintian, the desktop entry and metainfo, then install, run and purge in a clean Debian 12 root
+# (made once by debootstrap and kept in /var/cache/velunka-check).
+check-package: deps-check-package package
+	./scripts/check-package $(BUILD)/velunka_*.deb
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
