@@ -97,22 +97,22 @@ QString number(qreal value)
 
 QString pathData(const QPainterPath &path)
 {
-    QStringList parts;
+    QStringList segments;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         switch (e.type) {
         case QPainterPath::MoveToElement:
-            if (!parts.isEmpty())
-                parts << QStringLiteral("Z");
-            parts << QStringLiteral("M%1 %2").arg(number(e.x), number(e.y));
+            if (!segments.isEmpty())
+                segments << QStringLiteral("Z");
+            segments << QStringLiteral("M%1 %2").arg(number(e.x), number(e.y));
             break;
         case QPainterPath::LineToElement:
-            parts << QStringLiteral("L%1 %2").arg(number(e.x), number(e.y));
+            segments << QStringLiteral("L%1 %2").arg(number(e.x), number(e.y));
             break;
         case QPainterPath::CurveToElement: {
             const QPainterPath::Element c2 = path.elementAt(i + 1);
             const QPainterPath::Element end = path.elementAt(i + 2);
-            parts << QStringLiteral("C%1 %2 %3 %4 %5 %6")
+            segments << QStringLiteral("C%1 %2 %3 %4 %5 %6")
                          .arg(number(e.x), number(e.y), number(c2.x), number(c2.y), number(end.x),
                               number(end.y));
             i += 2;
@@ -122,9 +122,9 @@ QString pathData(const QPainterPath &path)
             break; // consumed with its curve
         }
     }
-    if (!parts.isEmpty())
-        parts << QStringLiteral("Z");
-    return parts.join(QLatin1Char(' '));
+    if (!segments.isEmpty())
+        segments << QStringLiteral("Z");
+    return segments.join(QLatin1Char(' '));
 }
 
 } // namespace
