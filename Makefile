@@ -5,10 +5,17 @@ JOBS       := $(shell nproc 2>/dev/null || echo 2)
 # Offscreen on a desk-sized screen, so that the window keeps its one fixed size.
 OFFSCREEN  := offscreen:configfile=$(CURDIR)/tests/support/offscreen-1280x1024.json
 
-.PHONY: deps build test test-asan demo run soak clean bench
+.PHONY: deps deps-package deps-check-package build test test-asan demo run soak clean bench package check-package
 
 deps:
 	@./scripts/install-deps
+
+# The tools for making the Debian package, and for checking it, besides the ones for building.
+deps-package:
+	@./scripts/install-deps package
+
+deps-check-package:
+	@./scripts/install-deps check-package
 
 $(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -45,6 +52,17 @@ run: build
 # Speed and memory figures, each beside its yardstick; written to bench/RESULTS.md.
 bench: build
 	QT_QPA_PLATFORM=$(OFFSCREEN) $(BUILD)/velunka-bench --results bench/RESULTS.md
+
+# The Debian package: $(BUILD)/velunka_<version>_<arch>.deb, the only one there afterwards.
+package: deps-package build
+	rm -f $(BUILD)/velunka_*.deb
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/velunka_*.deb
+
+# lintian, the desktop entry and metainfo, then install, run and purge in a clean Debian 12 root
+# (made once by debootstrap and kept in /var/cache/velunka-check).
+check-package: deps-check-package package
+	./scripts/check-package $(BUILD)/velunka_*.deb
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

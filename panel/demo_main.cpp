@@ -2,6 +2,7 @@
 // runs in this process; its inputs change from one request to the next, so that every refresh
 // shows something new. With --screenshot FILE it saves a picture of the window and ends.
 #include "form1.h"
+#include "panelicon.h"
 #include "panelshutdown.h"
 #include "simulatedboard.h"
 
@@ -16,6 +17,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(panelIcon());
     QCommandLineParser parser;
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save a picture of the window to FILE and quit."),

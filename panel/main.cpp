@@ -3,6 +3,7 @@
 #include "commandline.h"
 #include "exchangelog.h"
 #include "form1.h"
+#include "panelicon.h"
 #include "panelshutdown.h"
 #include "portlisting.h"
 #include "seriallink.h"
@@ -42,6 +43,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(panelIcon());
     Form1 form;
     if (commandLine.port)
         form.setCommandLinePort(*commandLine.port);
