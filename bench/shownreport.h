@@ -4,6 +4,9 @@
 //   shown <at ns> <peak resident KiB> <main entered ns> <QApplication made ns> <window built ns> <window started ns>
 #pragma once
 
+#include "monotonicclock.h"
+#include "processmemory.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
@@ -11,30 +14,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-
-inline long long monotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
-}
 
 // Taken while the program's statics are set up: after exec and dynamic loading, before main.
 inline const long long mainEnteredNs = monotonicNs();
-
-inline long peakResidentKiB()
-{
-    long kib = -1;
-    if (std::FILE *status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1)
-                break;
-        std::fclose(status);
-    }
-    return kib;
-}
 
 class ShownReport : public QObject
 {
@@ -65,7 +47,7 @@ private:
     void report()
     {
         const long long shownNs = monotonicNs();
-        std::printf("shown %lld %ld %lld %lld %lld %lld\n", shownNs, peakResidentKiB(), mainEnteredNs,
+        std::printf("shown %lld %ld %lld %lld %lld %lld\n", shownNs, residentMemory().peakKiB, mainEnteredNs,
                     m_applicationNs, m_builtNs, m_startedNs);
         std::fflush(stdout);
         QCoreApplication::instance()->removeEventFilter(this);

@@ -2,34 +2,31 @@
 // run: the exchange's own cost, the refresh from click to confirmation box, start-up, idling and
 // peak memory against an empty Qt window. `make bench` runs it and keeps bench/RESULTS.md.
 #include "boardfixture.h"
+#include "boxanswerer.h"
 #include "form1.h"
 #include "inputrefresh.h"
+#include "monotonicclock.h"
 #include "pioexchange.h"
+#include "processmemory.h"
 #include "seriallink.h"
 #include "wrappingbutton.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QMessageBox>
-#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -45,13 +42,6 @@ constexpr int IdleSettleMs = 1000;
 constexpr int IdleWindowMs = 10000;
 
 constexpr double WireMs = 7.0 * 10.0 / 57600.0 * 1000.0; // 7 bytes of 10 bits at 57600 baud
-
-long long monotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
-}
 
 double median(std::vector<double> values)
 {
@@ -167,62 +157,6 @@ ExchangeFigures benchExchange()
 
 // ---- 2. The refresh: from the click to the confirmation box on screen ----
 
-// Watches every event of the application for the confirmation box: notes when it is shown and
-// when its window is first exposed, then presses its OK button as the operator would.
-class BoxWatch : public QObject
-{
-public:
-    BoxWatch() { qApp->installEventFilter(this); }
-    ~BoxWatch() override { qApp->removeEventFilter(this); }
-
-    void reset()
-    {
-        shownNs = exposedNs = 0;
-        text.clear();
-        visibleAtShow = false;
-        m_box = nullptr;
-    }
-
-    long long shownNs = 0;
-    long long exposedNs = 0;
-    QString text;
-    bool visibleAtShow = false;
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && !m_box) {
-            if (auto *box = qobject_cast<QMessageBox *>(watched)) {
-                shownNs = monotonicNs();
-                m_box = box;
-                visibleAtShow = box->isVisible();
-                text = box->text();
-                // Should the window never be exposed, answer anyway.
-                QTimer::singleShot(500, box, [this] { answer(); });
-            }
-        } else if (event->type() == QEvent::Expose && m_box && !exposedNs) {
-            auto *window = qobject_cast<QWindow *>(watched);
-            if (window && window == m_box->windowHandle() && window->isExposed()) {
-                exposedNs = monotonicNs();
-                QMetaObject::invokeMethod(m_box, [this] { answer(); }, Qt::QueuedConnection);
-            }
-        }
-        return false;
-    }
-
-private:
-    void answer()
-    {
-        if (!m_box || !m_box->isVisible())
-            return;
-        if (QAbstractButton *ok = m_box->button(QMessageBox::Ok))
-            ok->click();
-        else
-            m_box->reject();
-    }
-
-    QPointer<QMessageBox> m_box;
-};
-
 struct RefreshFigures
 {
     std::vector<double> toShownMs;
@@ -242,18 +176,22 @@ RefreshFigures benchRefresh()
         figures.failures = RefreshCount;
         return figures;
     }
-    BoxWatch watch;
+    // Notes when the confirmation box is shown and when its window is first exposed, then presses
+    // its OK button as the operator would, once it is on screen.
+    BoxAnswerer answerer;
+    answerer.answerOnlyOnceExposed();
     const int warmUps = 2;
     for (int i = 0; i < warmUps + RefreshCount; ++i) {
-        watch.reset();
+        answerer.boxes.clear();
         const long long click = monotonicNs();
         QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
-        if (!watch.shownNs || watch.text != RefreshConfirmation || !watch.visibleAtShow) {
+        if (answerer.texts() != QStringList{RefreshConfirmation}) {
             ++figures.failures;
         } else if (i >= warmUps) {
-            figures.toShownMs.push_back(double(watch.shownNs - click) / 1e6);
-            if (watch.exposedNs)
-                figures.toExposedMs.push_back(double(watch.exposedNs - click) / 1e6);
+            const SeenBox &box = answerer.boxes.first();
+            figures.toShownMs.push_back(double(box.shownNs - click) / 1e6);
+            if (box.exposedNs)
+                figures.toExposedMs.push_back(double(box.exposedNs - click) / 1e6);
         }
         QTest::qWait(20); // the operator's pause between two clicks
     }
@@ -346,9 +284,9 @@ ProcessSample sample(qint64 pid)
     const QStringList fields = stat.mid(stat.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
     if (fields.size() > 12)
         s.cpuTicks = fields[11].toLongLong() + fields[12].toLongLong();
-    const QString status = readText(base + QStringLiteral("/status"));
-    s.peakKiB = long(procNumber(status, QStringLiteral("VmHWM")));
-    s.residentKiB = long(procNumber(status, QStringLiteral("VmRSS")));
+    const ResidentMemory memory = residentMemory(pid);
+    s.peakKiB = memory.peakKiB;
+    s.residentKiB = memory.currentKiB;
     for (const QString &task : QDir(base + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString taskBase = base + QStringLiteral("/task/") + task;
         const QString taskStatus = readText(taskBase + QStringLiteral("/status"));
@@ -683,8 +621,8 @@ int main(int argc, char *argv[])
     report += QStringLiteral(
                   "The real `Form1` on an in-process `SimulatedBoard`, offscreen; `QTest::mouseClick` on "
                   "`PIOAusgabeX`, %1 clicks after 2 unmeasured ones. An application-wide event filter stamps the "
-                  "`QEvent::Show` of the `QMessageBox` (checked visible and carrying \"%2\") and presses its OK "
-                  "button once its window is exposed. Median %3 ms to shown (99th percentile %4 ms); the box's window "
+                  "`QEvent::Show` of the `QMessageBox` (checked to be the click's only box, carrying \"%2\") and "
+                  "presses its OK button once its window is exposed. Median %3 ms to shown (99th percentile %4 ms); the box's window "
                   "is exposed after %5 ms (median). 150 ms of that are the panel's fixed waits (100 ms exchange, 50 ms "
                   "settle). Failed clicks: %6; requests the board received: %7.\n")
                   .arg(RefreshCount)

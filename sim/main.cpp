@@ -8,7 +8,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <thread>
 
 namespace {
 
@@ -77,19 +76,13 @@ int main(int argc, char *argv[])
         std::printf("linked at %s\n", qPrintable(parser.value(link)));
     std::fflush(stdout);
 
-    std::thread flooder;
     if (parser.isSet(unsolicited)) {
         const int count = parser.value(unsolicited).toInt();
         const int afterMs = parser.value(unsolicitedAfter).toInt();
-        flooder = std::thread([&board, count, afterMs] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
-            board.sendUnsolicited(QByteArray(count, '\x55'));
-        });
+        board.sendUnsolicited(QByteArray(count, '\x55'), std::chrono::milliseconds(afterMs));
     }
 
     int received = 0;
     sigwait(&stopSignals, &received);
-    if (flooder.joinable())
-        flooder.join();
     return 0;
 }

@@ -1,54 +1,24 @@
 // velunka-soak: a long run of the real window against the simulated board in its own process,
 // boxes answered as they come up. Reports commands run, unexpected boxes, resident memory before
-// and after, and the requests the board logged against those sent. Exits non-zero on any error,
-// on a memory growth of 1 MiB or more, or on a request count that does not match.
-#include "form1.h"
-#include "wrappingbutton.h"
+// and after, the requests the board logged against those sent, and how long it all took. Exits
+// non-zero on any error, on a memory growth of 1 MiB or more, or on a request count that does not
+// match.
+#include "boxanswerer.h"
 #include "channelbutton.h"
+#include "form1.h"
+#include "monotonicclock.h"
+#include "processmemory.h"
 #include "seriallink.h"
+#include "wrappingbutton.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFile>
-#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
-
-namespace {
-
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    static const QRegularExpression rss(QStringLiteral("^VmRSS:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
-    return rss.match(QString::fromLatin1(status.readAll())).captured(1).toLong();
-}
-
-// Presses OK on every message box as soon as it is shown, and keeps what it said.
-class BoxCloser : public QObject
-{
-public:
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *box = qobject_cast<QMessageBox *>(watched);
-        if (box && event->type() == QEvent::Show) {
-            texts << box->text();
-            QMetaObject::invokeMethod(box, [box] { box->button(QMessageBox::Ok)->click(); }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-};
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -81,8 +51,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    BoxCloser closer;
-    app.installEventFilter(&closer);
+    BoxAnswerer answerer;
     Form1 form([boardPath](int) { return boardPath; });
     form.start();
     if (!form.link().isOpen()) {
@@ -99,24 +68,25 @@ int main(int argc, char *argv[])
         const int total = refreshTimes + pulseTimes;
         int pulsesDone = 0;
         for (int i = 0; i < total; ++i) {
-            closer.texts.clear();
+            answerer.boxes.clear();
             const bool pulse = pulsesDone < pulseTimes && (i * qint64(pulseTimes)) / total >= pulsesDone;
             if (pulse) {
                 const QString channel = pulseChannels[pulsesDone % pulseChannels.size()];
                 QTest::mouseClick(form.findChild<ChannelButton *>(channel), Qt::LeftButton);
                 ++pulsesDone;
-                const bool ok = closer.texts.size() == 3 && replyBox.match(closer.texts[0]).hasMatch()
-                                && replyBox.match(closer.texts[1]).hasMatch()
-                                && closer.texts[2] == QStringLiteral("Ausgang %1 wurde geschaltet").arg(channel);
+                const QStringList texts = answerer.texts();
+                const bool ok = texts.size() == 3 && replyBox.match(texts[0]).hasMatch()
+                                && replyBox.match(texts[1]).hasMatch()
+                                && texts[2] == QStringLiteral("Ausgang %1 wurde geschaltet").arg(channel);
                 errors += ok ? 0 : 1;
                 if (!ok)
-                    std::fprintf(stderr, "pulse %s: %s\n", qPrintable(channel), qPrintable(closer.texts.join(" // ")));
+                    std::fprintf(stderr, "pulse %s: %s\n", qPrintable(channel), qPrintable(texts.join(" // ")));
             } else {
                 QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
-                const bool ok = closer.texts == QStringList{refreshed};
+                const bool ok = answerer.texts() == QStringList{refreshed};
                 errors += ok ? 0 : 1;
                 if (!ok)
-                    std::fprintf(stderr, "refresh: %s\n", qPrintable(closer.texts.join(" // ")));
+                    std::fprintf(stderr, "refresh: %s\n", qPrintable(answerer.texts().join(" // ")));
             }
             QCoreApplication::processEvents();
         }
@@ -126,9 +96,12 @@ int main(int argc, char *argv[])
     constexpr int warmUpRefreshes = 50;
     constexpr int warmUpPulses = 10;
     runCommands(warmUpRefreshes, warmUpPulses);
-    const long rssStart = residentKiB();
+    const long rssStart = residentMemory().currentKiB;
+    const long long runStartNs = monotonicNs();
     runCommands(refreshCount, pulseCount);
-    const long rssEnd = residentKiB();
+    const double runSeconds = double(monotonicNs() - runStartNs) / 1e9;
+    const ResidentMemory memoryEnd = residentMemory();
+    const long rssEnd = memoryEnd.currentKiB;
 
     QTest::qWait(200);
     board.terminate();
@@ -141,9 +114,13 @@ int main(int argc, char *argv[])
     std::printf("commands run:        %d (%d refreshes, %d pulses, after %d + %d to warm up)\n", commands,
                 refreshCount, pulseCount, warmUpRefreshes, warmUpPulses);
     std::printf("errors seen:         %d\n", errors);
-    std::printf("resident memory:     %ld KiB at the start, %ld KiB at the end, growth %ld KiB\n", rssStart, rssEnd, growth);
+    std::printf("resident memory:     %ld KiB at the start, %ld KiB at the end, growth %ld KiB; peak %ld KiB\n",
+                rssStart, rssEnd, growth, memoryEnd.peakKiB);
     std::printf("requests:            %d sent, %d logged by the board\n", requestsSent, requestsLogged);
-    const bool passed = errors == 0 && growth < 1024 && requestsLogged == requestsSent;
+    const int measured = refreshCount + pulseCount;
+    std::printf("time:                %.1f s for the %d commands after the warm-up, %.1f ms each\n", runSeconds,
+                measured, measured > 0 ? runSeconds * 1000.0 / measured : 0.0);
+    const bool passed = errors == 0 && rssStart > 0 && rssEnd > 0 && growth < 1024 && requestsLogged == requestsSent;
     std::printf("%s\n", passed ? "soak passed" : "soak FAILED");
     return passed ? 0 : 1;
 }

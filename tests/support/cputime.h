@@ -1,11 +1,9 @@
 // The process's CPU time, to show that an idle panel or link does not spin.
 #pragma once
 
-#include <ctime>
+#include "monotonicclock.h"
 
 inline double processCpuSeconds()
 {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    return double(clockNs(CLOCK_PROCESS_CPUTIME_ID)) / 1e9;
 }

@@ -1,0 +1,375 @@
+// The helpers that the tests, the soak run and the benchmarks share: the box answerer, the clocks
+// and the resident memory reader. Each answerer test has a watchdog that closes any box still open
+// after a few seconds, so that an answerer that fails to answer fails the test instead of hanging it.
+#include "boxanswerer.h"
+#include "cputime.h"
+#include "monotonicclock.h"
+#include "processmemory.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <sys/mman.h>
+
+namespace {
+
+QString statusText(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
+// A "Key:   value kB" line of a /proc status text, read without the reader under test.
+long statusField(const QString &status, const QString &key)
+{
+    for (const QString &line : status.split(QLatin1Char('\n')))
+        if (line.startsWith(key + QLatin1Char(':')))
+            return line.mid(key.size() + 1).simplified().section(QLatin1Char(' '), 0, 0).toLong();
+    return -1;
+}
+
+// Counts the presses of each box's buttons.
+struct PressCounter
+{
+    explicit PressCounter(QMessageBox &box)
+    {
+        QObject::connect(&box, &QMessageBox::buttonClicked, [this] { ++presses; });
+    }
+    int presses = 0;
+};
+
+} // namespace
+
+class SupportTest : public QObject
+{
+    Q_OBJECT
+
+    QTimer watchdog;
+    bool watchdogFired = false;
+
+private slots:
+    void init()
+    {
+        watchdogFired = false;
+        watchdog.setSingleShot(true);
+        watchdog.setInterval(5000);
+        watchdog.callOnTimeout(this, [this] {
+            watchdogFired = true;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                    box->reject();
+        });
+        watchdog.start();
+    }
+
+    void cleanup()
+    {
+        watchdog.stop();
+        QVERIFY2(!watchdogFired, "a box was left open until the watchdog closed it");
+    }
+
+    void answersABoxWithOkAndNotesWhatItSaid()
+    {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Laufzeitfehler"), QStringLiteral("kaputt (Nr. 9)"),
+                        QMessageBox::Ok);
+        PressCounter counter(box);
+        bool openDuringOnBox = false;
+        bool modalDuringOnBox = false;
+        int numberSeen = 0;
+        BoxAnswerer answerer([&](const SeenBox &, int number) {
+            openDuringOnBox = box.isVisible();
+            modalDuringOnBox = QApplication::activeModalWidget() == &box;
+            numberSeen = number;
+        });
+        const long long before = monotonicNs();
+        QCOMPARE(box.exec(), int(QMessageBox::Ok));
+        const long long after = monotonicNs();
+
+        QVERIFY(openDuringOnBox);
+        QVERIFY(modalDuringOnBox);
+        QCOMPARE(numberSeen, 1);
+        QCOMPARE(box.clickedButton(), box.button(QMessageBox::Ok));
+        QCOMPARE(counter.presses, 1);
+        QCOMPARE(answerer.boxes.size(), 1);
+        const SeenBox &seen = answerer.boxes.first();
+        QCOMPARE(seen.title, QStringLiteral("Laufzeitfehler"));
+        QCOMPARE(seen.text, QStringLiteral("kaputt (Nr. 9)"));
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+        QVERIFY(seen.onlyOk);
+        QVERIFY(seen.shownNs >= before && seen.shownNs <= after);
+        QCOMPARE(answerer.texts(), QStringList{QStringLiteral("kaputt (Nr. 9)")});
+    }
+
+    void pressesOkBesideOtherButtons()
+    {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Velunka"), QStringLiteral("Weiter?"),
+                        QMessageBox::Ok | QMessageBox::Cancel);
+        BoxAnswerer answerer;
+        QCOMPARE(box.exec(), int(QMessageBox::Ok));
+        QCOMPARE(answerer.boxes.size(), 1);
+        QVERIFY(!answerer.boxes.first().onlyOk);
+        QCOMPARE(answerer.boxes.first().icon, QMessageBox::Question);
+    }
+
+    void rejectsABoxWithoutOk()
+    {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Velunka"), QStringLiteral("Speichern?"),
+                        QMessageBox::Save | QMessageBox::Discard);
+        PressCounter counter(box);
+        BoxAnswerer answerer;
+        box.exec();
+        QVERIFY(!box.isVisible());
+        QCOMPARE(box.result(), int(QDialog::Rejected));
+        QCOMPARE(counter.presses, 0); // neither Save nor Discard
+        QCOMPARE(answerer.boxes.size(), 1);
+        QVERIFY(!answerer.boxes.first().onlyOk);
+    }
+
+    void answersABoxWhoseWindowIsNotShownYet()
+    {
+        // As at start-up: the panel's window is made but not shown when the first box comes.
+        QWidget window;
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velunka"), QStringLiteral("offline"), QMessageBox::Ok, &window);
+        box.setWindowModality(Qt::ApplicationModal);
+        bool windowShownDuringBox = true;
+        BoxAnswerer answerer([&](const SeenBox &, int) { windowShownDuringBox = window.isVisible(); });
+        QCOMPARE(box.exec(), int(QMessageBox::Ok));
+        QVERIFY(!windowShownDuringBox);
+        QCOMPARE(answerer.texts(), QStringList{QStringLiteral("offline")});
+    }
+
+    void answersTheBoxOnTopFirst()
+    {
+        // A warning queued before the reply box came up opens over it: the operator meets it first.
+        QMessageBox reply(QMessageBox::NoIcon, QStringLiteral("Velunka"), QStringLiteral("Antwort"), QMessageBox::Ok);
+        QMessageBox warning(QMessageBox::NoIcon, QStringLiteral("Velunka"), QStringLiteral("Datenverlust!"), QMessageBox::Ok);
+        PressCounter replyPresses(reply);
+        PressCounter warningPresses(warning);
+        QStringList seenOpen;
+        BoxAnswerer answerer([&](const SeenBox &seen, int) {
+            seenOpen << QStringLiteral("%1 (reply %2, warning %3)")
+                            .arg(seen.text)
+                            .arg(reply.isVisible() ? "open" : "closed", warning.isVisible() ? "open" : "closed");
+        });
+        bool replyOpenAfterWarning = false;
+        int warningResult = -1;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                warningResult = warning.exec();
+                replyOpenAfterWarning = reply.isVisible();
+            },
+            Qt::QueuedConnection);
+        QCOMPARE(reply.exec(), int(QMessageBox::Ok));
+
+        QCOMPARE(warningResult, int(QMessageBox::Ok));
+        QVERIFY(replyOpenAfterWarning);
+        QCOMPARE(seenOpen, (QStringList{QStringLiteral("Datenverlust! (reply open, warning open)"),
+                                        QStringLiteral("Antwort (reply open, warning closed)")}));
+        QCOMPARE(answerer.texts(), (QStringList{QStringLiteral("Datenverlust!"), QStringLiteral("Antwort")}));
+        QCOMPARE(replyPresses.presses, 1);
+        QCOMPARE(warningPresses.presses, 1);
+    }
+
+    void answersABoxThatComesUpWhileOnBoxRuns()
+    {
+        QMessageBox first(QMessageBox::NoIcon, QStringLiteral("Velunka"), QStringLiteral("erste"), QMessageBox::Ok);
+        QMessageBox second(QMessageBox::NoIcon, QStringLiteral("Velunka"), QStringLiteral("zweite"), QMessageBox::Ok);
+        PressCounter firstPresses(first);
+        PressCounter secondPresses(second);
+        int secondResult = -1;
+        bool firstOpenDuringSecond = false;
+        bool firstOpenAfterWait = false;
+        BoxAnswerer answerer([&](const SeenBox &, int number) {
+            if (number == 1) {
+                // The operator looks at the first box for a while; meanwhile the second comes up.
+                QTimer::singleShot(10, [&] { secondResult = second.exec(); });
+                QTest::qWait(100);
+                firstOpenAfterWait = first.isVisible();
+            } else {
+                firstOpenDuringSecond = first.isVisible();
+            }
+        });
+        QCOMPARE(first.exec(), int(QMessageBox::Ok));
+        QCOMPARE(secondResult, int(QMessageBox::Ok));
+        QVERIFY(firstOpenDuringSecond);
+        QVERIFY(firstOpenAfterWait);
+        QCOMPARE(answerer.texts(), (QStringList{QStringLiteral("erste"), QStringLiteral("zweite")}));
+        QCOMPARE(firstPresses.presses, 1);
+        QCOMPARE(secondPresses.presses, 1);
+    }
+
+    void answersEachShowingOnce()
+    {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velunka"), QStringLiteral("nochmal"), QMessageBox::Ok);
+        PressCounter counter(box);
+        BoxAnswerer answerer;
+        QCOMPARE(box.exec(), int(QMessageBox::Ok));
+        QCOMPARE(box.exec(), int(QMessageBox::Ok));
+        QTest::qWait(50);
+        QCOMPARE(counter.presses, 2);
+        QCOMPARE(answerer.boxes.size(), 2);
+        QVERIFY(answerer.boxes.at(1).shownNs > answerer.boxes.at(0).shownNs);
+    }
+
+    void listsABoxTheProgramClosesItselfWithoutPressingIt()
+    {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velunka"), QStringLiteral("kurz"), QMessageBox::Ok);
+        PressCounter counter(box);
+        int onBoxCalls = 0;
+        BoxAnswerer answerer([&](const SeenBox &, int) { ++onBoxCalls; });
+        box.show();
+        box.hide();
+        QTest::qWait(50);
+        QCOMPARE(answerer.texts(), QStringList{QStringLiteral("kurz")});
+        QCOMPARE(onBoxCalls, 0);
+        QCOMPARE(counter.presses, 0);
+    }
+
+    void aBoxClosedByTheProgramLeavesNoAnswerBehind()
+    {
+        // The first box comes and goes with no event loop in between, so the answer it asked for
+        // is still queued when the program queues a warning and then shows its reply: the warning
+        // must still come up over the reply and be answered first.
+        QMessageBox brief(QMessageBox::NoIcon, QStringLiteral("Velunka"), QStringLiteral("kurz"), QMessageBox::Ok);
+        QMessageBox reply(QMessageBox::NoIcon, QStringLiteral("Velunka"), QStringLiteral("Antwort"), QMessageBox::Ok);
+        QMessageBox warning(QMessageBox::NoIcon, QStringLiteral("Velunka"), QStringLiteral("Datenverlust!"), QMessageBox::Ok);
+        BoxAnswerer answerer;
+        brief.show();
+        brief.hide();
+        int warningResult = -1;
+        QMetaObject::invokeMethod(qApp, [&] { warningResult = warning.exec(); }, Qt::QueuedConnection);
+        QCOMPARE(reply.exec(), int(QMessageBox::Ok));
+        QCOMPARE(warningResult, int(QMessageBox::Ok));
+        QCOMPARE(answerer.texts(), (QStringList{QStringLiteral("kurz"), QStringLiteral("Datenverlust!"),
+                                                QStringLiteral("Antwort")}));
+    }
+
+    void waitsForTheBoxToBeExposed()
+    {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velunka"), QStringLiteral("sichtbar"), QMessageBox::Ok);
+        bool exposedDuringOnBox = false;
+        BoxAnswerer answerer([&](const SeenBox &, int) {
+            exposedDuringOnBox = box.windowHandle() && box.windowHandle()->isExposed();
+        });
+        answerer.answerOnlyOnceExposed();
+        QCOMPARE(box.exec(), int(QMessageBox::Ok));
+        QVERIFY(exposedDuringOnBox);
+        const SeenBox &seen = answerer.boxes.first();
+        QVERIFY(seen.shownNs > 0);
+        QVERIFY2(seen.exposedNs >= seen.shownNs, qPrintable(QString::number(seen.exposedNs - seen.shownNs)));
+    }
+
+    void answersABoxThatIsNeverExposedAfterAWhile()
+    {
+        // A filter installed after the answerer sees every event first: it keeps the box's
+        // window from ever being reported exposed.
+        struct ExposeSwallower : QObject
+        {
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                return event->type() == QEvent::Expose && qobject_cast<QWindow *>(watched);
+            }
+        };
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velunka"), QStringLiteral("unsichtbar"), QMessageBox::Ok);
+        long long answeredNs = 0;
+        BoxAnswerer answerer([&](const SeenBox &, int) { answeredNs = monotonicNs(); });
+        answerer.answerOnlyOnceExposed();
+        ExposeSwallower swallower;
+        qApp->installEventFilter(&swallower);
+        const int result = box.exec();
+        qApp->removeEventFilter(&swallower);
+        QCOMPARE(result, int(QMessageBox::Ok));
+        const SeenBox &seen = answerer.boxes.first();
+        QCOMPARE(seen.exposedNs, 0);
+        const double waitedMs = double(answeredNs - seen.shownNs) / 1e6;
+        QVERIFY2(waitedMs >= BoxAnswerer::ExposeFallbackMs && waitedMs < 3000, qPrintable(QString::number(waitedMs)));
+    }
+
+    void monotonicClockIsTheSystemWideOne()
+    {
+        // QElapsedTimer reads CLOCK_MONOTONIC here; its reference is the clock's own zero.
+        QCOMPARE(QElapsedTimer::clockType(), QElapsedTimer::MonotonicClock);
+        QElapsedTimer timer;
+        timer.start();
+        const long long ours = monotonicNs();
+        QVERIFY2(std::abs(ours / 1000000 - timer.msecsSinceReference()) <= 2,
+                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(ours / 1000000).arg(timer.msecsSinceReference())));
+
+        const long long start = monotonicNs();
+        QThread::msleep(50);
+        const double sleptMs = double(monotonicNs() - start) / 1e6;
+        QVERIFY2(sleptMs >= 50 && sleptMs < 1000, qPrintable(QString::number(sleptMs)));
+    }
+
+    void cpuTimeCountsWorkNotSleep()
+    {
+        const double beforeSleep = processCpuSeconds();
+        QThread::msleep(100);
+        const double asleep = processCpuSeconds() - beforeSleep;
+        QVERIFY2(asleep < 0.02, qPrintable(QString::number(asleep)));
+
+        // Busy for 50 ms of CPU time: that takes at least as long on the wall clock, however busy
+        // the machine is.
+        const double beforeWork = processCpuSeconds();
+        const long long start = monotonicNs();
+        volatile unsigned long spin = 0;
+        while (processCpuSeconds() - beforeWork < 0.05 && monotonicNs() - start < 5'000'000'000LL)
+            spin = spin + 1;
+        const double wallSeconds = double(monotonicNs() - start) / 1e9;
+        QVERIFY2(processCpuSeconds() - beforeWork >= 0.05, "five seconds of spinning did not count as CPU time");
+        QVERIFY2(wallSeconds >= 0.049, qPrintable(QString::number(wallSeconds)));
+    }
+
+    void residentMemoryFollowsThisProcessAndKeepsItsPeak()
+    {
+        constexpr long sizeKiB = 64 * 1024;
+        const ResidentMemory before = residentMemory();
+        QVERIFY(before.currentKiB > 0);
+        QVERIFY(before.peakKiB >= before.currentKiB);
+
+        void *block = mmap(nullptr, sizeKiB * 1024, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        QVERIFY(block != MAP_FAILED);
+        for (long offset = 0; offset < sizeKiB * 1024; offset += 4096)
+            static_cast<volatile char *>(block)[offset] = 1;
+        const ResidentMemory holding = residentMemory();
+        munmap(block, sizeKiB * 1024);
+        const ResidentMemory after = residentMemory();
+
+        QVERIFY2(holding.currentKiB - before.currentKiB >= sizeKiB * 9 / 10,
+                 qPrintable(QStringLiteral("%1 -> %2 KiB").arg(before.currentKiB).arg(holding.currentKiB)));
+        QVERIFY(holding.peakKiB >= holding.currentKiB);
+        QVERIFY2(holding.currentKiB - after.currentKiB >= sizeKiB * 9 / 10,
+                 qPrintable(QStringLiteral("%1 -> %2 KiB").arg(holding.currentKiB).arg(after.currentKiB)));
+        // The peak stays. The kernel notes it from counters that may lag a little behind VmRSS.
+        QVERIFY2(after.peakKiB - before.currentKiB >= sizeKiB * 9 / 10,
+                 qPrintable(QStringLiteral("peak %1 KiB, %2 KiB before").arg(after.peakKiB).arg(before.currentKiB)));
+    }
+
+    void residentMemoryOfAnotherProcess()
+    {
+        QProcess sleeper;
+        sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(sleeper.waitForStarted());
+        const qint64 pid = sleeper.processId();
+        // Until exec has replaced the forked copy of this program, the figures are not sleep's.
+        QTRY_VERIFY(statusText(pid).startsWith(QStringLiteral("Name:\tsleep")));
+        const QString status = statusText(pid);
+        const ResidentMemory memory = residentMemory(pid);
+        QVERIFY(memory.currentKiB > 0);
+        QCOMPARE(memory.currentKiB, statusField(status, QStringLiteral("VmRSS")));
+        QCOMPARE(memory.peakKiB, statusField(status, QStringLiteral("VmHWM")));
+        QVERIFY(memory.currentKiB < residentMemory().currentKiB); // sleep is far smaller than a Qt test
+
+        sleeper.kill();
+        QVERIFY(sleeper.waitForFinished());
+        const ResidentMemory gone = residentMemory(pid);
+        QCOMPARE(gone.currentKiB, -1);
+        QCOMPARE(gone.peakKiB, -1);
+    }
+};
+
+QTEST_MAIN(SupportTest)
+#include "test_support.moc"
