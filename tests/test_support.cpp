@@ -57,9 +57,14 @@ private slots:
         watchdog.setInterval(5000);
         watchdog.callOnTimeout(this, [this] {
             watchdogFired = true;
-            for (QWidget *widget : QApplication::topLevelWidgets())
-                if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(widget)) {
+                    // A box hidden before its exec() loop ran waits in exec() unseen, and only a
+                    // visible one ends that loop when it closes.
+                    box->show();
                     box->reject();
+                }
+            }
         });
         watchdog.start();
     }
@@ -243,6 +248,30 @@ private slots:
         QMetaObject::invokeMethod(qApp, [&] { warningResult = warning.exec(); }, Qt::QueuedConnection);
         QCOMPARE(reply.exec(), int(QMessageBox::Ok));
         QCOMPARE(warningResult, int(QMessageBox::Ok));
+        QCOMPARE(answerer.texts(), (QStringList{QStringLiteral("kurz"), QStringLiteral("Datenverlust!"),
+                                                QStringLiteral("Antwort")}));
+    }
+
+    void theBoxBelowWaitsUntilTheOneAboveHasReturned()
+    {
+        // A box that comes and goes over the warning leaves two answer requests queued: one
+        // presses the warning, and the other must not press the reply in the warning's event
+        // loop, before the code after the warning's exec() has run.
+        QMessageBox reply(QMessageBox::NoIcon, QStringLiteral("Velunka"), QStringLiteral("Antwort"), QMessageBox::Ok);
+        QMessageBox warning(QMessageBox::NoIcon, QStringLiteral("Velunka"), QStringLiteral("Datenverlust!"), QMessageBox::Ok);
+        QMessageBox brief(QMessageBox::NoIcon, QStringLiteral("Velunka"), QStringLiteral("kurz"), QMessageBox::Ok);
+        BoxAnswerer answerer;
+        bool replyOpenAfterWarning = false;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                QMetaObject::invokeMethod(qApp, [&] { brief.show(); brief.hide(); }, Qt::QueuedConnection);
+                warning.exec();
+                replyOpenAfterWarning = reply.isVisible();
+            },
+            Qt::QueuedConnection);
+        QCOMPARE(reply.exec(), int(QMessageBox::Ok));
+        QVERIFY(replyOpenAfterWarning);
         QCOMPARE(answerer.texts(), (QStringList{QStringLiteral("kurz"), QStringLiteral("Datenverlust!"),
                                                 QStringLiteral("Antwort")}));
     }
