@@ -383,10 +383,22 @@ private slots:
         sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
         QVERIFY(sleeper.waitForStarted());
         const qint64 pid = sleeper.processId();
-        // Until exec has replaced the forked copy of this program, the figures are not sleep's.
-        QTRY_VERIFY(statusText(pid).startsWith(QStringLiteral("Name:\tsleep")));
-        const QString status = statusText(pid);
-        const ResidentMemory memory = residentMemory(pid);
+        // Until sleep has been loaded and gone to sleep, its memory grows: compare a reading taken
+        // between two equal ones (before exec, the figures are even those of a copy of this program).
+        ResidentMemory memory;
+        QString status;
+        const auto settledReading = [&] {
+            const QString before = statusText(pid);
+            memory = residentMemory(pid);
+            status = statusText(pid);
+            return before.startsWith(QStringLiteral("Name:\tsleep"))
+                   && statusField(before, QStringLiteral("VmRSS")) == statusField(status, QStringLiteral("VmRSS"))
+                   && statusField(before, QStringLiteral("VmHWM")) == statusField(status, QStringLiteral("VmHWM"));
+        };
+        bool settled = false;
+        for (int tries = 0; tries < 500 && !(settled = settledReading()); ++tries)
+            QTest::qWait(10);
+        QVERIFY2(settled, "sleep's memory did not settle");
         QVERIFY(memory.currentKiB > 0);
         QCOMPARE(memory.currentKiB, statusField(status, QStringLiteral("VmRSS")));
         QCOMPARE(memory.peakKiB, statusField(status, QStringLiteral("VmHWM")));
