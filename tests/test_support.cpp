@@ -57,9 +57,14 @@ private slots:
         watchdog.setInterval(5000);
         watchdog.callOnTimeout(this, [this] {
             watchdogFired = true;
-            for (QWidget *widget : QApplication::topLevelWidgets())
-                if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(widget)) {
+                    // A box hidden before its exec() loop ran waits in exec() unseen, and only a
+                    // visible one ends that loop when it closes.
+                    box->show();
                     box->reject();
+                }
+            }
         });
         watchdog.start();
     }
@@ -247,6 +252,30 @@ private slots:
                                                 QStringLiteral("Antwort")}));
     }
 
+    void theBoxBelowWaitsUntilTheOneAboveHasReturned()
+    {
+        // A box that comes and goes over the warning leaves two answer requests queued: one
+        // presses the warning, and the other must not press the reply in the warning's event
+        // loop, before the code after the warning's exec() has run.
+        QMessageBox reply(QMessageBox::NoIcon, QStringLiteral("Velunka"), QStringLiteral("Antwort"), QMessageBox::Ok);
+        QMessageBox warning(QMessageBox::NoIcon, QStringLiteral("Velunka"), QStringLiteral("Datenverlust!"), QMessageBox::Ok);
+        QMessageBox brief(QMessageBox::NoIcon, QStringLiteral("Velunka"), QStringLiteral("kurz"), QMessageBox::Ok);
+        BoxAnswerer answerer;
+        bool replyOpenAfterWarning = false;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                QMetaObject::invokeMethod(qApp, [&] { brief.show(); brief.hide(); }, Qt::QueuedConnection);
+                warning.exec();
+                replyOpenAfterWarning = reply.isVisible();
+            },
+            Qt::QueuedConnection);
+        QCOMPARE(reply.exec(), int(QMessageBox::Ok));
+        QVERIFY(replyOpenAfterWarning);
+        QCOMPARE(answerer.texts(), (QStringList{QStringLiteral("kurz"), QStringLiteral("Datenverlust!"),
+                                                QStringLiteral("Antwort")}));
+    }
+
     void waitsForTheBoxToBeExposed()
     {
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velunka"), QStringLiteral("sichtbar"), QMessageBox::Ok);
@@ -354,10 +383,22 @@ private slots:
         sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
         QVERIFY(sleeper.waitForStarted());
         const qint64 pid = sleeper.processId();
-        // Until exec has replaced the forked copy of this program, the figures are not sleep's.
-        QTRY_VERIFY(statusText(pid).startsWith(QStringLiteral("Name:\tsleep")));
-        const QString status = statusText(pid);
-        const ResidentMemory memory = residentMemory(pid);
+        // Until sleep has been loaded and gone to sleep, its memory grows: compare a reading taken
+        // between two equal ones (before exec, the figures are even those of a copy of this program).
+        ResidentMemory memory;
+        QString status;
+        const auto settledReading = [&] {
+            const QString before = statusText(pid);
+            memory = residentMemory(pid);
+            status = statusText(pid);
+            return before.startsWith(QStringLiteral("Name:\tsleep"))
+                   && statusField(before, QStringLiteral("VmRSS")) == statusField(status, QStringLiteral("VmRSS"))
+                   && statusField(before, QStringLiteral("VmHWM")) == statusField(status, QStringLiteral("VmHWM"));
+        };
+        bool settled = false;
+        for (int tries = 0; tries < 500 && !(settled = settledReading()); ++tries)
+            QTest::qWait(10);
+        QVERIFY2(settled, "sleep's memory did not settle");
         QVERIFY(memory.currentKiB > 0);
         QCOMPARE(memory.currentKiB, statusField(status, QStringLiteral("VmRSS")));
         QCOMPARE(memory.peakKiB, statusField(status, QStringLiteral("VmHWM")));
