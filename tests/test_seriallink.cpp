@@ -230,16 +230,28 @@ private slots:
         QCOMPARE(exchange(*link, PioRequest(0, 0, 0)).size(), 16);
     }
 
+    // Reached by its link in a private folder and by its own /dev/pts path: the text names the
+    // device as the link was given it, never QSerialPort's short name ("pts/3").
+    void deviceVanishingDuringAnExchangeFailsTheRead_data()
+    {
+        QTest::addColumn<bool>("byDevicePath");
+        QTest::newRow("by its link") << false;
+        QTest::newRow("by its /dev path") << true;
+    }
     void deviceVanishingDuringAnExchangeFailsTheRead()
     {
-        openOnBoard();
+        QFETCH(bool, byDevicePath);
+        const QString device = byDevicePath ? fixture->board->devicePath() : fixture->linkPath();
+        SerialLink vanishing([device](int) { return device; });
+        vanishing.setOpen(true);
         fixture->board->setSilent(true);
-        link->writeOutput(PioRequest(0, 0, 0).bytes());
+        vanishing.writeOutput(PioRequest(0, 0, 0).bytes());
         fixture->board->unplug();
         QThread::msleep(100);
-        const PanelError error = raisedBy([&] { link->readInput(); });
+        const PanelError error = raisedBy([&] { vanishing.readInput(); });
         QCOMPARE(error.number(), LinkErrorNumber::ReadFailed);
-        QVERIFY(error.description().contains(fixture->linkPath()));
+        QCOMPARE(error.description(), QStringLiteral("Lesen vom Gerät %1 ist fehlgeschlagen; die Verbindung ist "
+                                                     "unterbrochen.").arg(device));
     }
 };
 
