@@ -79,6 +79,14 @@ QProcessEnvironment offscreen()
     return environment;
 }
 
+QProcessEnvironment onDisplay(const QString &display)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    return environment;
+}
+
 } // namespace
 
 class ShutdownTest : public QObject
@@ -147,10 +155,7 @@ private slots:
         QTemporaryDir folder;
         const QString device = folder.filePath(QStringLiteral("ttyPIO"));
         SimulatedBoard board(device);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("DISPLAY"), display);
-        PanelProcess panel(device, QStringLiteral("B5"), environment);
+        PanelProcess panel(device, QStringLiteral("B5"), onDisplay(display));
         QVERIFY2(panel.waitStarted(), panel.errors().constData());
         QVERIFY(board.waitForRequests(1, 5s));
         QTest::qWait(300);
@@ -177,9 +182,7 @@ private slots:
         const QString logFile = folder.filePath(QStringLiteral("pio.log"));
         SimulatedBoard board(device);
         QProcess panel;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("DISPLAY"), display);
+        QProcessEnvironment environment = onDisplay(display);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path());
         panel.setProcessEnvironment(environment);
         panel.start(QStringLiteral(VELUNKA_BINARY), {QStringLiteral("--port"), device, QStringLiteral("--log"), logFile});
