@@ -38,6 +38,14 @@ PanelError invalidPortNumber(int port)
                           .arg(port));
 }
 
+PanelError invalidPortName(const QString &text)
+{
+    return PanelError(LinkErrorNumber::InvalidValue,
+                      QStringLiteral("Ungültige Schnittstelle: \"%1\" (erlaubt sind die Nummern 1 bis 255 "
+                                     "oder der Name eines Geräts)")
+                          .arg(text));
+}
+
 PanelError invalidLineSettings(const QString &text, const QString &reason)
 {
     return PanelError(LinkErrorNumber::InvalidValue,

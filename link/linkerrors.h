@@ -2,7 +2,8 @@
 //
 //  number | raised by                      | meaning
 //  -------+--------------------------------+---------------------------------------------
-//    380  | setPortNumber, setLineSettings | the value is not a valid port number or line format
+//    380  | setPortNumber, setPortName,    | the value is not a valid port number, port name or
+//         | setLineSettings, PortChoice    | line format
 //   8002  | setOpen(true)                  | the port can't be opened (missing, in use, no permission)
 //   8018  | writeOutput, readInput         | the operation needs an open port
 //   8020  | readInput                      | reading from the device failed (for example it vanished)
@@ -27,6 +28,7 @@ QString openFailureText(OpenFailure cause, const QString &device, const QString 
 
 namespace LinkError {
 PanelError invalidPortNumber(int port);
+PanelError invalidPortName(const QString &text);
 PanelError invalidLineSettings(const QString &text, const QString &reason);
 PanelError openFailed(const QString &text);
 PanelError portNotOpen();

@@ -18,8 +18,8 @@ SerialLink::SerialLink(PortNamer portNamer, QObject *parent)
     : QObject(parent),
       m_portNamer(std::move(portNamer)),
       m_port(makeSerialDevice()),
-      m_portNumber(storedLinkSettings.commPort),
-      m_deviceName(m_portNamer(m_portNumber)),
+      m_choice(PortChoice::number(storedLinkSettings.commPort)),
+      m_deviceName(m_choice.devicePath(m_portNamer)),
       m_lineSettingsText(QString::fromLatin1(storedLinkSettings.settings)),
       m_lineSettings(parseLineSettings(m_lineSettingsText))
 {
@@ -31,10 +31,18 @@ SerialLink::~SerialLink() = default;
 
 void SerialLink::setPortNumber(int portNumber)
 {
-    if (portNumber < 1 || portNumber > 255)
-        throw LinkError::invalidPortNumber(portNumber);
-    m_deviceName = m_portNamer(portNumber);
-    m_portNumber = portNumber;
+    setPort(PortChoice::number(portNumber));
+}
+
+void SerialLink::setPortName(const QString &device)
+{
+    setPort(PortChoice::device(device));
+}
+
+void SerialLink::setPort(const PortChoice &choice)
+{
+    m_deviceName = choice.devicePath(m_portNamer);
+    m_choice = choice;
     emit statusChanged();
 }
 
@@ -57,7 +65,13 @@ void SerialLink::setOpen(bool open)
     if (open)
         openPort();
     else
-        closePort();
+        closePort(QStringLiteral("vom Panel geschlossen"));
+}
+
+void SerialLink::closeBecause(const QString &reason)
+{
+    if (m_port->isOpen())
+        closePort(reason);
 }
 
 void SerialLink::openPort()
@@ -74,14 +88,16 @@ void SerialLink::openPort()
     m_lastOpenFailureText.clear();
     m_lostDevice = false;
     emit statusChanged();
+    emit opened(m_deviceName, m_lineSettingsText);
 }
 
 // What the closed port leaves in the link's buffer is never read: the next open starts afresh.
-void SerialLink::closePort()
+void SerialLink::closePort(const QString &reason)
 {
     m_port->close();
     ++m_openGeneration;
     emit statusChanged();
+    emit closed(reason);
 }
 
 void SerialLink::writeOutput(const QByteArray &bytes)
@@ -99,6 +115,7 @@ void SerialLink::writeOutput(const QByteArray &bytes)
     m_bytesSent += bytes.size();
     m_lastRequest = bytes;
     emit statusChanged();
+    emit requestWritten(bytes);
 }
 
 QByteArray SerialLink::readInput()
@@ -115,6 +132,7 @@ QByteArray SerialLink::readInput()
     m_lastReply = received;
     m_overflowReported = false;
     emit statusChanged();
+    emit replyRead(received);
     return received;
 }
 
@@ -182,7 +200,7 @@ void SerialLink::onPortError()
         [this, generation] {
             if (generation == m_openGeneration && m_port->isOpen()) {
                 m_lostDevice = true;
-                closePort();
+                closePort(QStringLiteral("die Verbindung zum Gerät ist abgebrochen"));
             }
         },
         Qt::QueuedConnection);
@@ -195,5 +213,6 @@ void SerialLink::failOpen(OpenFailure cause)
     const QString holder = cause == OpenFailure::InUse ? describePortHolder(m_deviceName) : QString();
     m_lastOpenFailureText = openFailureText(cause, m_deviceName, holder);
     emit statusChanged();
+    emit openFailed(m_lastOpenFailureText);
     throw LinkError::openFailed(m_lastOpenFailureText);
 }

@@ -5,6 +5,7 @@
 
 #include "linesettings.h"
 #include "linkerrors.h"
+#include "portchoice.h"
 #include "portnaming.h"
 #include "serialdevice.h"
 
@@ -22,16 +23,22 @@ public:
     ~SerialLink() override;
 
     void setPortNumber(int portNumber);
+    // A device by its name or path, used as given (raises 380 for an empty name).
+    void setPortName(const QString &device);
+    void setPort(const PortChoice &choice);
     void setLineSettings(const QString &text);
     bool isOpen() const;
     // Opening an open link or closing a closed one does nothing.
     void setOpen(bool open);
+    // Closes an open link and says why in the closed signal; does nothing to a closed one.
+    void closeBecause(const QString &reason);
     void writeOutput(const QByteArray &bytes);
     // Every byte received and not yet read, as it came off the line.
     QByteArray readInput();
 
     // For the status area.
-    int portNumber() const { return m_portNumber; }
+    int portNumber() const { return m_choice.portNumber(); } // 0 for a device given by name
+    const PortChoice &port() const { return m_choice; }
     QString deviceName() const { return m_deviceName; }
     QString lineSettingsText() const { return m_lineSettingsText; }
     qint64 bytesSent() const { return m_bytesSent; }
@@ -49,10 +56,16 @@ signals:
     void commEvent(std::int32_t code);
     // Anything that the status area shows has changed.
     void statusChanged();
+    // What went over the line, for a log of the exchanges.
+    void opened(const QString &device, const QString &lineSettings);
+    void openFailed(const QString &cause);
+    void requestWritten(const QByteArray &bytes);
+    void replyRead(const QByteArray &bytes);
+    void closed(const QString &reason);
 
 private:
     void openPort();
-    void closePort();
+    void closePort(const QString &reason);
     void takeIn();
     void takeInPendingFromDevice();
     void checkDeviceOverruns();
@@ -62,7 +75,7 @@ private:
 
     PortNamer m_portNamer;
     std::unique_ptr<SerialDevice> m_port;
-    int m_portNumber;
+    PortChoice m_choice;
     QString m_deviceName;
     QString m_lineSettingsText;
     LineSettings m_lineSettings;

@@ -16,31 +16,36 @@ QString generalFailureText(const PanelError &error)
     return error.description() + QStringLiteral(" (Nr. ") + QString::number(error.number()) + QLatin1Char(')');
 }
 
-void reportHandlerError(const PanelError &error, SerialLink &link, QWidget *parent)
+void reportHandlerError(const PanelError &error, SerialLink &link, QWidget *parent, const ErrorReported &reported)
 {
-    if (error.number() == LinkErrorNumber::OpenFailed)
-        showMessageBox(parent, PanelTitle, OfflineText);
+    const bool offline = error.number() == LinkErrorNumber::OpenFailed;
+    const QString text = offline ? OfflineText : generalFailureText(error);
+    if (reported)
+        reported(error.number(), text);
+    if (offline)
+        showMessageBox(parent, PanelTitle, text);
     else
-        showMessageBox(parent, GeneralFailureTitle, generalFailureText(error), QMessageBox::Warning);
+        showMessageBox(parent, GeneralFailureTitle, text, QMessageBox::Warning);
 
     // Closing a closed link does nothing; nothing is left to report a failure of the epilogue
     // to, and the panel goes on either way.
     try {
-        link.setOpen(false);
+        link.closeBecause(QStringLiteral("nach dem Fehler Nr. %1").arg(error.number()));
     } catch (...) {
     }
 }
 
-void runTrapped(SerialLink &link, QWidget *parent, const std::function<void()> &mainPath)
+void runTrapped(SerialLink &link, QWidget *parent, const std::function<void()> &mainPath,
+                const ErrorReported &reported)
 {
     try {
         mainPath();
     } catch (const PanelError &error) {
-        reportHandlerError(error, link, parent);
+        reportHandlerError(error, link, parent, reported);
     } catch (const std::exception &error) {
         reportHandlerError(PanelError(PanelErrorNumber::Internal,
                                       QStringLiteral("Interner Fehler: %1").arg(QString::fromLocal8Bit(error.what()))),
-                           link, parent);
+                           link, parent, reported);
     }
 }
 

@@ -25,11 +25,16 @@ void showMessageBox(QWidget *parent, const QString &title, const QString &text,
 // "<description> (Nr. <number>)"
 QString generalFailureText(const PanelError &error);
 
+// Hears of each error box as it goes up: the error's number and the text the box shows.
+using ErrorReported = std::function<void(std::int32_t number, const QString &shownText)>;
+
 // The one failure epilogue: the message, then the link closed if it is open.
-void reportHandlerError(const PanelError &error, SerialLink &link, QWidget *parent);
+void reportHandlerError(const PanelError &error, SerialLink &link, QWidget *parent,
+                        const ErrorReported &reported = {});
 
 // Runs a handler's main path; any error ends it through reportHandlerError.
-void runTrapped(SerialLink &link, QWidget *parent, const std::function<void()> &mainPath);
+void runTrapped(SerialLink &link, QWidget *parent, const std::function<void()> &mainPath,
+                const ErrorReported &reported = {});
 
 // The handler of the link's commEvent: the data-loss warning for every data-loss event.
 void warnOfDataLoss(std::int32_t eventCode, QWidget *parent);

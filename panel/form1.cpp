@@ -4,14 +4,20 @@
 #include "buttonimages.h"
 #include "channelbutton.h"
 #include "channels.h"
+#include "exchangelog.h"
 #include "failurereport.h"
 #include "inputrefresh.h"
 #include "linkstatusarea.h"
+#include "portlisting.h"
+#include "portmemory.h"
 #include "pulsecommands.h"
 #include "seriallink.h"
 #include "windowlayout.h"
 #include "wrappingbutton.h"
 
+#include <QActionGroup>
+#include <QInputDialog>
+#include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
@@ -42,6 +48,10 @@ Form1::Form1(PortNamer portNamer, QWidget *parent)
     m_statusArea = new LinkStatusArea(*m_link, canvas);
     m_statusArea->setObjectName(QStringLiteral("XMComm5"));
     m_statusArea->setGeometry(WindowLayout::pixelRect(WindowLayout::statusArea));
+    m_statusArea->setToolTip(PortMenuHint);
+    m_statusArea->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_statusArea, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &position) { openPortMenu(m_statusArea->mapToGlobal(position)); });
 
     for (const Channel &channel : channelTable) {
         const QString name = QString::fromLatin1(channel.name);
@@ -100,11 +110,81 @@ void Form1::start()
 
 void Form1::load()
 {
-    runTrapped(*m_link, this, [this] {
-        m_link->setPortNumber(BoardLine::PortNumber);
-        m_link->setLineSettings(QString::fromLatin1(BoardLine::Settings));
-        m_link->setOpen(true);
-    });
+    runTrapped(
+        *m_link, this,
+        [this] {
+            m_link->setPort(startPort());
+            m_link->setLineSettings(QString::fromLatin1(BoardLine::Settings));
+            m_link->setOpen(true);
+        },
+        [this](std::int32_t number, const QString &text) { noteReportedError(number, text); });
+}
+
+PortChoice Form1::startPort() const
+{
+    if (m_commandLinePort)
+        return *m_commandLinePort;
+    if (const auto remembered = rememberedPort())
+        return *remembered;
+    return PortChoice::number(BoardLine::PortNumber);
+}
+
+void Form1::choosePort(const PortChoice &port)
+{
+    m_link->closeBecause(QStringLiteral("andere Schnittstelle gewählt: %1").arg(port.text()));
+    m_link->setPort(port);
+    rememberPort(port);
+}
+
+void Form1::openPortMenu(const QPoint &globalPosition)
+{
+    delete m_portMenu;
+    m_portMenu = new QMenu(this);
+    m_portMenu->setObjectName(QStringLiteral("portMenu"));
+    auto *group = new QActionGroup(m_portMenu);
+    const auto offer = [&](const QString &text, const PortChoice &port) {
+        QAction *action = m_portMenu->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(port == m_link->port());
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, port] { choosePort(port); });
+    };
+    const PortChoice standard = PortChoice::number(BoardLine::PortNumber);
+    offer(QStringLiteral("Schnittstelle %1 (Standard)").arg(standard.text()), standard);
+    for (const SerialPortEntry &entry : availableSerialPorts())
+        offer(serialPortLine(entry), PortChoice::device(entry.device));
+    if (!group->checkedAction() && m_link->port() != standard)
+        offer(QStringLiteral("Schnittstelle %1").arg(m_link->port().text()), m_link->port());
+    m_portMenu->addSeparator();
+    connect(m_portMenu->addAction(OtherPortEntry), &QAction::triggered, this, &Form1::askForOtherPort);
+    m_portMenu->popup(globalPosition);
+}
+
+void Form1::askForOtherPort()
+{
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("otherPortDialog"));
+    dialog.setWindowTitle(OtherPortTitle);
+    dialog.setLabelText(OtherPortLabel);
+    dialog.setTextValue(m_link->port().text());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    runTrapped(
+        *m_link, this, [&] { choosePort(parsePortChoice(dialog.textValue())); },
+        [this](std::int32_t number, const QString &text) { noteReportedError(number, text); });
+}
+
+void Form1::setExchangeLog(ExchangeLog *log)
+{
+    m_log = log;
+    log->follow(*m_link);
+    connect(log, &ExchangeLog::stopped, m_statusArea, &LinkStatusArea::setLogStopped);
+}
+
+void Form1::noteReportedError(std::int32_t number, const QString &text)
+{
+    if (m_log)
+        m_log->errorReported(number, text);
 }
 
 ChannelButton *Form1::channelButton(int channelIndex) const
@@ -132,7 +212,8 @@ void Form1::showDarkFace(int channelIndex)
 void Form1::runCommand(const std::function<void()> &command)
 {
     m_statusArea->setCommandRunning(true);
-    runTrapped(*m_link, this, command);
+    runTrapped(*m_link, this, command,
+               [this](std::int32_t number, const QString &text) { noteReportedError(number, text); });
     m_statusArea->setCommandRunning(false);
 }
 

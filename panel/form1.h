@@ -4,14 +4,18 @@
 #pragma once
 
 #include "panelview.h"
+#include "portchoice.h"
 #include "portnaming.h"
 
 #include <QPixmap>
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 
 class ChannelButton;
+class ExchangeLog;
+class QMenu;
 struct PulseCommand;
 class LinkStatusArea;
 class QScrollArea;
@@ -30,6 +34,20 @@ public:
     void start();
     void load();
 
+    // The port given on the command line; it goes before the remembered one. Set before start().
+    void setCommandLinePort(const PortChoice &port) { m_commandLinePort = port; }
+    // The port that Load opens: the command line's, else the remembered one, else port 3.
+    PortChoice startPort() const;
+    // The operator's choice in the window: the link closes at once, the next command opens the
+    // new port, and the choice is remembered for the next start.
+    void choosePort(const PortChoice &port);
+    // The status area's context menu, made afresh each time it opens (for the tests, which
+    // find it by its object name "portMenu").
+    void openPortMenu(const QPoint &globalPosition);
+
+    // Records the link's events and every error box to the log; the log must outlive the window.
+    void setExchangeLog(ExchangeLog *log);
+
     SerialLink &link() { return *m_link; }
     ChannelButton *channelButton(int channelIndex) const;
     WrappingButton *refreshButton() const { return m_refreshButton; }
@@ -47,6 +65,8 @@ private:
     void runCommand(const std::function<void()> &command);
     void pulse(const PulseCommand &command);
     void refreshInputs();
+    void askForOtherPort();
+    void noteReportedError(std::int32_t number, const QString &text);
 
     SerialLink *m_link;
     QPixmap m_lightImage;
@@ -55,7 +75,16 @@ private:
     WrappingButton *m_refreshButton;
     LinkStatusArea *m_statusArea;
     QScrollArea *m_scrollArea;
+    std::optional<PortChoice> m_commandLinePort;
+    ExchangeLog *m_log = nullptr;
+    QMenu *m_portMenu = nullptr;
 };
+
+inline const QString PortMenuHint = QStringLiteral("Rechtsklick: andere serielle Schnittstelle wählen");
+inline const QString OtherPortEntry = QStringLiteral("Andere Schnittstelle …");
+inline const QString OtherPortTitle = QStringLiteral("Serielle Schnittstelle");
+inline const QString OtherPortLabel = QStringLiteral(
+    "Nummer der Schnittstelle (1 bis 255) oder Name des Geräts, z. B. /dev/ttyUSB0:");
 
 inline const QString RefreshButtonCaption = QStringLiteral(
     "geschaltete Eingänge des PIO aktualisieren         (die geschaltetenTasten werden dann dunkelgrau)");

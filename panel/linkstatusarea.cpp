@@ -4,6 +4,7 @@
 #include "pulsecommands.h"
 #include "seriallink.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -20,6 +21,12 @@ LinkStatusArea::LinkStatusArea(const SerialLink &link, QWidget *parent)
     layout->setContentsMargins(6, 4, 6, 4);
     layout->addWidget(m_text);
     connect(&link, &SerialLink::statusChanged, this, &LinkStatusArea::refresh);
+    refresh();
+}
+
+void LinkStatusArea::setLogStopped(const QString &reason)
+{
+    m_logStopReason = reason;
     refresh();
 }
 
@@ -55,8 +62,21 @@ void LinkStatusArea::refresh()
             return hexBytes(bytes);
         return QStringLiteral("%1 … (%2 Bytes)").arg(hexBytes(bytes.left(shownBytes))).arg(bytes.size());
     };
+    // A device given by name shows as given; a stable name (/dev/serial/by-id/…) also with the
+    // device it leads to now.
+    QString port;
+    if (m_link.port().isNumber()) {
+        port = QStringLiteral("Schnittstelle %1 (%2)").arg(m_link.portNumber()).arg(m_link.deviceName());
+    } else {
+        port = QStringLiteral("Schnittstelle %1").arg(m_link.deviceName());
+        const QFileInfo device(m_link.deviceName());
+        if (device.isSymLink()) {
+            const QString target = device.canonicalFilePath();
+            port += QStringLiteral(" (→ %1)").arg(target.isEmpty() ? QStringLiteral("nicht vorhanden") : target);
+        }
+    }
     QStringList lines = {
-        QStringLiteral("Schnittstelle %1 (%2)").arg(m_link.portNumber()).arg(m_link.deviceName()),
+        port,
         QStringLiteral("Zustand: %1").arg(state),
         QStringLiteral("Einstellung: %1").arg(m_link.lineSettingsText()),
         QStringLiteral("Gesendet: %1 Bytes, empfangen: %2 Bytes").arg(m_link.bytesSent()).arg(m_link.bytesReceived()),
@@ -66,5 +86,7 @@ void LinkStatusArea::refresh()
     // The board keeps an output on until a request with all data bytes 0 reaches it.
     if (const auto pulse = pulseSwitchedOnBy(m_link.lastRequest()); pulse && !m_commandRunning)
         lines << QStringLiteral("Ausgang %1 ist möglicherweise noch eingeschaltet").arg(QLatin1String(pulse->channel));
+    if (!m_logStopReason.isEmpty())
+        lines << QStringLiteral("Protokoll angehalten: %1").arg(m_logStopReason);
     m_text->setText(lines.join(QLatin1Char('\n')));
 }

@@ -1,6 +1,7 @@
 // The serial link's status area on the window: port and device, open or not (and why not),
 // line settings, bytes sent and received, the last request and reply in hex, and, after a pulse
-// that failed half-way, which output may still be switched on.
+// that failed half-way, which output may still be switched on; and when the log of exchanges has
+// stopped, why.
 #pragma once
 
 #include <QFrame>
@@ -19,6 +20,8 @@ public:
 
     // While a command runs, its own on-request is no warning.
     void setCommandRunning(bool running);
+    // The log of exchanges has stopped writing; the area says so and why.
+    void setLogStopped(const QString &reason);
 
 private:
     void refresh();
@@ -26,4 +29,5 @@ private:
     const SerialLink &m_link;
     QLabel *m_text;
     bool m_commandRunning = false;
+    QString m_logStopReason;
 };

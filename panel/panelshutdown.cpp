@@ -38,5 +38,6 @@ void PanelShutdown::atProcessExit()
 void PanelShutdown::endFor(int signalNumber)
 {
     switchOffAndClose(m_link);
+    emit ending(signalNumber);
     StopSignals::endAsKilledBy(signalNumber);
 }

@@ -18,6 +18,10 @@ public:
     explicit PanelShutdown(SerialLink &link, QObject *parent = nullptr);
     ~PanelShutdown() override;
 
+signals:
+    // Ended by the signal: the output is off and the port closed, the process about to go.
+    void ending(int signalNumber);
+
 private:
     static void atProcessExit();
     void endFor(int signalNumber);

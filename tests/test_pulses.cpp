@@ -11,14 +11,6 @@ namespace {
 const QString OfflineText = QStringLiteral("Die Anlage ist nicht angeschlosen oder Sie haben die falsche serielle "
                                            "Schnittstelle gewählt. Das Programm arbeitet offline!");
 const QByteArray OffRequest = QByteArray::fromHex("013F3FFC000000");
-
-QList<QByteArray> requestBytes(const SimulatedBoard &board)
-{
-    QList<QByteArray> all;
-    for (const BoardRequest &request : board.requests())
-        all << request.bytes;
-    return all;
-}
 } // namespace
 
 class PulseTest : public QObject

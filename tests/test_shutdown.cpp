@@ -1,7 +1,7 @@
 // Ending the panel from outside: SIGTERM, SIGINT and SIGHUP, and a lost display connection, in the
 // middle of a pulse and while idle. The panel runs as a process of its own (panel-driver) on a
 // simulated board; the board tells what reached it.
-#include "simulatedboard.h"
+#include "boardfixture.h"
 
 #include <QFile>
 #include <QProcess>
@@ -17,14 +17,6 @@ namespace {
 
 const QByteArray OnRequestB5 = QByteArray::fromHex("013F3FFC200080");
 const QByteArray OffRequest = QByteArray::fromHex("013F3FFC000000");
-
-QList<QByteArray> requestBytes(const SimulatedBoard &board)
-{
-    QList<QByteArray> all;
-    for (const BoardRequest &request : board.requests())
-        all << request.bytes;
-    return all;
-}
 
 // Where Qt's serial port keeps the lock file of a device outside /dev.
 QString lockFileOf(const QString &device)

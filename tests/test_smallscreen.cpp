@@ -1,7 +1,7 @@
 // The window on screens of several sizes: where the screen's available area is smaller than the
 // window, the window fits the screen and every control can be scrolled into view; where it fits,
-// the window keeps its size and shows no scroll bars. CTest runs it on a 1280 x 1024 screen, on a
-// 640 x 480 one, and on 1280 x 1024 at a scale factor of 2.
+// the window keeps its size and shows no scroll bars. CTest runs it on a 1280 x 1024 screen, on
+// 640 x 480 and 1024 x 600 ones, and on 1280 x 1024 at a scale factor of 2.
 #include "boxanswerer.h"
 #include "linkstatusarea.h"
 #include "panelfixture.h"
@@ -49,7 +49,7 @@ private slots:
                      qPrintable(control->objectName()));
         }
 
-        // D6 scrolled into view still pulses nothing, and B0, the far corner, takes a click.
+        // A control scrolled into view works as ever.
         scroll->ensureWidgetVisible(form.refreshButton(), 0, 0);
         QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
         QCOMPARE(answerer.texts(), QStringList{QStringLiteral("alle Eingänge wurden abgefragt und aktualisiert")});

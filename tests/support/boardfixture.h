@@ -8,6 +8,15 @@
 #include <QTemporaryDir>
 #include <memory>
 
+// The bytes of every request the board has received, in order.
+inline QList<QByteArray> requestBytes(const SimulatedBoard &board)
+{
+    QList<QByteArray> all;
+    for (const BoardRequest &request : board.requests())
+        all << request.bytes;
+    return all;
+}
+
 class BoardFixture
 {
 public:

@@ -1,0 +1,114 @@
+#include "exchangelog.h"
+
+#include "commevents.h"
+#include "pioexchange.h"
+#include "seriallink.h"
+
+#include <QDateTime>
+
+namespace {
+// The data bytes of ports B, C and D follow the four fixed bytes of a request.
+bool isPioRequest(const QByteArray &bytes)
+{
+    return bytes.size() == PioRequest::Size && std::uint8_t(bytes[0]) == PioRequest::LeadByte
+        && std::uint8_t(bytes[1]) == PioRequest::FixedByteB && std::uint8_t(bytes[2]) == PioRequest::FixedByteC
+        && std::uint8_t(bytes[3]) == PioRequest::FixedByteD;
+}
+
+bool switchesAllOff(const QByteArray &bytes)
+{
+    return bytes[4] == 0 && bytes[5] == 0 && bytes[6] == 0;
+}
+} // namespace
+
+ExchangeLog::ExchangeLog(QObject *parent) : QObject(parent) {}
+
+bool ExchangeLog::open(const QString &path)
+{
+    m_file.setFileName(path);
+    // Unbuffered: every line reaches the file in one write of its own, before the event's
+    // caller goes on.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        m_errorText = QStringLiteral("Das Protokoll %1 kann nicht geöffnet werden: %2").arg(path, m_file.errorString());
+        return false;
+    }
+    m_errorText.clear();
+    m_stopReason.clear();
+    return true;
+}
+
+void ExchangeLog::follow(const SerialLink &link)
+{
+    connect(&link, &SerialLink::opened, this, [this](const QString &device, const QString &settings) {
+        note(QStringLiteral("Schnittstelle geöffnet: %1, %2").arg(device, settings));
+    });
+    connect(&link, &SerialLink::openFailed, this,
+            [this](const QString &cause) { note(QStringLiteral("Schnittstelle nicht geöffnet: %1").arg(cause)); });
+    connect(&link, &SerialLink::closed, this,
+            [this](const QString &reason) { note(QStringLiteral("Schnittstelle geschlossen: %1").arg(reason)); });
+    connect(&link, &SerialLink::requestWritten, this, &ExchangeLog::logRequest);
+    connect(&link, &SerialLink::replyRead, this, &ExchangeLog::logReply);
+    connect(&link, &SerialLink::commEvent, this, &ExchangeLog::logDataLoss);
+}
+
+void ExchangeLog::programStarted(const QString &what)
+{
+    note(QStringLiteral("Start: %1").arg(what));
+}
+
+void ExchangeLog::programEnded(const QString &how)
+{
+    note(QStringLiteral("Ende: %1").arg(how));
+}
+
+void ExchangeLog::errorReported(std::int32_t number, const QString &text)
+{
+    note(QStringLiteral("Fehlermeldung Nr. %1: %2").arg(number).arg(text));
+}
+
+void ExchangeLog::logRequest(const QByteArray &bytes)
+{
+    QString event = QStringLiteral("Anfrage: %1").arg(hexBytes(bytes));
+    if (isPioRequest(bytes)) {
+        if (!switchesAllOff(bytes)) {
+            m_sinceSwitchedOn.start();
+        } else if (m_sinceSwitchedOn.isValid()) {
+            event += QStringLiteral(" (schaltet aus, nach %1 ms)").arg(m_sinceSwitchedOn.elapsed());
+            m_sinceSwitchedOn.invalidate();
+        }
+    }
+    note(event);
+}
+
+void ExchangeLog::logReply(const QByteArray &bytes)
+{
+    note(bytes.isEmpty() ? QStringLiteral("Antwort (0 Bytes)")
+                         : QStringLiteral("Antwort (%1 Bytes): %2").arg(bytes.size()).arg(hexBytes(bytes)));
+}
+
+void ExchangeLog::logDataLoss(std::int32_t code)
+{
+    if (isDataLossEvent(code))
+        note(QStringLiteral("Datenverlust (Ereignis %1)").arg(code));
+}
+
+void ExchangeLog::note(const QString &event)
+{
+    if (!m_file.isOpen())
+        return;
+    const QByteArray line = (timestamp(QDateTime::currentDateTime()) + QLatin1Char(' ') + event + QLatin1Char('\n')).toUtf8();
+    if (m_file.write(line) == line.size())
+        return;
+    m_stopReason = QStringLiteral("Schreiben in %1 ist fehlgeschlagen (%2)").arg(m_file.fileName(), m_file.errorString());
+    m_file.close();
+    emit stopped(m_stopReason);
+}
+
+QString ExchangeLog::timestamp(const QDateTime &localTime)
+{
+    const int offsetMinutes = localTime.offsetFromUtc() / 60;
+    const int magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    return localTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
+        + QLatin1Char(offsetMinutes < 0 ? '-' : '+')
+        + QStringLiteral("%1:%2").arg(magnitude / 60, 2, 10, QLatin1Char('0')).arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+}

@@ -1,0 +1,56 @@
+// The log of a session's exchanges: one line per event, appended to a file and flushed as it is
+// written, so that a record survives however the program ends. The panel and a command-line
+// companion both keep theirs with it.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+class QDateTime;
+class SerialLink;
+
+class ExchangeLog : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ExchangeLog(QObject *parent = nullptr);
+
+    // Opens the file for appending; false with errorText() when it can't be opened.
+    bool open(const QString &path);
+    bool isOpen() const { return m_file.isOpen(); }
+    QString errorText() const { return m_errorText; }
+    // Writing failed once and the log has stopped for good; why, in words.
+    bool hasStopped() const { return !m_stopReason.isEmpty(); }
+    QString stopReason() const { return m_stopReason; }
+
+    // Everything the link does from now on: open, open failure, requests, replies, data loss, close.
+    void follow(const SerialLink &link);
+
+    void programStarted(const QString &what);
+    void programEnded(const QString &how);
+    // A box that reported an error to the operator.
+    void errorReported(std::int32_t number, const QString &text);
+    void note(const QString &event);
+
+    // "2026-12-13T14:03:07.123+01:00"
+    static QString timestamp(const QDateTime &localTime);
+
+signals:
+    void stopped(const QString &reason);
+
+private:
+    void logRequest(const QByteArray &bytes);
+    void logReply(const QByteArray &bytes);
+    void logDataLoss(std::int32_t code);
+
+    QFile m_file;
+    QString m_errorText;
+    QString m_stopReason;
+    // Since the last request that switched an output on: a pulse lasts until the next request
+    // with all data bytes 0 reaches the board.
+    QElapsedTimer m_sinceSwitchedOn;
+};

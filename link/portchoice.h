@@ -1,0 +1,39 @@
+// Which serial port the panel or a companion program talks on: a classic port number or a device
+// named as the user gave it. One rule for the command line, the window's chooser and the
+// remembered choice.
+#pragma once
+
+#include "portnaming.h"
+
+#include <QString>
+
+class PortChoice
+{
+public:
+    static constexpr int FirstNumber = 1;
+    static constexpr int LastNumber = 255;
+
+    // Raises PanelError 380 outside 1 to 255.
+    static PortChoice number(int portNumber);
+    // Raises PanelError 380 for an empty name.
+    static PortChoice device(const QString &name);
+
+    bool isNumber() const { return m_number != 0; }
+    int portNumber() const { return m_number; } // 0 for a named device
+    // How the user gives this port: "3" or "/dev/ttyUSB0".
+    QString text() const { return isNumber() ? QString::number(m_number) : m_device; }
+    // The device the link opens.
+    QString devicePath(const PortNamer &namer) const { return isNumber() ? namer(m_number) : m_device; }
+
+    bool operator==(const PortChoice &) const = default;
+
+private:
+    PortChoice(int number, QString device) : m_number(number), m_device(std::move(device)) {}
+
+    int m_number;
+    QString m_device;
+};
+
+// Digits alone (with an optional sign) are a port number and must lie in 1 to 255; any other
+// text names a device, used as given. Raises PanelError 380 for a bad number or empty text.
+PortChoice parsePortChoice(const QString &text);

@@ -1,0 +1,290 @@
+// Choosing the port in the real window: the status area's context menu and its free entry, the
+// choice remembered in a temporary configuration folder and taken by the next window, the order
+// command line, remembered, port 3, and how the status area names a port given by device.
+#include "boxanswerer.h"
+#include "failurereport.h"
+#include "inputrefresh.h"
+#include "panelfixture.h"
+#include "portchoice.h"
+#include "wrappingbutton.h"
+
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace {
+QSettings panelSettings()
+{
+    return QSettings(QStringLiteral("Velunka"), QStringLiteral("velunka"));
+}
+
+QString firstStatusLine(const Form1 &form)
+{
+    return form.statusArea()->statusText().split(QLatin1Char('\n')).first();
+}
+
+struct DialogAnswer
+{
+    QString title;
+    QString label;
+    QString offered;
+};
+} // namespace
+
+class PortChooserTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir config;
+    std::unique_ptr<PanelFixture> panel;
+
+    QMenu *openMenu(Form1 &form)
+    {
+        LinkStatusArea *area = form.statusArea();
+        const QPoint at = area->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, area->mapToGlobal(at));
+        QApplication::sendEvent(area, &event);
+        auto *menu = form.findChild<QMenu *>(QStringLiteral("portMenu"));
+        if (menu)
+            QTest::qWaitForWindowExposed(menu);
+        return menu;
+    }
+
+    static QAction *entry(QMenu *menu, const QString &text)
+    {
+        for (QAction *action : menu->actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
+
+    static QStringList checkedEntries(QMenu *menu)
+    {
+        QStringList checked;
+        for (QAction *action : menu->actions())
+            if (action->isChecked())
+                checked << action->text();
+        return checked;
+    }
+
+    // Opens the menu, picks the free entry and answers its dialog with the text.
+    std::shared_ptr<DialogAnswer> chooseOther(Form1 &form, const QString &text)
+    {
+        auto answer = std::make_shared<DialogAnswer>();
+        QTimer timer;
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, [&timer, answer, text] {
+            auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            timer.stop();
+            answer->title = dialog->windowTitle();
+            answer->label = dialog->labelText();
+            answer->offered = dialog->textValue();
+            dialog->setTextValue(text);
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        timer.start();
+        QMenu *menu = openMenu(form);
+        if (!menu)
+            return nullptr;
+        QAction *other = entry(menu, OtherPortEntry);
+        if (!other)
+            return nullptr;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(other).center());
+        if (!QTest::qWaitFor([&] { return !answer->title.isEmpty() && !QApplication::activeModalWidget(); }, 5000))
+            return nullptr;
+        return answer;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Before anything reads settings: Qt keeps the folder it found first.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    }
+    void init()
+    {
+        panelSettings().clear();
+        panel = std::make_unique<PanelFixture>();
+    }
+    void cleanup() { panel.reset(); }
+
+    void statusAreaSaysHowToChoose()
+    {
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        QCOMPARE(form.statusArea()->toolTip(), QStringLiteral("Rechtsklick: andere serielle Schnittstelle wählen"));
+        QCOMPARE(firstStatusLine(form), QStringLiteral("Schnittstelle 3 (%1)").arg(panel->board.linkPath()));
+    }
+
+    void otherPortFromTheMenuTakesEffectAndIsRemembered()
+    {
+        // a second board, reached through a symbolic link by its name
+        QTemporaryDir other;
+        const QString otherLink = other.filePath(QStringLiteral("usb-PIO-if00"));
+        SimulatedBoard secondBoard(otherLink);
+        secondBoard.setInputs({0x04, 0x00, 0x00});
+
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        QVERIFY(form.link().isOpen());
+        QMenu *menu = openMenu(form);
+        QVERIFY(menu);
+        QCOMPARE(checkedEntries(menu), QStringList{QStringLiteral("Schnittstelle 3 (Standard)")});
+        QVERIFY(entry(menu, OtherPortEntry));
+        menu->close();
+
+        const auto answer = chooseOther(form, otherLink);
+        QVERIFY(answer);
+        QCOMPARE(answer->title, QStringLiteral("Serielle Schnittstelle"));
+        QCOMPARE(answer->label, OtherPortLabel);
+        QCOMPARE(answer->offered, QStringLiteral("3"));
+        QVERIFY(answerer.boxes.isEmpty());
+
+        // closed at once, the new port shown with the device it leads to, and kept
+        QVERIFY(!form.link().isOpen());
+        QCOMPARE(form.link().deviceName(), otherLink);
+        QCOMPARE(firstStatusLine(form), QStringLiteral("Schnittstelle %1 (→ %2)").arg(otherLink, secondBoard.devicePath()));
+        QCOMPARE(statusLine(form, "Zustand"), QStringLiteral("Zustand: geschlossen"));
+        QCOMPARE(panelSettings().value(QStringLiteral("Schnittstelle/Port")).toString(), otherLink);
+        QVERIFY(QFile::exists(config.filePath(QStringLiteral("Velunka/velunka.conf"))));
+
+        // the next command goes to the new board
+        QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
+        QCOMPARE(answerer.texts(), QStringList{RefreshConfirmation});
+        QCOMPARE(secondBoard.requestCount(), 1);
+        QCOMPARE(panel->board.board->requestCount(), 0);
+        QCOMPARE(darkChannels(form), QStringList{QStringLiteral("B2")});
+
+        menu = openMenu(form);
+        QCOMPARE(checkedEntries(menu), QStringList{QStringLiteral("Schnittstelle %1").arg(otherLink)});
+        menu->close();
+
+        // a new window starts on the remembered port, without a box
+        panel->form.reset();
+        BoxAnswerer second;
+        Form1 &next = panel->start();
+        QCOMPARE(next.startPort(), PortChoice::device(otherLink));
+        QVERIFY(next.link().isOpen());
+        QCOMPARE(next.link().deviceName(), otherLink);
+        QVERIFY(second.boxes.isEmpty());
+    }
+
+    void standardEntryGoesBackToPort3()
+    {
+        rememberedIs(QStringLiteral("/dev/nonexistent-velunka"));
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        QCOMPARE(answerer.texts(), QStringList{OfflineText}); // a remembered port that is gone: offline
+        QMenu *menu = openMenu(form);
+        QVERIFY(menu);
+        QAction *standard = entry(menu, QStringLiteral("Schnittstelle 3 (Standard)"));
+        QVERIFY(standard);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(standard).center());
+        QCOMPARE(form.link().portNumber(), 3);
+        QCOMPARE(firstStatusLine(form), QStringLiteral("Schnittstelle 3 (%1)").arg(panel->board.linkPath()));
+        QCOMPARE(panelSettings().value(QStringLiteral("Schnittstelle/Port")).toString(), QStringLiteral("3"));
+        QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
+        QCOMPARE(answerer.texts(), (QStringList{OfflineText, RefreshConfirmation}));
+    }
+
+    void badFreeEntryIsRefusedWithABox()
+    {
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        const auto answer = chooseOther(form, QStringLiteral("256"));
+        QVERIFY(answer);
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes.first().title, QStringLiteral("Laufzeitfehler"));
+        QCOMPARE(answerer.boxes.first().text,
+                 QStringLiteral("Ungültige Schnittstellennummer: 256 (erlaubt sind 1 bis 255) (Nr. 380)"));
+        QCOMPARE(answerer.boxes.first().icon, QMessageBox::Warning);
+        QCOMPARE(form.link().portNumber(), 3);
+        QVERIFY(!panelSettings().contains(QStringLiteral("Schnittstelle/Port")));
+    }
+
+    void orderOfPrecedence_data()
+    {
+        QTest::addColumn<QString>("commandLine"); // empty: none
+        QTest::addColumn<QString>("remembered");  // empty: none
+        QTest::addColumn<QString>("used");
+        QTest::newRow("nothing: port 3") << "" << "" << "3";
+        QTest::newRow("remembered") << "" << "/dev/ttyUSB0" << "/dev/ttyUSB0";
+        QTest::newRow("remembered number") << "" << "7" << "7";
+        QTest::newRow("command line before remembered") << "/dev/ttyACM0" << "/dev/ttyUSB0" << "/dev/ttyACM0";
+        QTest::newRow("command line alone") << "12" << "" << "12";
+        QTest::newRow("remembered nonsense: port 3") << "" << "0" << "3";
+    }
+    void orderOfPrecedence()
+    {
+        QFETCH(QString, commandLine);
+        QFETCH(QString, remembered);
+        QFETCH(QString, used);
+        if (!remembered.isEmpty())
+            rememberedIs(remembered);
+        Form1 form(panel->board.portNamer());
+        if (!commandLine.isEmpty())
+            form.setCommandLinePort(parsePortChoice(commandLine));
+        QCOMPARE(form.startPort(), parsePortChoice(used));
+    }
+
+    void portChoices_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("number"); // 0: a device, -1: refused
+        QTest::newRow("1") << "1" << 1;
+        QTest::newRow("255") << "255" << 255;
+        QTest::newRow("leading zero") << "03" << 3;
+        QTest::newRow("0") << "0" << -1;
+        QTest::newRow("256") << "256" << -1;
+        QTest::newRow("-1") << "-1" << -1;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("blank") << "   " << -1;
+        QTest::newRow("USB adapter") << "/dev/ttyUSB0" << 0;
+        QTest::newRow("Windows name") << "COM12" << 0;
+        QTest::newRow("by-id") << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0" << 0;
+    }
+    void portChoices()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, number);
+        try {
+            const PortChoice choice = parsePortChoice(text);
+            QVERIFY2(number >= 0, "accepted");
+            QCOMPARE(choice.portNumber(), number);
+            QCOMPARE(choice.isNumber(), number > 0);
+            QCOMPARE(choice.devicePath(classicPortDevice), number > 0 ? classicPortDevice(number) : text);
+        } catch (const PanelError &error) {
+            QVERIFY2(number < 0, qPrintable(error.description()));
+            QCOMPARE(error.number(), 380);
+        }
+    }
+
+    void linkOpensADeviceByItsName()
+    {
+        SerialLink link(panel->board.portNamer());
+        link.setPortName(panel->board.board->devicePath());
+        QCOMPARE(link.portNumber(), 0);
+        link.setOpen(true);
+        QVERIFY(link.isOpen());
+        QVERIFY_THROWS_EXCEPTION(PanelError, link.setPortName(QString()));
+        QCOMPARE(link.deviceName(), panel->board.board->devicePath()); // a refused name changes nothing
+    }
+
+private:
+    void rememberedIs(const QString &text)
+    {
+        QSettings settings = panelSettings();
+        settings.setValue(QStringLiteral("Schnittstelle/Port"), text);
+        settings.sync();
+    }
+};
+
+QTEST_MAIN(PortChooserTest)
+#include "test_portchooser.moc"
