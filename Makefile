@@ -4,8 +4,13 @@ ASAN_BUILD := build-asan
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
 # Offscreen on a desk-sized screen, so that the window keeps its one fixed size.
 OFFSCREEN  := offscreen:configfile=$(CURDIR)/tests/support/offscreen-1280x1024.json
+# Windows: Qt cross-built once into a cache outside the clone, the programs into build-win/.
+WIN_BUILD  := build-win
+WIN_CACHE  := $(or $(VELUNKA_WIN_CACHE),/var/cache/velunka-win)
+WIN_QT     := $(WIN_CACHE)/qt6-6.4.2-mingw64
+VERSION    := $(shell sed -n 's/^project.velunka VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-.PHONY: deps deps-package deps-check-package build test test-asan demo run soak clean bench package check-package
+.PHONY: deps deps-package deps-check-package build test test-asan demo run soak clean bench package check-package windows test-windows
 
 deps:
 	@./scripts/install-deps
@@ -69,5 +74,19 @@ package: deps-package build
 check-package: deps-check-package package
 	./scripts/check-package $(BUILD)/velunka_*.deb
 
+# velunka.exe (and velunka-cli.exe where it exists) and the logic tests for Windows, with the
+# DLLs beside them, and $(WIN_BUILD)/velunka-$(VERSION)-win64.zip. The first run builds Qt
+# (half an hour or more on two cores); later runs find it in $(WIN_CACHE).
+windows:
+	VELUNKA_WIN_CACHE=$(WIN_CACHE) nice -n 10 ./scripts/build-qt-windows
+	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DVELUNKA_WIN_QT=$(WIN_QT)
+	nice -n 10 cmake --build $(WIN_BUILD) -j $(JOBS)
+	./scripts/package-windows $(WIN_BUILD) $(WIN_QT) $(VERSION)
+
+# The Windows programs under wine, in a fresh prefix, against the Linux build's simulated board.
+test-windows: windows build
+	./scripts/test-windows $(WIN_BUILD) $(BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD)

@@ -6,6 +6,13 @@
 
 #include <QObject>
 
+#include <csignal>
+
+#if defined(_WIN32) && !defined(SIGHUP)
+// Windows has no SIGHUP; POSIX's number lets code that names it build, and nothing raises it.
+#define SIGHUP 1
+#endif
+
 class QSocketNotifier;
 
 class StopSignals : public QObject

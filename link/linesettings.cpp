@@ -45,25 +45,25 @@ LineSettings parseLineSettings(const QString &text)
 
     LineSettings settings;
     switch (parity.at(0).unicode()) {
-    case 'N': settings.parity = QSerialPort::NoParity; break;
-    case 'E': settings.parity = QSerialPort::EvenParity; break;
-    case 'O': settings.parity = QSerialPort::OddParity; break;
-    case 'M': settings.parity = QSerialPort::MarkParity; break;
-    case 'S': settings.parity = QSerialPort::SpaceParity; break;
+    case 'N': settings.parity = LineSettings::NoParity; break;
+    case 'E': settings.parity = LineSettings::EvenParity; break;
+    case 'O': settings.parity = LineSettings::OddParity; break;
+    case 'M': settings.parity = LineSettings::MarkParity; break;
+    case 'S': settings.parity = LineSettings::SpaceParity; break;
     default: throw malformed();
     }
 
     const char16_t bits = dataBits.at(0).unicode();
     if (bits < u'5' || bits > u'8')
         throw malformed();
-    settings.dataBits = static_cast<QSerialPort::DataBits>(bits - u'0');
+    settings.dataBits = static_cast<LineSettings::DataBits>(bits - u'0');
 
     if (stopBits == QLatin1String("1"))
-        settings.stopBits = QSerialPort::OneStop;
+        settings.stopBits = LineSettings::OneStop;
     else if (stopBits == QLatin1String("1.5"))
-        settings.stopBits = QSerialPort::OneAndHalfStop;
+        settings.stopBits = LineSettings::OneAndHalfStop;
     else if (stopBits == QLatin1String("2"))
-        settings.stopBits = QSerialPort::TwoStop;
+        settings.stopBits = LineSettings::TwoStop;
     else
         throw malformed();
 

@@ -1,7 +1,51 @@
 #include "portlisting.h"
 
-#include <QSerialPortInfo>
 #include <QStringList>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+
+// Qt's serial port module is not in the Windows build. Every serial driver enters its ports
+// under HARDWARE\DEVICEMAP\SERIALCOMM: the value is the COM name, the value's name the
+// driver's device, which serves as the description.
+QList<SerialPortEntry> availableSerialPorts()
+{
+    QList<SerialPortEntry> entries;
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return entries;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256];
+        DWORD nameLength = 256;
+        wchar_t value[256] = {};
+        DWORD valueSize = sizeof value - sizeof(wchar_t);
+        DWORD type = 0;
+        const LONG result = ::RegEnumValueW(key, index, name, &nameLength, nullptr, &type,
+                                            reinterpret_cast<BYTE *>(value), &valueSize);
+        if (result == ERROR_NO_MORE_ITEMS)
+            break;
+        if (result != ERROR_SUCCESS || type != REG_SZ)
+            continue;
+        entries << SerialPortEntry{QString::fromWCharArray(value), QString::fromWCharArray(name, int(nameLength)),
+                                   {}, {}, std::nullopt, std::nullopt};
+    }
+    ::RegCloseKey(key);
+    // COM2 before COM10.
+    std::sort(entries.begin(), entries.end(), [](const SerialPortEntry &a, const SerialPortEntry &b) {
+        return a.device.size() != b.device.size() ? a.device.size() < b.device.size() : a.device < b.device;
+    });
+    return entries;
+}
+#else
+#include <QSerialPortInfo>
 
 QList<SerialPortEntry> availableSerialPorts()
 {
@@ -17,6 +61,7 @@ QList<SerialPortEntry> availableSerialPorts()
     }
     return entries;
 }
+#endif
 
 QString serialPortLine(const SerialPortEntry &entry)
 {

@@ -16,7 +16,7 @@ struct SerialPortEntry
     std::optional<quint16> productId;
 };
 
-// What QSerialPortInfo finds now, by device path.
+// What QSerialPortInfo (on Windows: the registry) finds now, by device path.
 QList<SerialPortEntry> availableSerialPorts();
 
 // One entry: "/dev/ttyUSB0 – FT232R USB UART, Hersteller: FTDI, Seriennummer: A10K, USB 0403:6001";

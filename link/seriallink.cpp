@@ -4,22 +4,11 @@
 #include "portholder.h"
 #include "storedsettings.h"
 
-#include <QFileInfo>
 #include <QMetaObject>
 
 #include <utility>
 
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <linux/serial.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
-
 namespace {
-// Handing a 7-byte request to the driver takes microseconds; this bounds a stuck device.
-constexpr int WriteTimeoutMs = 1000;
 // Each read from the device takes up to 32 KiB; a few rounds empty any driver buffer, and the
 // bound keeps a device that never stops sending from holding readInput forever.
 constexpr int MaxDrainRounds = 8;
@@ -28,13 +17,14 @@ constexpr int MaxDrainRounds = 8;
 SerialLink::SerialLink(PortNamer portNamer, QObject *parent)
     : QObject(parent),
       m_portNamer(std::move(portNamer)),
+      m_port(makeSerialDevice()),
       m_choice(PortChoice::number(storedLinkSettings.commPort)),
       m_deviceName(m_choice.devicePath(m_portNamer)),
       m_lineSettingsText(QString::fromLatin1(storedLinkSettings.settings)),
       m_lineSettings(parseLineSettings(m_lineSettingsText))
 {
-    connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::takeIn);
-    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onPortError);
+    connect(m_port.get(), &SerialDevice::bytesArrived, this, &SerialLink::takeIn);
+    connect(m_port.get(), &SerialDevice::failed, this, &SerialLink::onPortError);
 }
 
 SerialLink::~SerialLink() = default;
@@ -65,12 +55,12 @@ void SerialLink::setLineSettings(const QString &text)
 
 bool SerialLink::isOpen() const
 {
-    return m_port.isOpen();
+    return m_port->isOpen();
 }
 
 void SerialLink::setOpen(bool open)
 {
-    if (open == m_port.isOpen())
+    if (open == m_port->isOpen())
         return;
     if (open)
         openPort();
@@ -80,35 +70,16 @@ void SerialLink::setOpen(bool open)
 
 void SerialLink::closeBecause(const QString &reason)
 {
-    if (m_port.isOpen())
+    if (m_port->isOpen())
         closePort(reason);
 }
 
 void SerialLink::openPort()
 {
-    m_port.setPortName(m_deviceName);
-    m_port.setBaudRate(m_lineSettings.baudRate);
-    m_port.setParity(m_lineSettings.parity);
-    m_port.setDataBits(m_lineSettings.dataBits);
-    m_port.setStopBits(m_lineSettings.stopBits);
-    m_port.setFlowControl(QSerialPort::NoFlowControl);
-    // The link keeps its own bounded input buffer and empties QSerialPort's into it at once.
-    m_port.setReadBufferSize(0);
-
-    if (!m_port.open(QIODevice::ReadWrite)) {
-        const OpenFailure cause = classifyOpenFailure(m_port.error());
-        m_port.clearError();
+    // The device takes the port for this program alone and drops what was queued before.
+    const OpenFailure cause = m_port->open(m_deviceName, m_lineSettings, storedLinkSettings.rtsEnable);
+    if (cause != OpenFailure::None)
         failOpen(cause);
-    }
-    if (!lockExclusively()) {
-        m_port.close();
-        failOpen(OpenFailure::InUse);
-    }
-    // Some devices (pseudo-terminals among them) have no modem lines; RTS then simply stays off.
-    m_port.setRequestToSend(storedLinkSettings.rtsEnable);
-    // A real port receives nothing while it is closed: what a device queued before is stale.
-    m_port.clear(QSerialPort::Input);
-    m_port.clearError();
 
     m_pending.clear();
     m_overflowReported = false;
@@ -116,8 +87,6 @@ void SerialLink::openPort()
     m_lastOpenFailure = OpenFailure::None;
     m_lastOpenFailureText.clear();
     m_lostDevice = false;
-    m_overrunsSeen = -1;
-    checkDeviceOverruns();
     emit statusChanged();
     emit opened(m_deviceName, m_lineSettingsText);
 }
@@ -125,7 +94,7 @@ void SerialLink::openPort()
 // What the closed port leaves in the link's buffer is never read: the next open starts afresh.
 void SerialLink::closePort(const QString &reason)
 {
-    m_port.close();
+    m_port->close();
     ++m_openGeneration;
     emit statusChanged();
     emit closed(reason);
@@ -133,17 +102,12 @@ void SerialLink::closePort(const QString &reason)
 
 void SerialLink::writeOutput(const QByteArray &bytes)
 {
-    if (!m_port.isOpen())
+    if (!m_port->isOpen())
         throw LinkError::portNotOpen();
 
     m_deviceFailed = false;
-    m_port.clearError();
-    const qint64 accepted = m_port.write(bytes);
-    // QSerialPort writes from the event loop; the caller is about to block it, so the bytes
-    // must reach the driver now.
-    bool handedOver = accepted == bytes.size();
-    while (handedOver && m_port.bytesToWrite() > 0)
-        handedOver = m_port.waitForBytesWritten(WriteTimeoutMs);
+    // The caller is about to block the event loop, so the bytes must reach the driver now.
+    const bool handedOver = m_port->write(bytes);
     if (!handedOver || m_deviceFailed) {
         emit statusChanged();
         throw LinkError::writeFailed(m_deviceName);
@@ -156,7 +120,7 @@ void SerialLink::writeOutput(const QByteArray &bytes)
 
 QByteArray SerialLink::readInput()
 {
-    if (!m_port.isOpen())
+    if (!m_port->isOpen())
         throw LinkError::portNotOpen();
 
     m_deviceFailed = false;
@@ -172,12 +136,12 @@ QByteArray SerialLink::readInput()
     return received;
 }
 
-// The caller may have blocked the event loop since the bytes came, so QSerialPort has not seen
-// them yet: ask the device directly for what it holds.
+// The caller may have blocked the event loop since the bytes came, so the device has not
+// announced them yet: ask it directly for what it holds.
 void SerialLink::takeInPendingFromDevice()
 {
     for (int round = 0; round < MaxDrainRounds; ++round) {
-        if (!m_port.waitForReadyRead(0))
+        if (!m_port->pollArrived())
             break;
     }
     takeIn();
@@ -185,7 +149,7 @@ void SerialLink::takeInPendingFromDevice()
 
 void SerialLink::takeIn()
 {
-    const QByteArray arrived = m_port.readAll();
+    const QByteArray arrived = m_port->readAll();
     if (arrived.isEmpty())
         return;
     m_bytesReceived += arrived.size();
@@ -206,15 +170,14 @@ void SerialLink::takeIn()
 
 void SerialLink::checkDeviceOverruns()
 {
-#if defined(Q_OS_LINUX)
-    serial_icounter_struct counters{};
-    if (::ioctl(m_port.handle(), TIOCGICOUNT, &counters) != 0)
-        return; // the device keeps no such counters (a pseudo-terminal, a USB adapter)
-    const qint64 overruns = qint64(counters.overrun) + qint64(counters.buf_overrun);
-    if (m_overrunsSeen >= 0 && overruns > m_overrunsSeen)
+    const SerialDevice::DataLoss loss = m_port->takeDataLoss();
+    if (loss.overrun)
         raiseEvent(CommEventCode::Overrun);
-    m_overrunsSeen = overruns;
-#endif
+    // The device's own input queue ran full (Windows tells so): the same loss as the link's.
+    if (loss.receiveOverflow && !m_overflowReported) {
+        m_overflowReported = true;
+        raiseEvent(CommEventCode::ReceiveOverflow);
+    }
 }
 
 void SerialLink::raiseEvent(std::int32_t code)
@@ -225,43 +188,23 @@ void SerialLink::raiseEvent(std::int32_t code)
         Qt::QueuedConnection);
 }
 
-void SerialLink::onPortError(QSerialPort::SerialPortError error)
+void SerialLink::onPortError()
 {
-    switch (error) {
-    case QSerialPort::ReadError:
-    case QSerialPort::WriteError:
-    case QSerialPort::ResourceError: {
-        // A vanished device stays readable forever (a hung-up terminal reads as end of file),
-        // and QSerialPort would keep waking up for it: close the port once the current
-        // operation has returned, unless the panel has closed and reopened it by then.
-        m_deviceFailed = true;
-        const quint64 generation = m_openGeneration;
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation] {
-                if (generation == m_openGeneration && m_port.isOpen()) {
-                    m_lostDevice = true;
-                    closePort(QStringLiteral("die Verbindung zum Gerät ist abgebrochen"));
-                }
-            },
-            Qt::QueuedConnection);
-        emit statusChanged();
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-bool SerialLink::lockExclusively()
-{
-#ifdef Q_OS_UNIX
-    // TIOCEXCL does not hold back root, and a lock file not a second open by this program, so
-    // take an advisory lock on the device too.
-    return ::flock(m_port.handle(), LOCK_EX | LOCK_NB) == 0;
-#else
-    return true; // Windows opens COM ports exclusively by itself
-#endif
+    // A vanished device stays readable forever (a hung-up terminal reads as end of file),
+    // and the device would keep waking up for it: close the port once the current
+    // operation has returned, unless the panel has closed and reopened it by then.
+    m_deviceFailed = true;
+    const quint64 generation = m_openGeneration;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation == m_openGeneration && m_port->isOpen()) {
+                m_lostDevice = true;
+                closePort(QStringLiteral("die Verbindung zum Gerät ist abgebrochen"));
+            }
+        },
+        Qt::QueuedConnection);
+    emit statusChanged();
 }
 
 void SerialLink::failOpen(OpenFailure cause)
@@ -272,25 +215,4 @@ void SerialLink::failOpen(OpenFailure cause)
     emit statusChanged();
     emit openFailed(m_lastOpenFailureText);
     throw LinkError::openFailed(m_lastOpenFailureText);
-}
-
-// Looks at the device by the path the panel gave, never by QSerialPort's short name ("ttyS2"),
-// which would be looked up in the current folder.
-OpenFailure SerialLink::classifyOpenFailure(QSerialPort::SerialPortError error) const
-{
-    const QString device = m_deviceName;
-    const QFileInfo info(device);
-    switch (error) {
-    case QSerialPort::DeviceNotFoundError:
-        return info.exists() ? OpenFailure::NotSerial : OpenFailure::NotFound;
-    case QSerialPort::PermissionError:
-#ifdef Q_OS_UNIX
-        // Qt reports a busy or locked port as a permission error too.
-        if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0)
-            return errno == ENOENT ? OpenFailure::NotFound : OpenFailure::NoPermission;
-#endif
-        return OpenFailure::InUse;
-    default:
-        return info.exists() ? OpenFailure::NotSerial : OpenFailure::NotFound;
-    }
 }

@@ -1,15 +1,18 @@
 // The panel's serial port to the PIO board: opens and closes the line, hands requests to the
-// device and takes in what the device sends, on QSerialPort. Failures are raised as PanelError.
+// device and takes in what the device sends, on the platform's SerialDevice. Failures are raised
+// as PanelError.
 #pragma once
 
 #include "linesettings.h"
 #include "linkerrors.h"
 #include "portchoice.h"
 #include "portnaming.h"
+#include "serialdevice.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QSerialPort>
+
+#include <memory>
 
 class SerialLink : public QObject
 {
@@ -67,13 +70,11 @@ private:
     void takeInPendingFromDevice();
     void checkDeviceOverruns();
     void raiseEvent(std::int32_t code);
-    void onPortError(QSerialPort::SerialPortError error);
-    bool lockExclusively();
-    OpenFailure classifyOpenFailure(QSerialPort::SerialPortError error) const;
+    void onPortError();
     [[noreturn]] void failOpen(OpenFailure cause);
 
     PortNamer m_portNamer;
-    QSerialPort m_port;
+    std::unique_ptr<SerialDevice> m_port;
     PortChoice m_choice;
     QString m_deviceName;
     QString m_lineSettingsText;
@@ -84,7 +85,6 @@ private:
     bool m_deviceFailed = false;     // a read or write error since the last operation
     quint64 m_openGeneration = 0;    // counts closes, so a late self-close can't hit a new open
     bool m_lostDevice = false;
-    qint64 m_overrunsSeen = -1;      // -1: the device counts no overruns
 
     qint64 m_bytesSent = 0;
     qint64 m_bytesReceived = 0;

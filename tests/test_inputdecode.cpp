@@ -1,5 +1,4 @@
 // Decoding the board's reply into the seventeen input flags, and the refresh's order of work.
-#include "boardfixture.h"
 #include "channels.h"
 #include "inputrefresh.h"
 #include "panelerror.h"
@@ -8,6 +7,12 @@
 #include "seriallink.h"
 
 #include <QTest>
+
+// The simulated board needs a pseudo-terminal: on Windows only the decoding is tested here.
+#ifndef Q_OS_WIN
+#include "boardfixture.h"
+#define VELUNKA_BOARD_FIXTURE 1
+#endif
 
 namespace {
 
@@ -139,6 +144,7 @@ private slots:
         QCOMPARE(setChannels(state), setBefore);
     }
 
+#ifdef VELUNKA_BOARD_FIXTURE
     void refreshResetsEveryFaceBeforePaintingAnyDark()
     {
         BoardFixture fixture;
@@ -167,6 +173,7 @@ private slots:
         QCOMPARE(view.calls.size(), 17);
         QVERIFY(view.calls.filter(QStringLiteral("light")).size() == 17);
     }
+#endif
 };
 
 QTEST_GUILESS_MAIN(InputDecodeTest)

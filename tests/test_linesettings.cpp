@@ -16,11 +16,11 @@ private slots:
         QTest::addColumn<int>("parity");
         QTest::addColumn<int>("dataBits");
         QTest::addColumn<int>("stopBits");
-        QTest::newRow("panel's own") << "57600, N, 8, 1" << 57600 << int(QSerialPort::NoParity) << 8 << int(QSerialPort::OneStop);
-        QTest::newRow("no blanks") << "9600,E,7,2" << 9600 << int(QSerialPort::EvenParity) << 7 << int(QSerialPort::TwoStop);
-        QTest::newRow("odd, 1.5") << "1200, O, 5, 1.5" << 1200 << int(QSerialPort::OddParity) << 5 << int(QSerialPort::OneAndHalfStop);
-        QTest::newRow("mark") << "115200,  M, 6, 1" << 115200 << int(QSerialPort::MarkParity) << 6 << int(QSerialPort::OneStop);
-        QTest::newRow("space") << "300, S,8,1" << 300 << int(QSerialPort::SpaceParity) << 8 << int(QSerialPort::OneStop);
+        QTest::newRow("panel's own") << "57600, N, 8, 1" << 57600 << int(LineSettings::NoParity) << 8 << int(LineSettings::OneStop);
+        QTest::newRow("no blanks") << "9600,E,7,2" << 9600 << int(LineSettings::EvenParity) << 7 << int(LineSettings::TwoStop);
+        QTest::newRow("odd, 1.5") << "1200, O, 5, 1.5" << 1200 << int(LineSettings::OddParity) << 5 << int(LineSettings::OneAndHalfStop);
+        QTest::newRow("mark") << "115200,  M, 6, 1" << 115200 << int(LineSettings::MarkParity) << 6 << int(LineSettings::OneStop);
+        QTest::newRow("space") << "300, S,8,1" << 300 << int(LineSettings::SpaceParity) << 8 << int(LineSettings::OneStop);
     }
     void acceptsWellFormedTexts()
     {
@@ -62,9 +62,15 @@ private slots:
     {
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("device");
+#ifdef Q_OS_WIN
+        QTest::newRow("1") << 1 << "COM1";
+        QTest::newRow("3") << 3 << "COM3";
+        QTest::newRow("16") << 16 << "COM16";
+#else
         QTest::newRow("1") << 1 << "/dev/ttyS0";
         QTest::newRow("3") << 3 << "/dev/ttyS2";
         QTest::newRow("16") << 16 << "/dev/ttyS15";
+#endif
     }
     void portNumbersNameClassicDevices()
     {

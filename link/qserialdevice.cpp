@@ -1,0 +1,157 @@
+#include "qserialdevice.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <linux/serial.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+// Handing a 7-byte request to the driver takes microseconds; this bounds a stuck device.
+constexpr int WriteTimeoutMs = 1000;
+}
+
+// LineSettings keeps QSerialPort's values, so they pass through as they are.
+static_assert(int(LineSettings::NoParity) == QSerialPort::NoParity && int(LineSettings::EvenParity) == QSerialPort::EvenParity
+              && int(LineSettings::OddParity) == QSerialPort::OddParity && int(LineSettings::SpaceParity) == QSerialPort::SpaceParity
+              && int(LineSettings::MarkParity) == QSerialPort::MarkParity);
+static_assert(int(LineSettings::Data5) == QSerialPort::Data5 && int(LineSettings::Data8) == QSerialPort::Data8);
+static_assert(int(LineSettings::OneStop) == QSerialPort::OneStop && int(LineSettings::OneAndHalfStop) == QSerialPort::OneAndHalfStop
+              && int(LineSettings::TwoStop) == QSerialPort::TwoStop);
+
+std::unique_ptr<SerialDevice> makeSerialDevice()
+{
+    return std::make_unique<QSerialDevice>();
+}
+
+QSerialDevice::QSerialDevice(QObject *parent) : SerialDevice(parent)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialDevice::bytesArrived);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QSerialDevice::onPortError);
+}
+
+OpenFailure QSerialDevice::open(const QString &device, const LineSettings &settings, bool requestToSend)
+{
+    m_port.setPortName(device);
+    m_port.setBaudRate(settings.baudRate);
+    m_port.setParity(static_cast<QSerialPort::Parity>(settings.parity));
+    m_port.setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits));
+    m_port.setStopBits(static_cast<QSerialPort::StopBits>(settings.stopBits));
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    // The link keeps its own bounded input buffer and empties QSerialPort's into it at once.
+    m_port.setReadBufferSize(0);
+
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        const OpenFailure cause = classifyOpenFailure(device, m_port.error());
+        m_port.clearError();
+        return cause;
+    }
+    if (!lockExclusively()) {
+        m_port.close();
+        return OpenFailure::InUse;
+    }
+    // Some devices (pseudo-terminals among them) have no modem lines; RTS then simply stays off.
+    m_port.setRequestToSend(requestToSend);
+    // A real port receives nothing while it is closed: what a device queued before is stale.
+    m_port.clear(QSerialPort::Input);
+    m_port.clearError();
+
+    m_overrunsSeen = -1;
+    takeDataLoss(); // the counters as they stand now are the baseline
+    return OpenFailure::None;
+}
+
+void QSerialDevice::close()
+{
+    m_port.close();
+}
+
+bool QSerialDevice::isOpen() const
+{
+    return m_port.isOpen();
+}
+
+bool QSerialDevice::write(const QByteArray &bytes)
+{
+    m_port.clearError();
+    const qint64 accepted = m_port.write(bytes);
+    // QSerialPort writes from the event loop; the caller is about to block it, so the bytes
+    // must reach the driver now.
+    bool handedOver = accepted == bytes.size();
+    while (handedOver && m_port.bytesToWrite() > 0)
+        handedOver = m_port.waitForBytesWritten(WriteTimeoutMs);
+    return handedOver;
+}
+
+bool QSerialDevice::pollArrived()
+{
+    return m_port.waitForReadyRead(0);
+}
+
+QByteArray QSerialDevice::readAll()
+{
+    return m_port.readAll();
+}
+
+SerialDevice::DataLoss QSerialDevice::takeDataLoss()
+{
+    DataLoss loss;
+#if defined(Q_OS_LINUX)
+    serial_icounter_struct counters{};
+    if (::ioctl(m_port.handle(), TIOCGICOUNT, &counters) != 0)
+        return loss; // the device keeps no such counters (a pseudo-terminal, a USB adapter)
+    const qint64 overruns = qint64(counters.overrun) + qint64(counters.buf_overrun);
+    loss.overrun = m_overrunsSeen >= 0 && overruns > m_overrunsSeen;
+    m_overrunsSeen = overruns;
+#endif
+    return loss;
+}
+
+void QSerialDevice::onPortError(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::ResourceError:
+        emit failed();
+        break;
+    default:
+        break;
+    }
+}
+
+bool QSerialDevice::lockExclusively()
+{
+#ifdef Q_OS_UNIX
+    // TIOCEXCL does not hold back root, and a lock file not a second open by this program, so
+    // take an advisory lock on the device too.
+    return ::flock(m_port.handle(), LOCK_EX | LOCK_NB) == 0;
+#else
+    return true;
+#endif
+}
+
+// Looks at the device by the path the panel gave, never by QSerialPort's short name ("ttyS2"),
+// which would be looked up in the current folder.
+OpenFailure QSerialDevice::classifyOpenFailure(const QString &device, QSerialPort::SerialPortError error) const
+{
+    const QFileInfo info(device);
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return info.exists() ? OpenFailure::NotSerial : OpenFailure::NotFound;
+    case QSerialPort::PermissionError:
+#ifdef Q_OS_UNIX
+        // Qt reports a busy or locked port as a permission error too.
+        if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0)
+            return errno == ENOENT ? OpenFailure::NotFound : OpenFailure::NoPermission;
+#endif
+        return OpenFailure::InUse;
+    default:
+        return info.exists() ? OpenFailure::NotSerial : OpenFailure::NotFound;
+    }
+}

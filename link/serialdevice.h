@@ -1,0 +1,53 @@
+// The device under the serial link: the few operations the link needs from a serial port, so
+// that QSerialPort can serve on Linux and the Win32 communications API on Windows.
+#pragma once
+
+#include "linesettings.h"
+#include "linkerrors.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class SerialDevice : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // What the device lost on its own side since it was last asked: bytes its receiver could not
+    // take in time (overrun), or bytes its input queue had no room for (receive overflow).
+    struct DataLoss
+    {
+        bool overrun = false;
+        bool receiveOverflow = false;
+    };
+
+    // Opens the device with the line format and RTS as given, for this program alone, and drops
+    // what it queued before. On failure the device stays closed and the cause is returned.
+    virtual OpenFailure open(const QString &device, const LineSettings &settings, bool requestToSend) = 0;
+    // Closing a closed device does nothing.
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Hands every byte to the driver before it returns; false when that failed or did not finish
+    // within a second.
+    virtual bool write(const QByteArray &bytes) = 0;
+    // Asks the device, without waiting, whether bytes have arrived; if so, bytesArrived is
+    // emitted before this returns. False when none were there.
+    virtual bool pollArrived() = 0;
+    // Every byte that has arrived and not been read yet (possibly none).
+    virtual QByteArray readAll() = 0;
+    virtual DataLoss takeDataLoss() = 0;
+
+signals:
+    // Bytes are there to read. Emitted from the event loop or from within pollArrived.
+    void bytesArrived();
+    // Reading or writing failed while the device was open (it vanished, for example).
+    void failed();
+};
+
+// The device for this platform: QSerialPort on Linux, Win32 on Windows.
+std::unique_ptr<SerialDevice> makeSerialDevice();
