@@ -5,7 +5,7 @@ JOBS       := $(shell nproc 2>/dev/null || echo 2)
 # Offscreen on a desk-sized screen, so that the window keeps its one fixed size.
 OFFSCREEN  := offscreen:configfile=$(CURDIR)/tests/support/offscreen-1280x1024.json
 
-.PHONY: deps deps-package deps-check-package build test test-asan demo run soak clean bench package check-package
+.PHONY: deps deps-package deps-check-package deps-bench build test test-asan demo run soak clean bench package check-package
 
 deps:
 	@./scripts/install-deps
@@ -16,6 +16,10 @@ deps-package:
 
 deps-check-package:
 	@./scripts/install-deps check-package
+
+# An X server's tools, a session bus, and XTest and Damage for the benchmarks' real click.
+deps-bench:
+	@./scripts/install-deps bench
 
 $(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -49,9 +53,13 @@ demo: build
 run: build
 	$(BUILD)/velunka
 
-# Speed and memory figures, each beside its yardstick; written to bench/RESULTS.md.
-bench: build
-	QT_QPA_PLATFORM=$(OFFSCREEN) $(BUILD)/velunka-bench --results bench/RESULTS.md
+# Speed and memory figures, each beside its yardstick, on an Xvfb with a session bus that the
+# bench starts itself; written to bench/RESULTS.md and into the README's table. The build is
+# configured again, so that the real-click helper is built once its libraries are there.
+bench: deps-bench $(BUILD)/CMakeCache.txt
+	cmake -S . -B $(BUILD) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	$(BUILD)/velunka-bench --results bench/RESULTS.md --readme README.md
 
 # The Debian package: $(BUILD)/velunka_<version>_<arch>.deb, the only one there afterwards.
 package: deps-package build
