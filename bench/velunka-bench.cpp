@@ -288,13 +288,13 @@ struct ShownRun
 {
     double shownMs = NAN;
     long peakKiB = -1;
-    // The phases, in ms each: fork, exec and dynamic loading up to main; QApplication; building
-    // the window; starting (showing) it; its first expose and paint.
-    std::array<double, 5> phaseMs{};
+    // The phases, in ms each: fork, exec and dynamic loading up to main; QApplication; filling the
+    // font database; building the window; starting (showing) it; its first expose and paint.
+    std::array<double, 6> phaseMs{};
 };
 
 inline const QStringList PhaseNames{QStringLiteral("before main"), QStringLiteral("QApplication"),
-                                    QStringLiteral("window built"), QStringLiteral("start/show"),
+                                    QStringLiteral("font database"), QStringLiteral("window built"), QStringLiteral("start/show"),
                                     QStringLiteral("first paint")};
 
 // Starts the program and waits for its "shown" line; counts from just before the fork.
@@ -311,18 +311,19 @@ std::optional<ShownRun> startUntilShown(QProcess &process, const QString &progra
             const QByteArray line = process.readLine().trimmed();
             seen += line + '\n';
             const QList<QByteArray> parts = line.split(' ');
-            if (parts.size() == 7 && parts[0] == "shown") {
+            if (parts.size() == 8 && parts[0] == "shown") {
                 const long long shown = parts[1].toLongLong();
                 const long long entered = parts[3].toLongLong();
                 const long long application = parts[4].toLongLong();
-                const long long built = parts[5].toLongLong();
-                const long long started = parts[6].toLongLong();
+                const long long fonts = parts[5].toLongLong();
+                const long long built = parts[6].toLongLong();
+                const long long started = parts[7].toLongLong();
                 ShownRun run;
                 run.shownMs = double(shown - start) / 1e6;
                 run.peakKiB = parts[2].toLong();
-                run.phaseMs = {double(entered - start) / 1e6, double(application - entered) / 1e6,
-                               double(built - application) / 1e6, double(started - built) / 1e6,
-                               double(shown - started) / 1e6};
+                run.phaseMs = {double(entered - start) / 1e6,   double(application - entered) / 1e6,
+                               double(fonts - application) / 1e6, double(built - fonts) / 1e6,
+                               double(started - built) / 1e6,     double(shown - started) / 1e6};
                 return run;
             }
         }
@@ -425,7 +426,7 @@ struct StartupFigures
 {
     std::vector<double> shownMs;
     std::vector<double> peakKiB;
-    std::array<std::vector<double>, 5> phaseMs;
+    std::array<std::vector<double>, 6> phaseMs;
     int failures = 0;
 };
 
@@ -1153,10 +1154,12 @@ QString report(const Figures &f, const std::vector<Goal> &goals, const Machine &
         failures += s.failures;
     r += QStringLiteral(
              "\nWhere the time goes (medians of each phase, so they need not add up): before main = fork, exec and "
-             "dynamic loading; window built = the `Form1` constructor, which fills Qt's font database to pick the "
-             "channel captions' font (the yardsticks' `QWidget` and `QLabel`); start/show = `Form1::start()`: port 3 "
-             "opened, then the window polished and shown (`show()` for the yardsticks, where the label's font is "
-             "first loaded); first paint = the first expose handled and painted, the channel buttons' captions drawn. "
+             "dynamic loading; font database = Qt's font database filled (`QFontDatabase::families()`, called by "
+             "the panel's and the text window's bench programs just before building the window, work the "
+             "`Form1` constructor and the label would otherwise do; the empty window draws no text and never "
+             "fills it); window built = the `Form1` constructor (the yardsticks' `QWidget` and `QLabel`); "
+             "start/show = `Form1::start()`: port 3 opened, then the window polished and shown (`show()` for the "
+             "yardsticks); first paint = the first expose handled and painted, the channel buttons' captions drawn. "
              "The panel needs %1 ms more than the text window (%2×) and %3 ms more than the empty window. The box: "
              "mapped to first frame %4 ms (section 2). Failed runs: %5.\n")
              .arg(fixed(median(f.startup[Panel].shownMs) - textStart, 1), fixed(median(f.startup[Panel].shownMs) / textStart, 2),
