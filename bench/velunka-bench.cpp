@@ -1205,6 +1205,35 @@ QString report(const Figures &f, const std::vector<Goal> &goals, const Machine &
                   fixed(maxOf(wall), 1), mib(median(cliPeak(f))))
              .arg(f.cliFailures);
 
+    // Where each goal's margin goes, from the figures above, phase by phase.
+    r += QStringLiteral("\n## What holds the goals\n\n");
+    {
+        const auto &p = f.startup[Panel].phaseMs;
+        const auto &t = f.startup[Text].phaseMs;
+        QStringList phaseDifferences;
+        for (qsizetype i = 0; i < PhaseNames.size(); ++i)
+            phaseDifferences << QStringLiteral("%1 %2 ms").arg(PhaseNames[i], fixed(median(p[std::size_t(i)]) - median(t[std::size_t(i)]), 1));
+        const double bare = median(f.exchange.bare.overheadMs);
+        const double raw = median(f.exchange.raw.overheadMs);
+        r += QStringLiteral(
+                 "- Refresh: of the click's %1 ms to the box's first frame, 150 ms are the fixed waits; %2 ms pass "
+                 "before the box's window is mapped (the exchange's own overhead, reading the reply, the channel "
+                 "buttons and the status area updated, the box built and shown) and %3 ms from its mapping to its "
+                 "first frame (the box's first paint).\n"
+                 "- Exchange: the link alone costs %4 ms over the raw floor; the status area's repaint adds %5 ms, "
+                 "the log %6 ms more.\n"
+                 "- Start-up: the panel against the text window, phase by phase (medians): %7.\n"
+                 "- velunka-cli read: %8 ms beyond its 100 ms wait, whole process.\n")
+                 .arg(fixed(median(f.click.toFrameMs), 1), fixed(median(f.click.toMappedMs) - 150.0, 1),
+                      fixed(median(f.click.mappedToFrameMs), 1), fixed(bare - raw, 3),
+                      fixed(median(f.exchange.withStatus.overheadMs) - bare, 3),
+                      fixed(median(f.exchange.withLog.overheadMs) - median(f.exchange.withStatus.overheadMs), 3),
+                      phaseDifferences.join(QStringLiteral(", ")), fixed(median(cliWall(f)) - 100.0, 1));
+        r += QStringLiteral(
+                 "\nThe panel's own work has not yet been taken down against these goals: these are the figures "
+                 "of the panel as it stands, to be compared with after each change.\n");
+    }
+
     r += QStringLiteral("\n## 7. Lock files\n\n");
     r += QStringLiteral("Lock files for the boards' devices left in /var/lock and /run/lock after the real-click run "
                         "(velunka ended with SIGTERM): %1; after the start-up runs: %2; after the idle run (ended with "
