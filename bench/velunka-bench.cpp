@@ -38,7 +38,6 @@
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -729,9 +728,28 @@ std::vector<IdleRow> benchIdle(const QString &here, const std::vector<IdleProgra
 struct WholeRun
 {
     double wallMs = NAN;
-    long peakKiB = -1; // the child's maxrss, from wait4
+    long peakKiB = -1; // the child's maxrss, from peak-of
     bool ok = false;
 };
+
+constexpr int CliPeakCount = 5;
+
+// The peak resident memory of a program started by the small peak-of, so that none of the
+// bench's own resident memory is counted in it.
+long peakOf(const QString &here, const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(here + QStringLiteral("/peak-of"), QStringList{program} + arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    const QByteArray err = process.readAllStandardError();
+    const qsizetype at = err.lastIndexOf("peak ");
+    return at < 0 ? -1 : err.mid(at + 5).trimmed().toLong();
+}
 
 WholeRun runWhole(const QString &program, const QStringList &arguments)
 {
@@ -753,10 +771,8 @@ WholeRun runWhole(const QString &program, const QStringList &arguments)
     if (spawned != 0)
         return run;
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     run.wallMs = double(monotonicNs() - start) / 1e6;
-    run.peakKiB = usage.ru_maxrss;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
@@ -873,6 +889,7 @@ struct Figures
     std::vector<IdleProgram> idlePrograms;
     std::vector<IdleRow> idle;
     std::vector<WholeRun> cliRuns;
+    std::vector<double> cliPeakKiB;
     int cliFailures = 0;
     int startupLockFilesLeft = -1;
     int idleLockFilesLeft = -1;
@@ -984,6 +1001,13 @@ Figures measure(const QString &here, const XSession &x)
         else if (run >= 0)
             f.cliRuns.push_back(whole);
     }
+    for (int run = 0; run < CliPeakCount; ++run) {
+        const long peak = peakOf(here, here + QStringLiteral("/velunka-cli"), {QStringLiteral("read"), QStringLiteral("--port"), boardLink});
+        if (peak < 0)
+            ++f.cliFailures;
+        else
+            f.cliPeakKiB.push_back(double(peak));
+    }
     stop(board);
     stop(logBoard);
     f.loadAtEnd = loadAverage();
@@ -1000,10 +1024,7 @@ std::vector<double> cliWall(const Figures &f)
 
 std::vector<double> cliPeak(const Figures &f)
 {
-    std::vector<double> values;
-    for (const WholeRun &run : f.cliRuns)
-        values.push_back(double(run.peakKiB));
-    return values;
+    return f.cliPeakKiB;
 }
 
 std::vector<Goal> judge(const Figures &f)
@@ -1196,14 +1217,16 @@ QString report(const Figures &f, const std::vector<Goal> &goals, const Machine &
     const std::vector<double> wall = cliWall(f);
     r += QStringLiteral(
              "`velunka-cli read --port <board>` on the same `pio-board-sim` process, %1 runs after one unmeasured one, "
-             "started with `posix_spawn` and reaped with `wait4`: wall time from just before the spawn to the reaping "
-             "(fork, exec, dynamic loading, opening the port, one exchange with its 100 ms wait, closing), peak "
-             "resident memory from the child's `ru_maxrss`. Median %2 ms, fastest %3 ms, slowest %4 ms; peak "
-             "resident %5 (median); failed runs: %6.\n")
+             "started with `posix_spawn` and reaped with `waitpid`: wall time from just before the spawn to the reaping "
+             "(fork, exec, dynamic loading, opening the port, one exchange with its 100 ms wait, closing). Peak "
+             "resident memory: `ru_maxrss` of %7 more runs started by `peak-of`, a small starter, since a child's "
+             "`ru_maxrss` keeps the resident size of the process that forked it. Median %2 ms, fastest %3 ms, "
+             "slowest %4 ms; peak resident %5 (median); failed runs: %6.\n")
              .arg(CliReadCount)
              .arg(fixed(median(wall), 1), fixed(wall.empty() ? NAN : *std::min_element(wall.begin(), wall.end()), 1),
                   fixed(maxOf(wall), 1), mib(median(cliPeak(f))))
-             .arg(f.cliFailures);
+             .arg(f.cliFailures)
+             .arg(CliPeakCount);
 
     // Where each goal's margin goes, from the figures above, phase by phase.
     r += QStringLiteral("\n## What holds the goals\n\n");
