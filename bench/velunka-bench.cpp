@@ -1064,6 +1064,12 @@ std::vector<Goal> judge(const Figures &f)
 
 // ---- Writing: the report, and the README's table between its two markers ----
 
+// "+1.023 ms", "−0.026 ms": a difference, its sign always shown.
+QString signedMs(double ms, int decimals = 3)
+{
+    return (ms >= 0 ? QStringLiteral("+") : QStringLiteral("−")) + fixed(std::abs(ms), decimals) + QStringLiteral(" ms");
+}
+
 QString seriesText(const ExchangeSeries &s)
 {
     return QStringLiteral("%1 ms | %2 ms | %3 ms | %4")
@@ -1181,10 +1187,11 @@ QString report(const Figures &f, const std::vector<Goal> &goals, const Machine &
              "fills it); window built = the `Form1` constructor (the yardsticks' `QWidget` and `QLabel`); "
              "start/show = `Form1::start()`: port 3 opened, then the window polished and shown (`show()` for the "
              "yardsticks); first paint = the first expose handled and painted, the channel buttons' captions drawn. "
-             "The panel needs %1 ms more than the text window (%2×) and %3 ms more than the empty window. The box: "
-             "mapped to first frame %4 ms (section 2). Failed runs: %5.\n")
-             .arg(fixed(median(f.startup[Panel].shownMs) - textStart, 1), fixed(median(f.startup[Panel].shownMs) / textStart, 2),
-                  fixed(median(f.startup[Panel].shownMs) - emptyStart, 1), fixed(median(f.click.mappedToFrameMs), 1))
+             "The panel takes %1 ms (median) against the text window's %2 ms (%3×) and the empty window's %4 ms. "
+             "The box: mapped to first frame %5 ms (section 2). Failed runs: %6.\n")
+             .arg(fixed(median(f.startup[Panel].shownMs), 1), fixed(textStart, 1),
+                  fixed(median(f.startup[Panel].shownMs) / textStart, 2), fixed(emptyStart, 1),
+                  fixed(median(f.click.mappedToFrameMs), 1))
              .arg(failures);
 
     r += QStringLiteral("\n## 4. Idle and 5. memory\n\n");
@@ -1235,7 +1242,7 @@ QString report(const Figures &f, const std::vector<Goal> &goals, const Machine &
         const auto &t = f.startup[Text].phaseMs;
         QStringList phaseDifferences;
         for (qsizetype i = 0; i < PhaseNames.size(); ++i)
-            phaseDifferences << QStringLiteral("%1 %2 ms").arg(PhaseNames[i], fixed(median(p[std::size_t(i)]) - median(t[std::size_t(i)]), 1));
+            phaseDifferences << QStringLiteral("%1 %2").arg(PhaseNames[i], signedMs(median(p[std::size_t(i)]) - median(t[std::size_t(i)]), 1));
         const double bare = median(f.exchange.bare.overheadMs);
         const double raw = median(f.exchange.raw.overheadMs);
         r += QStringLiteral(
@@ -1243,14 +1250,14 @@ QString report(const Figures &f, const std::vector<Goal> &goals, const Machine &
                  "before the box's window is mapped (the exchange's own overhead, reading the reply, the channel "
                  "buttons and the status area updated, the box built and shown) and %3 ms from its mapping to its "
                  "first frame (the box's first paint).\n"
-                 "- Exchange: the link alone costs %4 ms over the raw floor; the status area's repaint adds %5 ms, "
-                 "the log %6 ms more.\n"
+                 "- Exchange (medians): the link alone %4 ms against the raw floor; the status area's repaint %5 ms "
+                 "against the link alone; the log %6 ms against the status area without it.\n"
                  "- Start-up: the panel against the text window, phase by phase (medians): %7.\n"
                  "- velunka-cli read: %8 ms beyond its 100 ms wait, whole process.\n")
                  .arg(fixed(median(f.click.toFrameMs), 1), fixed(median(f.click.toMappedMs) - 150.0, 1),
-                      fixed(median(f.click.mappedToFrameMs), 1), fixed(bare - raw, 3),
-                      fixed(median(f.exchange.withStatus.overheadMs) - bare, 3),
-                      fixed(median(f.exchange.withLog.overheadMs) - median(f.exchange.withStatus.overheadMs), 3),
+                      fixed(median(f.click.mappedToFrameMs), 1), signedMs(bare - raw),
+                      signedMs(median(f.exchange.withStatus.overheadMs) - bare),
+                      signedMs(median(f.exchange.withLog.overheadMs) - median(f.exchange.withStatus.overheadMs)),
                       phaseDifferences.join(QStringLiteral(", ")), fixed(median(cliWall(f)) - 100.0, 1));
         r += QStringLiteral(
                  "\nThe panel's own work has not yet been taken down against these goals: these are the figures "
