@@ -1250,8 +1250,8 @@ QString report(const Figures &f, const std::vector<Goal> &goals, const Machine &
                  "before the box's window is mapped (the exchange's own overhead, reading the reply, the channel "
                  "buttons and the status area updated, the box built and shown) and %3 ms from its mapping to its "
                  "first frame (the box's first paint).\n"
-                 "- Exchange (medians): the link alone %4 ms against the raw floor; the status area's repaint %5 ms "
-                 "against the link alone; the log %6 ms against the status area without it.\n"
+                 "- Exchange (medians): the link alone %4 against the raw floor; the status area's repaint %5 "
+                 "against the link alone; the log %6 against the status area without it.\n"
                  "- Start-up: the panel against the text window, phase by phase (medians): %7.\n"
                  "- velunka-cli read: %8 ms beyond its 100 ms wait, whole process.\n")
                  .arg(fixed(median(f.click.toFrameMs), 1), fixed(median(f.click.toMappedMs) - 150.0, 1),
