@@ -10,7 +10,7 @@ WIN_CACHE  := $(or $(VELUNKA_WIN_CACHE),/var/cache/velunka-win)
 WIN_QT     := $(WIN_CACHE)/qt6-6.4.2-mingw64
 VERSION    := $(shell sed -n 's/^project.velunka VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-.PHONY: deps deps-package deps-check-package build test test-asan demo run soak clean bench package check-package windows test-windows
+.PHONY: deps deps-package deps-check-package deps-bench build test test-asan demo run soak clean bench package check-package windows test-windows
 
 deps:
 	@./scripts/install-deps
@@ -21,6 +21,10 @@ deps-package:
 
 deps-check-package:
 	@./scripts/install-deps check-package
+
+# An X server's tools, a session bus, and XTest and Damage for the benchmarks' real click.
+deps-bench:
+	@./scripts/install-deps bench
 
 $(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -59,9 +63,13 @@ demo: build
 run: build
 	$(BUILD)/velunka
 
-# Speed and memory figures, each beside its yardstick; written to bench/RESULTS.md.
-bench: build
-	QT_QPA_PLATFORM=$(OFFSCREEN) $(BUILD)/velunka-bench --results bench/RESULTS.md
+# Speed and memory figures, each beside its yardstick, on an Xvfb with a session bus that the
+# bench starts itself; written to bench/RESULTS.md and into the README's table. The build is
+# configured again, so that the real-click helper is built once its libraries are there.
+bench: deps-bench $(BUILD)/CMakeCache.txt
+	cmake -S . -B $(BUILD) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	$(BUILD)/velunka-bench --results bench/RESULTS.md --readme README.md
 
 # The Debian package: $(BUILD)/velunka_<version>_<arch>.deb, the only one there afterwards.
 package: deps-package build

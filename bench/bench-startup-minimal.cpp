@@ -5,6 +5,7 @@
 #include "shownreport.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QWidget>
 
@@ -16,6 +17,12 @@ int main(int argc, char *argv[])
     QApplication app(qtArgumentCount, argv);
     ShownReport report(stay);
 
+    // The label's font fills the font database when the window is shown; filled here first, as
+    // the panel's bench program does, the same work is timed on its own.
+    if (withText) {
+        QFontDatabase::families();
+        report.fontsLoaded();
+    }
     QWidget window;
     window.setWindowTitle(QStringLiteral("Formular1"));
     window.setFixedSize(978, 633);

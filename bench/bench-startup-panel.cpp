@@ -7,6 +7,7 @@
 #include "simulatedboard.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -35,6 +36,10 @@ int main(int argc, char *argv[])
         boardPath = board->portPath();
     }
 
+    // Form1 fills the font database to pick the captions' font; filled here first, the same work
+    // is timed on its own, and the constructor finds it done.
+    QFontDatabase::families();
+    report.fontsLoaded();
     Form1 form([boardPath](int port) { return port == 3 ? boardPath : classicPortDevice(port); });
     report.windowBuilt();
     form.start();

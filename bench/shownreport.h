@@ -1,7 +1,8 @@
 // For the start-up benches: once the first window has been exposed and has painted its first
 // frame, prints one line for the driver, all times on the system-wide monotonic clock so that
 // the driver can count from just before it started the process, without the pipe's delay:
-//   shown <at ns> <peak resident KiB> <main entered ns> <QApplication made ns> <window built ns> <window started ns>
+//   shown <at ns> <peak resident KiB> <main entered ns> <QApplication made ns> <font database filled ns>
+//         <window built ns> <window started ns>
 #pragma once
 
 #include "monotonicclock.h"
@@ -27,6 +28,9 @@ public:
         QCoreApplication::instance()->installEventFilter(this);
     }
 
+    // A program that fills Qt's font database before building its window says so, so that the
+    // database's share of building the window is seen apart; one that doesn't shows 0 ms for it.
+    void fontsLoaded() { m_fontsNs = monotonicNs(); }
     void windowBuilt() { m_builtNs = monotonicNs(); }
     void windowStarted() { m_startedNs = monotonicNs(); }
 
@@ -47,8 +51,8 @@ private:
     void report()
     {
         const long long shownNs = monotonicNs();
-        std::printf("shown %lld %ld %lld %lld %lld %lld\n", shownNs, residentMemory().peakKiB, mainEnteredNs,
-                    m_applicationNs, m_builtNs, m_startedNs);
+        std::printf("shown %lld %ld %lld %lld %lld %lld %lld\n", shownNs, residentMemory().peakKiB, mainEnteredNs,
+                    m_applicationNs, m_fontsNs ? m_fontsNs : m_applicationNs, m_builtNs, m_startedNs);
         std::fflush(stdout);
         QCoreApplication::instance()->removeEventFilter(this);
         if (!m_stay)
@@ -58,6 +62,7 @@ private:
     bool m_stay;
     bool m_seen = false;
     long long m_applicationNs;
+    long long m_fontsNs = 0;
     long long m_builtNs = 0;
     long long m_startedNs = 0;
 };

@@ -1,14 +1,20 @@
-// velunka-bench: the panel's speed and memory figures, each beside its yardstick from the same
-// run: the exchange's own cost, the refresh from click to confirmation box, start-up, idling and
-// peak memory against an empty Qt window. `make bench` runs it and keeps bench/RESULTS.md.
+// velunka-bench: the panel's speed and memory figures as the operator meets them, each beside its
+// yardstick from the same run, on a real X server with a session bus that the bench starts itself:
+// a real click to the confirmation box's first frame, the exchange beside a raw write, sleep and
+// read, start-up and memory beside a window that draws one line of text, velunka-cli read, idling.
+// main measures, then judges every figure against one table of goals, then writes the report and
+// the README's table from that same table. `make bench` runs it and keeps bench/RESULTS.md.
 #include "boardfixture.h"
 #include "boxanswerer.h"
+#include "exchangelog.h"
 #include "form1.h"
 #include "inputrefresh.h"
+#include "linkstatusarea.h"
 #include "monotonicclock.h"
 #include "pioexchange.h"
 #include "processmemory.h"
 #include "seriallink.h"
+#include "windowlayout.h"
 #include "wrappingbutton.h"
 
 #include <QApplication>
@@ -26,23 +32,29 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <optional>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
 constexpr int ExchangeCount = 200;
 constexpr int SleepCount = 50;
 constexpr int RefreshCount = 50;
+constexpr int ClickCount = 60;
 constexpr int StartupCount = 20;
 constexpr int CliReadCount = 30;
 constexpr int IdleSettleMs = 1000;
 constexpr int IdleWindowMs = 10000;
-
-constexpr double WireMs = 7.0 * 10.0 / 57600.0 * 1000.0; // 7 bytes of 10 bits at 57600 baud
-
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -116,36 +128,105 @@ Machine thisMachine()
     return machine;
 }
 
-// ---- 1. The exchange: what it costs beyond its fixed 100 ms wait ----
+// ---- 1. The exchange: what it costs beyond its fixed 100 ms wait, beside the raw floor ----
+
+// One way of making the exchange; every figure is its time minus the 100 ms wait, each followed by
+// one turn of the event loop (where the status area repaints), timed with it.
+struct ExchangeSeries
+{
+    std::vector<double> overheadMs;
+    int shortReplies = 0;
+};
 
 struct ExchangeFigures
 {
-    std::vector<double> overheadMs;
+    ExchangeSeries raw;        // write(2), the same msleep(100), read(2) on the same pseudo-terminal
+    ExchangeSeries bare;       // exchange() on the SerialLink, nothing following it
+    ExchangeSeries withStatus; // and the status area on screen, repainting after each exchange
+    ExchangeSeries withLog;    // and the log of exchanges, following the link, writing to a file
     std::vector<double> sleepOvershootMs; // QThread::msleep(100) alone, minus 100 ms
-    int shortReplies = 0;
 };
+
+// The raw floor: what any program pays to write 7 bytes, wait the same 100 ms and read the reply.
+ExchangeSeries rawExchanges(const QString &device)
+{
+    ExchangeSeries series;
+    const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        series.shortReplies = ExchangeCount;
+        return series;
+    }
+    termios settings{};
+    tcgetattr(fd, &settings);
+    cfmakeraw(&settings);
+    cfsetspeed(&settings, B57600);
+    tcsetattr(fd, TCSANOW, &settings);
+    char reply[256];
+    for (int i = -1; i < ExchangeCount; ++i) { // i == -1 warms up
+        const QByteArray request = PioRequest(std::uint8_t(std::max(i, 0) & 0x3f), 0, 0).bytes();
+        const long long start = monotonicNs();
+        const bool written = ::write(fd, request.constData(), std::size_t(request.size())) == request.size();
+        QThread::msleep(ExchangeWaitMs);
+        const ssize_t got = ::read(fd, reply, sizeof reply);
+        QCoreApplication::processEvents();
+        const long long took = monotonicNs() - start;
+        if (i < 0)
+            continue;
+        series.overheadMs.push_back(double(took) / 1e6 - ExchangeWaitMs);
+        if (!written || got != 8)
+            ++series.shortReplies;
+    }
+    ::close(fd);
+    return series;
+}
+
+ExchangeSeries linkExchanges(SerialLink &link)
+{
+    ExchangeSeries series;
+    for (int i = -1; i < ExchangeCount; ++i) {
+        const PioRequest request(std::uint8_t(std::max(i, 0) & 0x3f), 0, 0);
+        const long long start = monotonicNs();
+        const PioReply reply = exchange(link, request);
+        // Between two presses the panel's event loop runs: the status area repaints here.
+        QCoreApplication::processEvents();
+        const long long took = monotonicNs() - start;
+        if (i < 0)
+            continue;
+        series.overheadMs.push_back(double(took) / 1e6 - ExchangeWaitMs);
+        if (reply.size() != 16)
+            ++series.shortReplies;
+    }
+    return series;
+}
 
 ExchangeFigures benchExchange()
 {
     ExchangeFigures figures;
     BoardFixture fixture;
     fixture.board->setInputs({0x21, 0x00, 0x7c});
-    SerialLink link(fixture.portNamer());
-    link.setPortNumber(BoardFixture::BoardPort);
-    link.setLineSettings(QStringLiteral("57600, N, 8, 1"));
-    link.setOpen(true);
-    exchange(link, PioRequest(0, 0, 0)); // the first one pays for warming caches
+    figures.raw = rawExchanges(fixture.linkPath());
+    {
+        SerialLink link(fixture.portNamer());
+        link.setPortNumber(BoardFixture::BoardPort);
+        link.setLineSettings(QStringLiteral("57600, N, 8, 1"));
+        link.setOpen(true);
+        figures.bare = linkExchanges(link);
 
-    for (int i = 0; i < ExchangeCount; ++i) {
-        const PioRequest request(std::uint8_t(i & 0x3f), 0, 0);
-        const long long start = monotonicNs();
-        const PioReply reply = exchange(link, request);
-        const long long took = monotonicNs() - start;
-        figures.overheadMs.push_back(double(took) / 1e6 - ExchangeWaitMs);
-        if (reply.size() != 16)
-            ++figures.shortReplies;
-        // Between two presses the panel's event loop runs.
-        QCoreApplication::processEvents();
+        QWidget window;
+        window.setFixedSize(400, 220);
+        auto *area = new LinkStatusArea(link, &window);
+        area->setGeometry(WindowLayout::pixelRect(WindowLayout::statusArea).translated(-200, -420));
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            figures.withStatus.shortReplies = ExchangeCount; // no status area on screen: no figure
+        else
+            figures.withStatus = linkExchanges(link);
+
+        QTemporaryDir logFolder;
+        ExchangeLog log;
+        log.open(logFolder.filePath(QStringLiteral("exchanges.log")));
+        log.follow(link);
+        figures.withLog = linkExchanges(link);
     }
     for (int i = 0; i < SleepCount; ++i) {
         const long long start = monotonicNs();
@@ -155,7 +236,7 @@ ExchangeFigures benchExchange()
     return figures;
 }
 
-// ---- 2. The refresh: from the click to the confirmation box on screen ----
+// ---- 2a. The refresh in-process: QTest click to the box's Show event (what the soak run sees) ----
 
 struct RefreshFigures
 {
@@ -206,13 +287,13 @@ struct ShownRun
 {
     double shownMs = NAN;
     long peakKiB = -1;
-    // The phases, in ms each: fork, exec and dynamic loading up to main; QApplication; building
-    // the window; starting (showing) it; its first expose and paint.
-    std::array<double, 5> phaseMs{};
+    // The phases, in ms each: fork, exec and dynamic loading up to main; QApplication; filling the
+    // font database; building the window; starting (showing) it; its first expose and paint.
+    std::array<double, 6> phaseMs{};
 };
 
 inline const QStringList PhaseNames{QStringLiteral("before main"), QStringLiteral("QApplication"),
-                                    QStringLiteral("window built"), QStringLiteral("start/show"),
+                                    QStringLiteral("font database"), QStringLiteral("window built"), QStringLiteral("start/show"),
                                     QStringLiteral("first paint")};
 
 // Starts the program and waits for its "shown" line; counts from just before the fork.
@@ -229,18 +310,19 @@ std::optional<ShownRun> startUntilShown(QProcess &process, const QString &progra
             const QByteArray line = process.readLine().trimmed();
             seen += line + '\n';
             const QList<QByteArray> parts = line.split(' ');
-            if (parts.size() == 7 && parts[0] == "shown") {
+            if (parts.size() == 8 && parts[0] == "shown") {
                 const long long shown = parts[1].toLongLong();
                 const long long entered = parts[3].toLongLong();
                 const long long application = parts[4].toLongLong();
-                const long long built = parts[5].toLongLong();
-                const long long started = parts[6].toLongLong();
+                const long long fonts = parts[5].toLongLong();
+                const long long built = parts[6].toLongLong();
+                const long long started = parts[7].toLongLong();
                 ShownRun run;
                 run.shownMs = double(shown - start) / 1e6;
                 run.peakKiB = parts[2].toLong();
-                run.phaseMs = {double(entered - start) / 1e6, double(application - entered) / 1e6,
-                               double(built - application) / 1e6, double(started - built) / 1e6,
-                               double(shown - started) / 1e6};
+                run.phaseMs = {double(entered - start) / 1e6,   double(application - entered) / 1e6,
+                               double(fonts - application) / 1e6, double(built - fonts) / 1e6,
+                               double(started - built) / 1e6,     double(shown - started) / 1e6};
                 return run;
             }
         }
@@ -343,7 +425,7 @@ struct StartupFigures
 {
     std::vector<double> shownMs;
     std::vector<double> peakKiB;
-    std::array<std::vector<double>, 5> phaseMs;
+    std::array<std::vector<double>, 6> phaseMs;
     int failures = 0;
 };
 
@@ -354,42 +436,6 @@ void stop(QProcess &process)
         process.kill();
         process.waitForFinished();
     }
-}
-
-// Starts every program, lets them settle, then watches them idle over the same ten seconds.
-std::vector<IdleFigures> benchIdle(const std::vector<Program> &programs)
-{
-    std::vector<IdleFigures> figures(programs.size());
-    std::vector<std::unique_ptr<QProcess>> processes;
-    for (const Program &program : programs) {
-        processes.push_back(std::make_unique<QProcess>());
-        if (!startUntilShown(*processes.back(), program.path, program.arguments + QStringList{QStringLiteral("--stay")})) {
-            for (auto &process : processes)
-                stop(*process);
-            return figures;
-        }
-    }
-    QThread::msleep(IdleSettleMs);
-    std::vector<ProcessSample> before;
-    for (const auto &process : processes)
-        before.push_back(sample(process->processId()));
-    QThread::msleep(IdleWindowMs);
-    const double msPerTick = 1000.0 / double(sysconf(_SC_CLK_TCK));
-    for (std::size_t i = 0; i < processes.size(); ++i) {
-        const ProcessSample after = sample(processes[i]->processId());
-        IdleFigures &f = figures[i];
-        f.cpuMs = double(after.cpuTicks - before[i].cpuTicks) * msPerTick;
-        f.runMs = double(after.runNs - before[i].runNs) / 1e6;
-        f.wakeUps = after.voluntarySwitches - before[i].voluntarySwitches;
-        f.preemptions = after.involuntarySwitches - before[i].involuntarySwitches;
-        f.threads = after.threads;
-        f.peakKiB = after.peakKiB;
-        f.residentKiB = after.residentKiB;
-        f.residentByMapping = residentByMapping(processes[i]->processId());
-        f.ok = after.threads == before[i].threads && after.threads > 0;
-        stop(*processes[i]);
-    }
-    return figures;
 }
 
 // The mappings whose resident size differs most between two programs, largest first.
@@ -421,11 +467,6 @@ QString memoryDifferences(const IdleFigures &more, const IdleFigures &less, int 
 
 // ---- The report ----
 
-QString yesNo(bool met)
-{
-    return met ? QStringLiteral("yes") : QStringLiteral("**no**");
-}
-
 QString mib(double kib)
 {
     return fixed(kib / 1024.0, 1) + QStringLiteral(" MiB");
@@ -439,297 +480,909 @@ void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext &context, c
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
-} // namespace
+// ---- The X server: Xvfb with a session bus, as xvfb-run and dbus-run-session make them ----
 
-int main(int argc, char *argv[])
+// Started before QApplication, so that the driver and every program it starts use them.
+struct XSession
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStringList commandWords{QStringLiteral("QT_QPA_PLATFORM=") + qEnvironmentVariable("QT_QPA_PLATFORM")};
-    for (int i = 0; i < argc; ++i)
-        commandWords << QString::fromLocal8Bit(argv[i]);
-    const bool underMake = !qEnvironmentVariableIsEmpty("MAKELEVEL");
+    pid_t server = -1;
+    pid_t bus = -1;
+    QString display;    // ":N", empty when no X server could be started
+    QString busAddress; // empty when no session bus could be started
+};
 
-    qInstallMessageHandler(quietOffscreenWarnings);
-    QApplication app(argc, argv);
-    QString resultsPath;
-    const QStringList arguments = app.arguments();
-    for (qsizetype i = 1; i + 1 < arguments.size(); ++i)
-        if (arguments[i] == QStringLiteral("--results"))
-            resultsPath = arguments[i + 1];
+// Starts argv with a pipe on descriptor 3 of its own and reads the first line it writes there.
+pid_t startAndReadLine(const std::vector<std::string> &words, QString &line)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The pipe's own descriptors may be 3 themselves: copy the writing end aside first.
+        const int writer = dup(fds[1]);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        dup2(writer, 3);
+        if (writer != 3)
+            ::close(writer);
+        const int null = ::open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char *> argv;
+        for (const std::string &word : words)
+            argv.push_back(const_cast<char *>(word.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    ::close(fds[1]);
+    std::string text;
+    const long long deadline = monotonicNs() + 10'000'000'000LL;
+    while (text.find('\n') == std::string::npos && monotonicNs() < deadline) {
+        pollfd wait{fds[0], POLLIN, 0};
+        if (poll(&wait, 1, 100) <= 0)
+            continue;
+        char buffer[256];
+        const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        text.append(buffer, std::size_t(got));
+    }
+    ::close(fds[0]);
+    line = QString::fromStdString(text.substr(0, text.find('\n'))).trimmed();
+    return pid;
+}
 
-    const QString here = QCoreApplication::applicationDirPath();
-    const Machine machine = thisMachine();
-    const QString date = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+void endChild(pid_t &pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+}
 
-    std::printf("1/5 exchange: %d exchanges against the simulated board ...\n", ExchangeCount);
-    std::fflush(stdout);
-    const ExchangeFigures exchangeFigures = benchExchange();
+XSession startXSession()
+{
+    XSession session;
+    QString number;
+    session.server = startAndReadLine({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                                       "-noreset"},
+                                      number);
+    if (session.server <= 0 || number.isEmpty() || number.toInt() < 0 || !std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); })) {
+        endChild(session.server);
+        return session;
+    }
+    session.display = QLatin1Char(':') + number;
+    qputenv("DISPLAY", session.display.toLocal8Bit());
+    session.bus = startAndReadLine({"dbus-daemon", "--session", "--nofork", "--print-address=3"}, session.busAddress);
+    if (session.bus <= 0 || session.busAddress.isEmpty())
+        endChild(session.bus);
+    else
+        qputenv("DBUS_SESSION_BUS_ADDRESS", session.busAddress.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return session;
+}
 
-    std::printf("2/5 refresh: %d clicks of PIOAusgabeX ...\n", RefreshCount);
-    std::fflush(stdout);
-    const RefreshFigures refreshFigures = benchRefresh();
+// ---- 2b. The refresh as the operator meets it: an X click to the box's first frame on screen ----
 
-    // The board for the panel's own processes, as a program of its own like a real board.
-    QTemporaryDir folder;
-    const QString boardLink = folder.filePath(QStringLiteral("ttyS2"));
-    QProcess boardProcess;
-    boardProcess.setProcessChannelMode(QProcess::SeparateChannels);
-    boardProcess.setStandardOutputFile(QProcess::nullDevice());
-    boardProcess.start(here + QStringLiteral("/pio-board-sim"), {QStringLiteral("--link"), boardLink});
-    for (int i = 0; i < 500 && !QFileInfo::exists(boardLink); ++i)
-        QThread::msleep(10);
-    if (!QFileInfo::exists(boardLink)) {
-        std::fprintf(stderr, "pio-board-sim did not make %s\n", qPrintable(boardLink));
-        return 1;
+struct ClickFigures
+{
+    std::vector<double> toFrameMs;  // click to the box window's first drawing (Damage)
+    std::vector<double> toMappedMs; // click to the box window mapped
+    std::vector<double> mappedToFrameMs;
+    QString failure;
+    int lockFilesLeft = -1;
+};
+
+// Runs xclick-frame on the panel's refresh button; "round" lines appended to the figures.
+bool clickRounds(const QString &here, qint64 pid, int rounds, ClickFigures *figures)
+{
+    const QPoint at = WindowLayout::pixelRect(WindowLayout::refreshButton).center();
+    QProcess click;
+    click.start(here + QStringLiteral("/xclick-frame"),
+                {QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--at"), QString::number(at.x()),
+                 QString::number(at.y()), QStringLiteral("--rounds"), QString::number(rounds)});
+    if (!click.waitForFinished(60000 + rounds * 2000)) {
+        click.kill();
+        click.waitForFinished();
+    }
+    bool ok = click.exitStatus() == QProcess::NormalExit && click.exitCode() == 0;
+    for (const QByteArray &line : click.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 4 && parts[0] == "round" && figures) {
+            const double clickNs = parts[1].toDouble(), mappedNs = parts[2].toDouble(), frameNs = parts[3].toDouble();
+            figures->toFrameMs.push_back((frameNs - clickNs) / 1e6);
+            figures->toMappedMs.push_back((mappedNs - clickNs) / 1e6);
+            figures->mappedToFrameMs.push_back((frameNs - mappedNs) / 1e6);
+        } else if (line.startsWith("failed")) {
+            if (figures)
+                figures->failure = QString::fromLocal8Bit(line.trimmed());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// Waits until the process has a viewable window; xclick-frame with no rounds looks for it.
+bool waitForWindow(const QString &here, qint64 pid)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (clickRounds(here, pid, 0, nullptr))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+// Lock files the panel's port left in the folders serial programs use, for a device in folder.
+int lockFilesFor(const QString &folder)
+{
+    int count = 0;
+    const QString mangled = QString(folder).replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char *lockFolder : {"/var/lock", "/run/lock"})
+        for (const QString &name : QDir(QString::fromLatin1(lockFolder)).entryList(QDir::Files))
+            if (name.contains(mangled))
+                ++count;
+    return count;
+}
+
+ClickFigures benchClick(const QString &here, const QString &boardLink, const QString &boardFolder)
+{
+    ClickFigures figures;
+    QProcess panel;
+    panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    panel.setStandardOutputFile(QProcess::nullDevice());
+    panel.start(here + QStringLiteral("/velunka"), {QStringLiteral("--port"), boardLink});
+    if (!panel.waitForStarted(5000) || !waitForWindow(here, panel.processId())) {
+        figures.failure = QStringLiteral("velunka showed no window");
+    } else {
+        clickRounds(here, panel.processId(), 2, nullptr); // warming up
+        clickRounds(here, panel.processId(), ClickCount, &figures);
+    }
+    // As the desktop ends it: SIGTERM, upon which the panel closes its port.
+    panel.terminate();
+    if (!panel.waitForFinished(5000)) {
+        panel.kill();
+        panel.waitForFinished();
+    }
+    figures.lockFilesLeft = lockFilesFor(boardFolder);
+    return figures;
+}
+
+// ---- 4. Idling, before and after a command, with and without the log; 5. peak memory ----
+
+struct IdleProgram
+{
+    QString name;
+    QString path;
+    QStringList arguments;
+    bool panel = false; // the real velunka: clicked between the two idle windows
+};
+
+struct IdleRow
+{
+    IdleFigures before;
+    IdleFigures after; // after one refresh, for the panel; a second idle window for the others
+};
+
+IdleFigures idleDifference(const ProcessSample &first, const ProcessSample &second, qint64 pid)
+{
+    IdleFigures f;
+    const double msPerTick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+    f.cpuMs = double(second.cpuTicks - first.cpuTicks) * msPerTick;
+    f.runMs = double(second.runNs - first.runNs) / 1e6;
+    f.wakeUps = second.voluntarySwitches - first.voluntarySwitches;
+    f.preemptions = second.involuntarySwitches - first.involuntarySwitches;
+    f.threads = second.threads;
+    f.peakKiB = second.peakKiB;
+    f.residentKiB = second.residentKiB;
+    f.residentByMapping = residentByMapping(pid);
+    f.ok = second.threads == first.threads && second.threads > 0;
+    return f;
+}
+
+std::vector<IdleRow> benchIdle(const QString &here, const std::vector<IdleProgram> &programs)
+{
+    std::vector<IdleRow> rows(programs.size());
+    std::vector<std::unique_ptr<QProcess>> processes;
+    bool started = true;
+    for (const IdleProgram &program : programs) {
+        processes.push_back(std::make_unique<QProcess>());
+        QProcess &process = *processes.back();
+        if (program.panel) {
+            process.setStandardOutputFile(QProcess::nullDevice());
+            process.start(program.path, program.arguments);
+            started = started && process.waitForStarted(5000) && waitForWindow(here, process.processId());
+        } else {
+            started = started && startUntilShown(process, program.path, program.arguments + QStringList{QStringLiteral("--stay")});
+        }
+    }
+    if (started) {
+        for (int window = 0; window < 2; ++window) {
+            QThread::msleep(IdleSettleMs);
+            std::vector<ProcessSample> first;
+            for (const auto &process : processes)
+                first.push_back(sample(process->processId()));
+            QThread::msleep(IdleWindowMs);
+            for (std::size_t i = 0; i < processes.size(); ++i) {
+                const IdleFigures f = idleDifference(first[i], sample(processes[i]->processId()), processes[i]->processId());
+                (window == 0 ? rows[i].before : rows[i].after) = f;
+            }
+            if (window == 0)
+                for (std::size_t i = 0; i < processes.size(); ++i)
+                    if (programs[i].panel && !clickRounds(here, processes[i]->processId(), 1, nullptr))
+                        rows[i].after.ok = false;
+        }
+    }
+    for (auto &process : processes)
+        stop(*process);
+    return rows;
+}
+
+// ---- 6. velunka-cli read: the whole process, as a script starts it ----
+
+struct WholeRun
+{
+    double wallMs = NAN;
+    long peakKiB = -1; // the child's maxrss, from peak-of
+    bool ok = false;
+};
+
+constexpr int CliPeakCount = 5;
+
+// The peak resident memory of a program started by the small peak-of, so that none of the
+// bench's own resident memory is counted in it.
+long peakOf(const QString &here, const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(here + QStringLiteral("/peak-of"), QStringList{program} + arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    const QByteArray err = process.readAllStandardError();
+    const qsizetype at = err.lastIndexOf("peak ");
+    return at < 0 ? -1 : err.mid(at + 5).trimmed().toLong();
+}
+
+WholeRun runWhole(const QString &program, const QStringList &arguments)
+{
+    std::vector<std::string> words{program.toStdString()};
+    for (const QString &argument : arguments)
+        words.push_back(argument.toStdString());
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    WholeRun run;
+    pid_t pid = -1;
+    const long long start = monotonicNs();
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.wallMs = double(monotonicNs() - start) / 1e6;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+// ---- Judging: one table of goals, written once, drives the verdicts, the report and the README ----
+
+enum class Rule
+{
+    None,                 // shown for its own sake
+    AtMost,               // value ≤ limit
+    RatioAtMost,          // value / yardstick ≤ limit
+    AboveYardstickAtMost, // value − yardstick ≤ limit
+    Zero,                 // value == 0
+};
+
+struct Goal
+{
+    QString figure;
+    double value;
+    double yardstick; // NAN: none
+    Rule rule;
+    double limit;
+    // How the numbers read: unit and decimals, what the yardstick is, whether it was measured at all.
+    QString unit;
+    int decimals;
+    QString yardstickName;
+    bool measured;
+
+    std::optional<bool> met() const
+    {
+        if (rule == Rule::None)
+            return std::nullopt;
+        if (!measured || std::isnan(value))
+            return false;
+        switch (rule) {
+        case Rule::AtMost:
+            return value <= limit;
+        case Rule::RatioAtMost:
+            return value / yardstick <= limit;
+        case Rule::AboveYardstickAtMost:
+            return value - yardstick <= limit;
+        case Rule::Zero:
+            return value == 0.0;
+        case Rule::None:
+            break;
+        }
+        return std::nullopt;
     }
 
-    enum { Panel, Empty, Text, PanelOwnBoard };
-    const std::vector<Program> programs{
+    QString valueText() const { return fixed(value, decimals) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit); }
+
+    QString yardstickText() const
+    {
+        if (std::isnan(yardstick))
+            return yardstickName.isEmpty() ? QStringLiteral("–") : yardstickName;
+        return fixed(yardstick, decimals) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit) + QLatin1Char(' ')
+               + yardstickName;
+    }
+
+    QString limitText() const
+    {
+        switch (rule) {
+        case Rule::AtMost:
+            return QStringLiteral("≤ %1 %2").arg(fixed(limit, decimals == 0 ? 0 : 1), unit);
+        case Rule::RatioAtMost:
+            return QStringLiteral("≤ %1× the yardstick").arg(fixed(limit, 2));
+        case Rule::AboveYardstickAtMost:
+            return QStringLiteral("≤ yardstick + %1 %2").arg(fixed(limit, 1), unit);
+        case Rule::Zero:
+            return QStringLiteral("0");
+        case Rule::None:
+            break;
+        }
+        return QStringLiteral("–");
+    }
+
+    QString metText() const
+    {
+        const auto verdict = met();
+        if (!verdict)
+            return QStringLiteral("–");
+        QString text = *verdict ? QStringLiteral("yes") : QStringLiteral("**no**");
+        if (rule == Rule::RatioAtMost)
+            text += QStringLiteral(" (%1×)").arg(fixed(value / yardstick, 2));
+        else if (rule == Rule::AboveYardstickAtMost)
+            text += QStringLiteral(" (%1%2 %3)").arg(value >= yardstick ? QStringLiteral("+") : QString(), fixed(value - yardstick, 3), unit);
+        return text;
+    }
+};
+
+QString goalTable(const std::vector<Goal> &goals)
+{
+    QString table = QStringLiteral("| figure | panel | yardstick | goal | met |\n|---|---:|---:|---|---|\n");
+    for (const Goal &goal : goals)
+        table += QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")
+                     .arg(goal.figure, goal.valueText(), goal.yardstickText(), goal.limitText(), goal.metText());
+    return table;
+}
+
+// ---- Everything measured, kept apart from how it is judged and written ----
+
+struct Figures
+{
+    QString platform; // "xcb (Xvfb :N, session bus)" or "offscreen"
+    bool onX = false;
+    bool sessionBus = false;
+    QString loadAtStart;
+    QString loadAtEnd;
+    ExchangeFigures exchange;
+    RefreshFigures refreshInProcess;
+    ClickFigures click;
+    std::vector<Program> startupPrograms;
+    std::vector<StartupFigures> startup;
+    std::vector<IdleProgram> idlePrograms;
+    std::vector<IdleRow> idle;
+    std::vector<WholeRun> cliRuns;
+    std::vector<double> cliPeakKiB;
+    int cliFailures = 0;
+    int startupLockFilesLeft = -1;
+    int idleLockFilesLeft = -1;
+    int boardFailures = 0;
+};
+
+enum { Panel, Empty, Text, PanelOwnBoard };
+enum { IdlePanel, IdlePanelLog, IdleEmpty, IdleText };
+
+QString loadAverage()
+{
+    return readText(QStringLiteral("/proc/loadavg")).section(QLatin1Char(' '), 0, 2);
+}
+
+// A pio-board-sim process, as a real board is a thing of its own; its device path, or empty.
+QString startBoard(QProcess &process, const QString &here, const QString &link)
+{
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(here + QStringLiteral("/pio-board-sim"), {QStringLiteral("--link"), link});
+    for (int i = 0; i < 500 && !QFileInfo::exists(link); ++i)
+        QThread::msleep(10);
+    return QFileInfo::exists(link) ? link : QString();
+}
+
+Figures measure(const QString &here, const XSession &x)
+{
+    Figures f;
+    f.onX = !x.display.isEmpty();
+    f.sessionBus = !x.busAddress.isEmpty();
+    f.platform = f.onX ? QStringLiteral("xcb on Xvfb %1%2").arg(x.display, f.sessionBus ? QStringLiteral(", with a session bus") : QStringLiteral(", no session bus"))
+                       : QStringLiteral("offscreen");
+    f.loadAtStart = loadAverage();
+
+    std::printf("1/6 exchange: %d exchanges each: raw, link, with the status area, with the log ...\n", ExchangeCount);
+    std::fflush(stdout);
+    f.exchange = benchExchange();
+
+    std::printf("2/6 refresh: %d QTest clicks in-process ...\n", RefreshCount);
+    std::fflush(stdout);
+    f.refreshInProcess = benchRefresh();
+
+    QTemporaryDir folder;
+    QProcess board, logBoard;
+    const QString boardLink = startBoard(board, here, folder.filePath(QStringLiteral("ttyS2")));
+    const QString logBoardLink = startBoard(logBoard, here, folder.filePath(QStringLiteral("ttyS3")));
+    if (boardLink.isEmpty() || logBoardLink.isEmpty()) {
+        f.boardFailures = 1;
+        return f;
+    }
+
+    if (f.onX) {
+        std::printf("2/6 refresh: %d X clicks on velunka's refresh button ...\n", ClickCount);
+        std::fflush(stdout);
+        f.click = benchClick(here, boardLink, folder.path());
+    } else {
+        f.click.failure = QStringLiteral("no X server");
+    }
+
+    f.startupPrograms = {
         {QStringLiteral("panel"), here + QStringLiteral("/bench-startup-panel"), {QStringLiteral("--link"), boardLink}},
         {QStringLiteral("empty window"), here + QStringLiteral("/bench-startup-minimal"), {}},
         {QStringLiteral("window with one line of text"), here + QStringLiteral("/bench-startup-minimal"), {QStringLiteral("--text")}},
         {QStringLiteral("panel, board in-process"), here + QStringLiteral("/bench-startup-panel"), {QStringLiteral("--own-board")}},
     };
-
-    std::printf("3/5 start-up: %d runs of each program, interleaved ...\n", StartupCount);
+    std::printf("3/6 start-up: %d runs of each program, interleaved ...\n", StartupCount);
     std::fflush(stdout);
-    std::vector<StartupFigures> startup(programs.size());
+    f.startup.resize(f.startupPrograms.size());
     for (int round = -1; round < StartupCount; ++round) { // round -1 fills the file cache
-        for (std::size_t k = 0; k < programs.size(); ++k) {
+        for (std::size_t k = 0; k < f.startupPrograms.size(); ++k) {
             // Each round starts with another program, so that none always comes first.
-            const std::size_t which = (k + std::size_t(round + 1)) % programs.size();
-            const Program &program = programs[which];
+            const std::size_t which = (k + std::size_t(round + 1)) % f.startupPrograms.size();
+            const Program &program = f.startupPrograms[which];
             const auto run = runOnce(program.path, program.arguments);
             if (!run) {
-                ++startup[which].failures;
+                ++f.startup[which].failures;
             } else if (round >= 0) {
-                startup[which].shownMs.push_back(run->shownMs);
-                startup[which].peakKiB.push_back(double(run->peakKiB));
+                f.startup[which].shownMs.push_back(run->shownMs);
+                f.startup[which].peakKiB.push_back(double(run->peakKiB));
                 for (std::size_t phase = 0; phase < run->phaseMs.size(); ++phase)
-                    startup[which].phaseMs[phase].push_back(run->phaseMs[phase]);
+                    f.startup[which].phaseMs[phase].push_back(run->phaseMs[phase]);
             }
         }
     }
+    f.startupLockFilesLeft = lockFilesFor(folder.path());
 
-    std::printf("4/5 and 5/5 idle and memory: %d s of idling ...\n", IdleWindowMs / 1000);
+    std::printf("4/6 and 5/6 idle and memory: twice %d s of idling, a refresh between ...\n", IdleWindowMs / 1000);
     std::fflush(stdout);
-    const std::vector<IdleFigures> idle = benchIdle({programs[Panel], programs[Empty], programs[Text]});
-    // velunka-cli read as a script starts it: the whole process, on the same board process.
-    std::printf("cli: %d runs of velunka-cli read ...\n", CliReadCount);
+    QTemporaryDir logFolder;
+    f.idlePrograms = {
+        {QStringLiteral("velunka"), here + QStringLiteral("/velunka"), {QStringLiteral("--port"), boardLink}, true},
+        {QStringLiteral("velunka --log"), here + QStringLiteral("/velunka"),
+         {QStringLiteral("--port"), logBoardLink, QStringLiteral("--log"), logFolder.filePath(QStringLiteral("exchanges.log"))}, true},
+        {QStringLiteral("empty window"), here + QStringLiteral("/bench-startup-minimal"), {}, false},
+        {QStringLiteral("window with one line of text"), here + QStringLiteral("/bench-startup-minimal"), {QStringLiteral("--text")}, false},
+    };
+    if (f.onX)
+        f.idle = benchIdle(here, f.idlePrograms);
+    else
+        f.idle.resize(f.idlePrograms.size());
+    f.idleLockFilesLeft = lockFilesFor(folder.path());
+
+    std::printf("6/6 cli: %d runs of velunka-cli read ...\n", CliReadCount);
     std::fflush(stdout);
-    std::vector<double> cliReadMs;
-    int cliFailures = 0;
     for (int run = -1; run < CliReadCount; ++run) { // run -1 fills the file cache
-        QProcess cli;
-        cli.setStandardOutputFile(QProcess::nullDevice());
-        const long long start = monotonicNs();
-        cli.start(here + QStringLiteral("/velunka-cli"), {QStringLiteral("read"), QStringLiteral("--port"), boardLink});
-        const bool ended = cli.waitForFinished(10000);
-        const long long took = monotonicNs() - start;
-        if (!ended || cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0)
-            ++cliFailures;
+        const WholeRun whole = runWhole(here + QStringLiteral("/velunka-cli"), {QStringLiteral("read"), QStringLiteral("--port"), boardLink});
+        if (!whole.ok)
+            ++f.cliFailures;
         else if (run >= 0)
-            cliReadMs.push_back(double(took) / 1e6);
+            f.cliRuns.push_back(whole);
     }
-    stop(boardProcess);
+    for (int run = 0; run < CliPeakCount; ++run) {
+        const long peak = peakOf(here, here + QStringLiteral("/velunka-cli"), {QStringLiteral("read"), QStringLiteral("--port"), boardLink});
+        if (peak < 0)
+            ++f.cliFailures;
+        else
+            f.cliPeakKiB.push_back(double(peak));
+    }
+    stop(board);
+    stop(logBoard);
+    f.loadAtEnd = loadAverage();
+    return f;
+}
 
-    // ---- Figures and goals ----
-    const double exchangeMedian = median(exchangeFigures.overheadMs);
-    const double exchangeP99 = percentile(exchangeFigures.overheadMs, 99);
-    const double sleepMedian = median(exchangeFigures.sleepOvershootMs);
-    const bool exchangeMet = exchangeFigures.shortReplies == 0 && exchangeMedian < 0.5;
+std::vector<double> cliWall(const Figures &f)
+{
+    std::vector<double> values;
+    for (const WholeRun &run : f.cliRuns)
+        values.push_back(run.wallMs);
+    return values;
+}
 
-    const double refreshMedian = median(refreshFigures.toShownMs);
-    const double refreshExposedMedian = median(refreshFigures.toExposedMs);
-    const bool refreshMet = refreshFigures.failures == 0 && refreshMedian < 155.0;
+std::vector<double> cliPeak(const Figures &f)
+{
+    return f.cliPeakKiB;
+}
 
-    const double panelStart = median(startup[Panel].shownMs);
-    const double emptyStart = median(startup[Empty].shownMs);
-    const double textStart = median(startup[Text].shownMs);
-    const double startRatio = panelStart / emptyStart;
-    const bool startupFailed = startup[Panel].failures + startup[Empty].failures > 0;
-    const bool startMet = !startupFailed && startRatio <= 1.25;
+std::vector<Goal> judge(const Figures &f)
+{
+    const double raw = median(f.exchange.raw.overheadMs);
+    const bool exchangeOk = f.exchange.raw.shortReplies + f.exchange.withStatus.shortReplies + f.exchange.withLog.shortReplies == 0
+                            && !f.exchange.raw.overheadMs.empty();
+    const bool clickOk = f.click.failure.isEmpty() && !f.click.toFrameMs.empty();
+    const bool startOk = f.startup[Panel].failures + f.startup[Text].failures == 0;
+    const IdleRow none;
+    const IdleRow &panel = f.idle.empty() ? none : f.idle[IdlePanel];
+    const IdleRow &panelLog = f.idle.empty() ? none : f.idle[IdlePanelLog];
+    const IdleRow &text = f.idle.empty() ? none : f.idle[IdleText];
+    const bool idleOk = panel.before.ok && panel.after.ok && panelLog.before.ok && panelLog.after.ok;
+    const double idleRun = std::max({panel.before.runMs, panel.after.runMs, panelLog.before.runMs, panelLog.after.runMs});
+    const double idleWakeUps = double(std::max({panel.before.wakeUps, panel.after.wakeUps, panelLog.before.wakeUps, panelLog.after.wakeUps}));
+    const QString where = f.onX ? QStringLiteral("on X") : QStringLiteral("offscreen");
+    const double textStart = median(f.startup[Text].shownMs);
+    const int locks = std::max({f.click.lockFilesLeft, f.startupLockFilesLeft, f.idleLockFilesLeft});
 
-    const IdleFigures &panelIdle = idle[0];
-    const IdleFigures &emptyIdle = idle[1];
-    const IdleFigures &textIdle = idle[2];
-    const bool idleMet = panelIdle.ok && panelIdle.runMs == 0.0 && panelIdle.cpuMs == 0.0;
+    // {figure, value, yardstick, rule, limit, unit, decimals, yardstick's name, measured}
+    return {
+        {QStringLiteral("refresh: X click to the box's first frame on screen, median"), median(f.click.toFrameMs), 150.0, Rule::AtMost, 152.0, QStringLiteral("ms"), 1, QStringLiteral("of fixed waits"), clickOk},
+        {QStringLiteral("refresh: X click to the box's first frame, 90th percentile"), percentile(f.click.toFrameMs, 90), 150.0, Rule::None, NAN, QStringLiteral("ms"), 1, QStringLiteral("of fixed waits"), clickOk},
+        {QStringLiteral("exchange overhead beyond the 100 ms wait, status area %1, median").arg(where), median(f.exchange.withStatus.overheadMs), raw, Rule::AboveYardstickAtMost, 0.1, QStringLiteral("ms"), 3, QStringLiteral("raw write, sleep, read"), exchangeOk},
+        {QStringLiteral("exchange overhead, status area and log, median"), median(f.exchange.withLog.overheadMs), raw, Rule::AboveYardstickAtMost, 0.1, QStringLiteral("ms"), 3, QStringLiteral("raw write, sleep, read"), exchangeOk},
+        {QStringLiteral("start-up: process start to first frame %1, median").arg(where), median(f.startup[Panel].shownMs), textStart, Rule::RatioAtMost, 1.10, QStringLiteral("ms"), 1, QStringLiteral("one line of text"), startOk},
+        {QStringLiteral("start-up, empty window beside it"), median(f.startup[Panel].shownMs), median(f.startup[Empty].shownMs), Rule::None, NAN, QStringLiteral("ms"), 1, QStringLiteral("empty window"), startOk},
+        {QStringLiteral("memory: peak resident (VmHWM) of velunka, idle"), double(panel.before.peakKiB) / 1024.0, double(text.before.peakKiB) / 1024.0, Rule::RatioAtMost, 1.05, QStringLiteral("MiB"), 1, QStringLiteral("one line of text"), panel.before.ok && text.before.ok},
+        {QStringLiteral("`velunka-cli read`: whole process, median"), median(cliWall(f)), 100.0, Rule::AtMost, 115.0, QStringLiteral("ms"), 1, QStringLiteral("fixed wait"), f.cliFailures == 0},
+        {QStringLiteral("`velunka-cli read`: peak resident (maxrss), median"), median(cliPeak(f)) / 1024.0, NAN, Rule::None, NAN, QStringLiteral("MiB"), 1, QString(), f.cliFailures == 0},
+        {QStringLiteral("idle: CPU time over 10 s, most of before/after a refresh, with/without log"), idleRun, NAN, Rule::Zero, 0, QStringLiteral("ms"), 3, QString(), idleOk},
+        {QStringLiteral("idle: wake-ups over 10 s, most of the same four"), idleWakeUps, NAN, Rule::Zero, 0, QString(), 0, QString(), idleOk},
+        {QStringLiteral("lock files left behind by the bench's panels"), double(locks), NAN, Rule::Zero, 0, QString(), 0, QString(), locks >= 0},
+    };
+}
 
-    const double memoryRatio = double(panelIdle.peakKiB) / double(emptyIdle.peakKiB);
-    const bool memoryMet = panelIdle.ok && emptyIdle.ok && memoryRatio <= 1.2;
+// ---- Writing: the report, and the README's table between its two markers ----
 
-    const double cliReadMedian = median(cliReadMs);
-    const bool cliReadMet = cliFailures == 0 && cliReadMedian <= 115.0;
+// "+1.023 ms", "−0.026 ms": a difference, its sign always shown.
+QString signedMs(double ms, int decimals = 3)
+{
+    return (ms >= 0 ? QStringLiteral("+") : QStringLiteral("−")) + fixed(std::abs(ms), decimals) + QStringLiteral(" ms");
+}
 
-    QString table;
-    table += QStringLiteral("| figure | panel | yardstick | goal | met |\n");
-    table += QStringLiteral("|---|---:|---:|---|---|\n");
-    table += QStringLiteral("| exchange overhead (beyond the 100 ms wait), median | %1 ms | %2 ms: 7 bytes at 57600 8N1 on a wire | median < 0.5 ms | %3 |\n")
-                 .arg(fixed(exchangeMedian, 3), fixed(WireMs, 2), yesNo(exchangeMet));
-    table += QStringLiteral("| exchange overhead, 99th percentile | %1 ms | %2 ms | – | – |\n")
-                 .arg(fixed(exchangeP99, 3), fixed(WireMs, 2));
-    table += QStringLiteral("| refresh: click to confirmation box shown, median | %1 ms | 150 ms of fixed waits | < 155 ms | %2 |\n")
-                 .arg(fixed(refreshMedian, 1), yesNo(refreshMet));
-    table += QStringLiteral("| start-up: process start to window shown, median | %1 ms | %2 ms empty window | ratio ≤ 1.25 | %3 (%4×) |\n")
-                 .arg(fixed(panelStart, 1), fixed(emptyStart, 1), yesNo(startMet), fixed(startRatio, 2));
-    table += QStringLiteral("| idle: CPU time over 10 s | %1 ms | %2 ms empty window | 0 | %3 |\n")
-                 .arg(fixed(panelIdle.runMs, 3), fixed(emptyIdle.runMs, 3), yesNo(idleMet));
-    table += QStringLiteral("| idle: wake-ups (voluntary context switches) over 10 s | %1 | %2 empty window | – | – |\n")
-                 .arg(panelIdle.wakeUps).arg(emptyIdle.wakeUps);
-    table += QStringLiteral("| memory: peak resident (VmHWM) after start-up | %1 | %2 empty window | ratio ≤ 1.2 | %3 (%4×) |\n")
-                 .arg(mib(double(panelIdle.peakKiB)), mib(double(emptyIdle.peakKiB)), yesNo(memoryMet),
-                      fixed(memoryRatio, 2));
+QString seriesText(const ExchangeSeries &s)
+{
+    return QStringLiteral("%1 ms | %2 ms | %3 ms | %4")
+        .arg(fixed(median(s.overheadMs), 3), fixed(percentile(s.overheadMs, 90), 3), fixed(percentile(s.overheadMs, 99), 3))
+        .arg(s.shortReplies);
+}
 
-    table += QStringLiteral("| `velunka-cli read`: whole process, median | %1 ms | 100 ms fixed wait | ≤ 115 ms | %2 |\n")
-                 .arg(fixed(cliReadMedian, 1), yesNo(cliReadMet));
+QString idleLine(const QString &name, const char *when, const IdleFigures &f, long emptyPeakKiB)
+{
+    return QStringLiteral("| %1 | %2 | %3 ms | %4 ms | %5 | %6 | %7 | %8 | %9× |\n")
+        .arg(name, QString::fromLatin1(when), fixed(f.runMs, 3), fixed(f.cpuMs, 0))
+        .arg(f.wakeUps)
+        .arg(f.preemptions)
+        .arg(f.threads)
+        .arg(mib(double(f.peakKiB)), fixed(double(f.peakKiB) / double(emptyPeakKiB), 2));
+}
+
+QString report(const Figures &f, const std::vector<Goal> &goals, const Machine &machine, const QString &date,
+               const QString &command)
+{
+    QString r;
+    r += QStringLiteral("# Velunka benchmarks\n\n");
+    r += QStringLiteral("Made by %1 on %2 (UTC). Written by the program; run `make bench` to make them again.\n\n").arg(command, date);
+    r += QStringLiteral("Machine: %1, %2 cores, %3 GiB memory; %4; Qt %5; %6 build. Programs measured on: %7. "
+                        "Load average when the run began: %8; when it ended: %9.\n\n")
+             .arg(machine.cpu)
+             .arg(machine.cores)
+             .arg(fixed(machine.memoryGiB, 1), machine.kernel, QString::fromLatin1(qVersion()),
+                  QStringLiteral(VELUNKA_BUILD_TYPE), f.platform, f.loadAtStart, f.loadAtEnd);
+    r += goalTable(goals);
+
+    r += QStringLiteral("\n## 1. Exchange\n\n");
+    r += QStringLiteral(
+             "%1 exchanges of each kind against `SimulatedBoard` on its pseudo-terminal (the board answers 5 ms after "
+             "a request, inside the wait), one unmeasured before each series; each figure is the time of the exchange "
+             "and of the event-loop turn after it, minus the 100 ms wait. The raw floor is `write(2)` of the 7-byte "
+             "request, the same `QThread::msleep(100)` and one `read(2)` on the same pseudo-terminal. The status area "
+             "is a `LinkStatusArea` on a shown window (%2), repainting on the link's `statusChanged`; the log is an "
+             "`ExchangeLog` following the link into a file. `QThread::msleep(100)` alone overshoots by %3 ms (median "
+             "of %4).\n\n")
+             .arg(ExchangeCount)
+             .arg(f.platform, fixed(median(f.exchange.sleepOvershootMs), 3))
+             .arg(SleepCount);
+    r += QStringLiteral("| exchange | median | 90th percentile | 99th percentile | short replies |\n|---|---:|---:|---:|---:|\n");
+    r += QStringLiteral("| raw write, sleep, read | %1 |\n").arg(seriesText(f.exchange.raw));
+    r += QStringLiteral("| `exchange()` on the link | %1 |\n").arg(seriesText(f.exchange.bare));
+    r += QStringLiteral("| and the status area | %1 |\n").arg(seriesText(f.exchange.withStatus));
+    r += QStringLiteral("| and the status area and the log | %1 |\n").arg(seriesText(f.exchange.withLog));
+
+    r += QStringLiteral("\n## 2. Refresh\n\n");
+    if (f.onX) {
+        r += QStringLiteral(
+                 "The real `velunka --port <board>` on a `pio-board-sim` process, under Xvfb. `xclick-frame` (bench/) "
+                 "moves the pointer onto the refresh button and clicks it through XTest, as a mouse does; it gives "
+                 "every window made after the click a Damage object at once, and stops the clock at the first "
+                 "DamageNotify of the window mapped after the click: the confirmation box's first drawing, as the X "
+                 "server reports it. It then answers the box with Return and waits for it to go. %1 rounds after 2 "
+                 "unmeasured ones. Median %2 ms to the first frame (90th percentile %3 ms, slowest %4 ms); the box's "
+                 "window is mapped %5 ms after the click (median) and first drawn %6 ms after it is mapped (median). "
+                 "150 ms are the panel's fixed waits (100 ms exchange, 50 ms settle).%7\n\n")
+                 .arg(f.click.toFrameMs.size())
+                 .arg(fixed(median(f.click.toFrameMs), 1), fixed(percentile(f.click.toFrameMs, 90), 1), fixed(maxOf(f.click.toFrameMs), 1),
+                      fixed(median(f.click.toMappedMs), 1), fixed(median(f.click.mappedToFrameMs), 1),
+                      f.click.failure.isEmpty() ? QString() : QStringLiteral(" Failure: %1.").arg(f.click.failure));
+    } else {
+        r += QStringLiteral("No X server could be started, so there is no real click figure.\n\n");
+    }
+    r += QStringLiteral(
+             "Beside it, in-process (what the soak run sees, %1): `QTest::mouseClick` on `PIOAusgabeX` to the box's "
+             "`QEvent::Show`, %2 clicks: median %3 ms (99th percentile %4 ms); the box's window exposed after %5 ms "
+             "(median). Failed clicks: %6.\n")
+             .arg(f.platform)
+             .arg(RefreshCount)
+             .arg(fixed(median(f.refreshInProcess.toShownMs), 1), fixed(percentile(f.refreshInProcess.toShownMs, 99), 1),
+                  fixed(median(f.refreshInProcess.toExposedMs), 1))
+             .arg(f.refreshInProcess.failures);
+
+    r += QStringLiteral("\n## 3. Start-up\n\n");
+    r += QStringLiteral(
+             "Wall time from just before the driver starts the process (so fork, exec and dynamic loading count) to "
+             "the program's first window exposed and painted (%1), read on the program's side from "
+             "`CLOCK_MONOTONIC`. %2 runs of each program, interleaved, after one unmeasured round. `panel` is "
+             "`bench-startup-panel`: `Form1` and `start()` as in velunka, port 3 opened on a `pio-board-sim` process "
+             "before the window is first shown; the yardstick is `bench-startup-minimal --text`, a window of the "
+             "panel's size with one `QLabel` in the default font; the empty window is there for comparison.\n\n")
+             .arg(f.platform)
+             .arg(StartupCount);
+    const double emptyStart = median(f.startup[Empty].shownMs);
+    const double textStart = median(f.startup[Text].shownMs);
+    r += QStringLiteral("| program | median | ratio to text window | fastest | slowest |");
+    for (const QString &phase : PhaseNames)
+        r += QStringLiteral(" %1 |").arg(phase);
+    r += QStringLiteral(" peak resident when shown |\n|---|---:|---:|---:|---:|");
+    for (qsizetype i = 0; i < PhaseNames.size(); ++i)
+        r += QStringLiteral("---:|");
+    r += QStringLiteral("---:|\n");
+    for (std::size_t k = 0; k < f.startupPrograms.size(); ++k) {
+        const StartupFigures &s = f.startup[k];
+        r += QStringLiteral("| %1 | %2 ms | %3× | %4 ms | %5 ms |")
+                 .arg(f.startupPrograms[k].name, fixed(median(s.shownMs), 1), fixed(median(s.shownMs) / textStart, 2),
+                      fixed(s.shownMs.empty() ? NAN : *std::min_element(s.shownMs.begin(), s.shownMs.end()), 1),
+                      fixed(maxOf(s.shownMs), 1));
+        for (const auto &phase : s.phaseMs)
+            r += QStringLiteral(" %1 |").arg(fixed(median(phase), 1));
+        r += QStringLiteral(" %1 |\n").arg(mib(median(s.peakKiB)));
+    }
+    int failures = 0;
+    for (const StartupFigures &s : f.startup)
+        failures += s.failures;
+    r += QStringLiteral(
+             "\nWhere the time goes (medians of each phase, so they need not add up): before main = fork, exec and "
+             "dynamic loading; font database = Qt's font database filled (`QFontDatabase::families()`, called by "
+             "the panel's and the text window's bench programs just before building the window, work the "
+             "`Form1` constructor and the label would otherwise do; the empty window draws no text and never "
+             "fills it); window built = the `Form1` constructor (the yardsticks' `QWidget` and `QLabel`); "
+             "start/show = `Form1::start()`: port 3 opened, then the window polished and shown (`show()` for the "
+             "yardsticks); first paint = the first expose handled and painted, the channel buttons' captions drawn. "
+             "The panel takes %1 ms (median) against the text window's %2 ms (%3×) and the empty window's %4 ms. "
+             "The box: mapped to first frame %5 ms (section 2). Failed runs: %6.\n")
+             .arg(fixed(median(f.startup[Panel].shownMs), 1), fixed(textStart, 1),
+                  fixed(median(f.startup[Panel].shownMs) / textStart, 2), fixed(emptyStart, 1),
+                  fixed(median(f.click.mappedToFrameMs), 1))
+             .arg(failures);
+
+    r += QStringLiteral("\n## 4. Idle and 5. memory\n\n");
+    if (f.idle.empty() || !f.onX) {
+        r += QStringLiteral("Not measured: no X server.\n");
+    } else {
+        r += QStringLiteral(
+                 "The real velunka twice (on two `pio-board-sim` processes, one with `--log`), the empty window and the "
+                 "text window, all started and left alone. %1 ms after they were shown the driver reads `/proc/<pid>`, "
+                 "waits %2 s and reads again (\"before\"); then it clicks each velunka's refresh button once through "
+                 "XTest, and after another %1 ms measures another %2 s (\"after\"). CPU time: the scheduler's run time "
+                 "summed over the threads, beside utime + stime in clock ticks; wake-ups: voluntary context switches "
+                 "summed over the threads. Peak resident memory: `VmHWM`.\n\n")
+                 .arg(IdleSettleMs)
+                 .arg(IdleWindowMs / 1000);
+        r += QStringLiteral("| program | idle window | CPU time (run time) | utime + stime | wake-ups | preemptions | threads | VmHWM | ratio to text window |\n"
+                            "|---|---|---:|---:|---:|---:|---:|---:|---:|\n");
+        const long textPeak = f.idle[IdleText].before.peakKiB;
+        for (std::size_t k = 0; k < f.idle.size(); ++k) {
+            const bool panel = f.idlePrograms[k].panel;
+            r += idleLine(f.idlePrograms[k].name, "before", f.idle[k].before, textPeak);
+            r += idleLine(f.idlePrograms[k].name, panel ? "after a refresh" : "later", f.idle[k].after, textPeak);
+        }
+        r += QStringLiteral("\nWhere velunka's resident memory goes beyond the text window's, by mapping "
+                            "(`/proc/<pid>/smaps`, Rss, at the end of the first idle window):\n\n");
+        r += memoryDifferences(f.idle[IdlePanel].before, f.idle[IdleText].before, 16);
+    }
+
+    r += QStringLiteral("\n## 6. velunka-cli read\n\n");
+    const std::vector<double> wall = cliWall(f);
+    r += QStringLiteral(
+             "`velunka-cli read --port <board>` on the same `pio-board-sim` process, %1 runs after one unmeasured one, "
+             "started with `posix_spawn` and reaped with `waitpid`: wall time from just before the spawn to the reaping "
+             "(fork, exec, dynamic loading, opening the port, one exchange with its 100 ms wait, closing). Peak "
+             "resident memory: `ru_maxrss` of %7 more runs started by `peak-of`, a small starter, since a child's "
+             "`ru_maxrss` keeps the resident size of the process that forked it. Median %2 ms, fastest %3 ms, "
+             "slowest %4 ms; peak resident %5 (median); failed runs: %6.\n")
+             .arg(CliReadCount)
+             .arg(fixed(median(wall), 1), fixed(wall.empty() ? NAN : *std::min_element(wall.begin(), wall.end()), 1),
+                  fixed(maxOf(wall), 1), mib(median(cliPeak(f))))
+             .arg(f.cliFailures)
+             .arg(CliPeakCount);
+
+    // Where each goal's margin goes, from the figures above, phase by phase.
+    r += QStringLiteral("\n## What holds the goals\n\n");
+    {
+        const auto &p = f.startup[Panel].phaseMs;
+        const auto &t = f.startup[Text].phaseMs;
+        QStringList phaseDifferences;
+        for (qsizetype i = 0; i < PhaseNames.size(); ++i)
+            phaseDifferences << QStringLiteral("%1 %2").arg(PhaseNames[i], signedMs(median(p[std::size_t(i)]) - median(t[std::size_t(i)]), 1));
+        const double bare = median(f.exchange.bare.overheadMs);
+        const double raw = median(f.exchange.raw.overheadMs);
+        r += QStringLiteral(
+                 "- Refresh: of the click's %1 ms to the box's first frame, 150 ms are the fixed waits; %2 ms pass "
+                 "before the box's window is mapped (the exchange's own overhead, reading the reply, the channel "
+                 "buttons and the status area updated, the box built and shown) and %3 ms from its mapping to its "
+                 "first frame (the box's first paint).\n"
+                 "- Exchange (medians): the link alone %4 against the raw floor; the status area's repaint %5 "
+                 "against the link alone; the log %6 against the status area without it.\n"
+                 "- Start-up: the panel against the text window, phase by phase (medians): %7.\n"
+                 "- velunka-cli read: %8 ms beyond its 100 ms wait, whole process.\n")
+                 .arg(fixed(median(f.click.toFrameMs), 1), fixed(median(f.click.toMappedMs) - 150.0, 1),
+                      fixed(median(f.click.mappedToFrameMs), 1), signedMs(bare - raw),
+                      signedMs(median(f.exchange.withStatus.overheadMs) - bare),
+                      signedMs(median(f.exchange.withLog.overheadMs) - median(f.exchange.withStatus.overheadMs)),
+                      phaseDifferences.join(QStringLiteral(", ")), fixed(median(cliWall(f)) - 100.0, 1));
+        r += QStringLiteral(
+                 "\nThe panel's own work has not yet been taken down against these goals: these are the figures "
+                 "of the panel as it stands, to be compared with after each change.\n");
+    }
+
+    r += QStringLiteral("\n## 7. Lock files\n\n");
+    r += QStringLiteral("Lock files for the boards' devices left in /var/lock and /run/lock after the real-click run "
+                        "(velunka ended with SIGTERM): %1; after the start-up runs: %2; after the idle run (ended with "
+                        "SIGTERM): %3.\n")
+             .arg(f.click.lockFilesLeft)
+             .arg(f.startupLockFilesLeft)
+             .arg(f.idleLockFilesLeft);
+    return r;
+}
+
+const QString ReadmeBegin = QStringLiteral("<!-- bench table: written by velunka-bench, do not edit -->");
+const QString ReadmeEnd = QStringLiteral("<!-- end of bench table -->");
+
+// Replaces what stands between the README's two markers; false if they are not there.
+bool writeReadmeTable(const QString &path, const QString &table)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    const qsizetype begin = text.indexOf(ReadmeBegin);
+    const qsizetype end = text.indexOf(ReadmeEnd);
+    if (begin < 0 || end < begin)
+        return false;
+    text.replace(begin + ReadmeBegin.size(), end - begin - ReadmeBegin.size(), QLatin1Char('\n') + table);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    file.write(text.toUtf8());
+    return true;
+}
+
+bool writeText(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    file.write(text.toUtf8());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QString resultsPath, readmePath;
+    bool offscreenOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == QStringLiteral("--results") && i + 1 < argc)
+            resultsPath = QString::fromLocal8Bit(argv[++i]);
+        else if (argument == QStringLiteral("--readme") && i + 1 < argc)
+            readmePath = QString::fromLocal8Bit(argv[++i]);
+        else if (argument == QStringLiteral("--offscreen"))
+            offscreenOnly = true;
+    }
+    QStringList commandWords;
+    for (int i = 0; i < argc; ++i)
+        commandWords << QString::fromLocal8Bit(argv[i]);
+    const bool underMake = !qEnvironmentVariableIsEmpty("MAKELEVEL");
+
+    // Our own X server and session bus, and our own settings folder, so that the panel's
+    // remembered port of the user is neither read nor overwritten.
+    XSession x;
+    if (!offscreenOnly)
+        x = startXSession();
+    if (x.display.isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    char settingsFolder[] = "/tmp/velunka-bench-config-XXXXXX";
+    if (mkdtemp(settingsFolder)) {
+        qputenv("XDG_CONFIG_HOME", settingsFolder);
+        qputenv("XDG_RUNTIME_DIR", settingsFolder);
+    }
+
+    qInstallMessageHandler(quietOffscreenWarnings);
+    int qtArgumentCount = 1;
+    QApplication app(qtArgumentCount, argv);
+    const QString here = QCoreApplication::applicationDirPath();
+    const Machine machine = thisMachine();
+    const QString date = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+
+    // Measure, then judge, then write.
+    const Figures figures = measure(here, x);
+    endChild(x.bus);
+    endChild(x.server);
+    QDir(QString::fromLocal8Bit(settingsFolder)).removeRecursively();
+    if (figures.boardFailures) {
+        std::fprintf(stderr, "pio-board-sim did not start\n");
+        return 1;
+    }
+    const std::vector<Goal> goals = judge(figures);
 
     const QString command = underMake ? QStringLiteral("`make bench`, which runs `%1`").arg(commandWords.join(QLatin1Char(' ')))
                                       : QStringLiteral("`%1`").arg(commandWords.join(QLatin1Char(' ')));
-
-    QString report;
-    report += QStringLiteral("# Velunka benchmarks\n\n");
-    report += QStringLiteral("Made by %1 on %2 (UTC). Written by the program; run `make bench` to make them again.\n\n")
-                  .arg(command, date);
-    report += QStringLiteral("Machine: %1, %2 cores, %3 GiB memory; %4; Qt %5; %6 build; QPA platform `%7`. "
-                             "Load average when the run ended: %8.\n\n")
-                  .arg(machine.cpu)
-                  .arg(machine.cores)
-                  .arg(fixed(machine.memoryGiB, 1), machine.kernel, QString::fromLatin1(qVersion()),
-                       QStringLiteral(VELUNKA_BUILD_TYPE), qEnvironmentVariable("QT_QPA_PLATFORM"),
-                       readText(QStringLiteral("/proc/loadavg")).section(QLatin1Char(' '), 0, 2));
-    report += table;
-
-    report += QStringLiteral("\n## 1. Exchange\n\n");
-    report += QStringLiteral(
-                  "`exchange(link, request)` timed %1 times on the real `SerialLink` against `SimulatedBoard` on its "
-                  "pseudo-terminal (the board answers 5 ms after a request, inside the wait), link opened and one "
-                  "exchange made before timing; the figure is the exchange's time minus its 100 ms wait. "
-                  "Median %2 ms, 99th percentile %3 ms, largest %4 ms; %9 of the %1 over 1 ms; %5 short replies. "
-                  "`QThread::msleep(100)` alone overshoots by %6 ms (median of %7), which is part of the figure. "
-                  "The yardstick: a real wire needs 7 × 10 bits / 57600 baud = %8 ms just to carry the request.\n")
-                  .arg(ExchangeCount)
-                  .arg(fixed(exchangeMedian, 3), fixed(exchangeP99, 3), fixed(maxOf(exchangeFigures.overheadMs), 3))
-                  .arg(exchangeFigures.shortReplies)
-                  .arg(fixed(sleepMedian, 3))
-                  .arg(SleepCount)
-                  .arg(fixed(WireMs, 3))
-                  .arg(std::count_if(exchangeFigures.overheadMs.begin(), exchangeFigures.overheadMs.end(),
-                                     [](double ms) { return ms > 1.0; }));
-
-    report += QStringLiteral("\n## 2. Refresh\n\n");
-    report += QStringLiteral(
-                  "The real `Form1` on an in-process `SimulatedBoard`, offscreen; `QTest::mouseClick` on "
-                  "`PIOAusgabeX`, %1 clicks after 2 unmeasured ones. An application-wide event filter stamps the "
-                  "`QEvent::Show` of the `QMessageBox` (checked to be the click's only box, carrying \"%2\") and "
-                  "presses its OK button once its window is exposed. Median %3 ms to shown (99th percentile %4 ms); the box's window "
-                  "is exposed after %5 ms (median). 150 ms of that are the panel's fixed waits (100 ms exchange, 50 ms "
-                  "settle). Failed clicks: %6; requests the board received: %7.\n")
-                  .arg(RefreshCount)
-                  .arg(RefreshConfirmation, fixed(refreshMedian, 1), fixed(percentile(refreshFigures.toShownMs, 99), 1),
-                       fixed(refreshExposedMedian, 1))
-                  .arg(refreshFigures.failures)
-                  .arg(refreshFigures.requests);
-
-    report += QStringLiteral("\n## 3. Start-up\n\n");
-    report += QStringLiteral(
-                  "Wall time from just before the driver starts the process (`QProcess::start`, so fork, exec and "
-                  "dynamic loading count) to the program's first window exposed and painted, read on the program's "
-                  "side from `CLOCK_MONOTONIC` and printed. %1 runs of each program, interleaved, after one unmeasured "
-                  "round. `bench-startup-panel` is the panel's start-up (`Form1`, `start()`: port 3 opened, window "
-                  "shown) with port 3 pointed at a `pio-board-sim` the driver started before as a process of its own, "
-                  "as a real board is; `bench-startup-minimal` is `QApplication` and one empty `QWidget` of 978×633, "
-                  "the goal's yardstick; `bench-startup-minimal --text` is that window with one `QLabel` on it.\n\n")
-                  .arg(StartupCount);
-    report += QStringLiteral("| program | median | ratio to empty | fastest | slowest |");
-    for (const QString &phase : PhaseNames)
-        report += QStringLiteral(" %1 |").arg(phase);
-    report += QStringLiteral(" peak resident when shown |\n|---|---:|---:|---:|---:|");
-    for (qsizetype i = 0; i < PhaseNames.size(); ++i)
-        report += QStringLiteral("---:|");
-    report += QStringLiteral("---:|\n");
-    for (std::size_t k = 0; k < programs.size(); ++k) {
-        const StartupFigures &f = startup[k];
-        report += QStringLiteral("| %1 | %2 ms | %3× | %4 ms | %5 ms |")
-                      .arg(programs[k].name, fixed(median(f.shownMs), 1), fixed(median(f.shownMs) / emptyStart, 2),
-                           fixed(f.shownMs.empty() ? NAN : *std::min_element(f.shownMs.begin(), f.shownMs.end()), 1),
-                           fixed(maxOf(f.shownMs), 1));
-        for (const auto &phase : f.phaseMs)
-            report += QStringLiteral(" %1 |").arg(fixed(median(phase), 1));
-        report += QStringLiteral(" %1 |\n").arg(mib(median(f.peakKiB)));
-    }
-    report += QStringLiteral(
-                  "\nPhases (medians, so they need not add up to the total): before main = fork, exec and dynamic "
-                  "loading; window built = the `Form1` constructor (which fills Qt's font database, to pick the "
-                  "channel captions' font) or the yardsticks' `QWidget`; start/show = `Form1::start()` "
-                  "(port 3 opened, window polished and shown) or `show()`; first paint = until the first expose "
-                  "has been handled and painted. The row \"board in-process\" is the panel with a `SimulatedBoard` "
-                  "(a thread and a pseudo-terminal) in its own process, as `velunka-demo` has it, for comparison "
-                  "only. Failed runs: %1.\n\n")
-                  .arg(startup[Panel].failures + startup[Empty].failures + startup[Text].failures
-                       + startup[PanelOwnBoard].failures);
-    report += QStringLiteral(
-                  "Text alone: the window with one line of text takes %1 ms, %2× the empty window, before the panel "
-                  "does anything of its own; the panel then needs %3 ms more than that (%4× the text window).\n")
-                  .arg(fixed(textStart, 1), fixed(textStart / emptyStart, 2), fixed(panelStart - textStart, 1),
-                       fixed(panelStart / textStart, 2));
-
-    report += QStringLiteral("\n## 4. Idle and 5. memory\n\n");
-    report += QStringLiteral(
-                  "The panel program (port 3 open on the `pio-board-sim` process), the empty window and the window "
-                  "with one line of text, all started and left alone; %1 ms after they were shown the driver reads "
-                  "`/proc/<pid>`, waits %2 s, and reads again. CPU time: the scheduler's run time summed over the "
-                  "threads (`/proc/<pid>/task/*/schedstat`), beside utime + stime of `/proc/<pid>/stat` (in clock "
-                  "ticks of %3 ms). Wake-ups: `voluntary_ctxt_switches` summed over the threads. Peak resident "
-                  "memory: `VmHWM` of `/proc/<pid>/status`, read at the end.\n\n")
-                  .arg(IdleSettleMs)
-                  .arg(IdleWindowMs / 1000)
-                  .arg(fixed(1000.0 / double(sysconf(_SC_CLK_TCK)), 0));
-    report += QStringLiteral("| program | CPU time (run time) | utime + stime | wake-ups | preemptions | threads | VmHWM | ratio to empty | VmRSS |\n"
-                             "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-    const QString idleNames[] = {programs[Panel].name, programs[Empty].name, programs[Text].name};
-    for (std::size_t k = 0; k < idle.size(); ++k) {
-        const IdleFigures &f = idle[k];
-        report += QStringLiteral("| %1 | %2 ms | %3 ms | %4 | %5 | %6 | %7 | %8× | %9 |\n")
-                      .arg(idleNames[k], fixed(f.runMs, 3), fixed(f.cpuMs, 0))
-                      .arg(f.wakeUps)
-                      .arg(f.preemptions)
-                      .arg(f.threads)
-                      .arg(mib(double(f.peakKiB)), fixed(double(f.peakKiB) / double(emptyIdle.peakKiB), 2),
-                           mib(double(f.residentKiB)));
-    }
-    report += QStringLiteral(
-                  "\nWhere the panel's resident memory goes, by mapping (`/proc/<pid>/smaps`, Rss, at the end of the "
-                  "idle time): against the empty window,\n\n");
-    report += memoryDifferences(panelIdle, emptyIdle, 16);
-    report += QStringLiteral("\nand against the window with one line of text:\n\n");
-    report += memoryDifferences(panelIdle, textIdle, 16);
-
-    report += QStringLiteral("\n## 6. velunka-cli read\n\n");
-    report += QStringLiteral(
-                  "`velunka-cli read --port <link>` on the same `pio-board-sim` process, %1 runs after one unmeasured "
-                  "one, timed from just before `QProcess::start` to the process's end (fork, exec, dynamic loading, "
-                  "opening the port, one exchange with its 100 ms wait, closing). Median %2 ms, fastest %3 ms, "
-                  "slowest %4 ms; failed runs: %5.\n")
-                  .arg(CliReadCount)
-                  .arg(fixed(cliReadMedian, 1),
-                       fixed(cliReadMs.empty() ? NAN : *std::min_element(cliReadMs.begin(), cliReadMs.end()), 1),
-                       fixed(maxOf(cliReadMs), 1))
-                  .arg(cliFailures);
-
+    const QString text = report(figures, goals, machine, date, command);
+    const QString table = goalTable(goals);
     std::printf("\n%s\n", qPrintable(table));
     if (!resultsPath.isEmpty()) {
-        QFile file(resultsPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        if (!writeText(resultsPath, text)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(resultsPath));
             return 1;
         }
-        file.write(report.toUtf8());
         std::printf("Written to %s\n", qPrintable(resultsPath));
     } else {
-        std::printf("%s", qPrintable(report));
+        std::printf("%s", qPrintable(text));
     }
-    const bool allMet = exchangeMet && refreshMet && startMet && idleMet && memoryMet && cliReadMet;
+    if (!readmePath.isEmpty()) {
+        const QString readmeTable = QStringLiteral("Measured on %1 (%2 cores, Qt %3, %4), %5, load average %6 at the end:\n\n")
+                                        .arg(machine.cpu.section(QLatin1Char(' '), 0, 1))
+                                        .arg(machine.cores)
+                                        .arg(QString::fromLatin1(qVersion()), figures.platform, date, figures.loadAtEnd)
+                                    + table;
+        if (!writeReadmeTable(readmePath, readmeTable)) {
+            std::fprintf(stderr, "%s has no bench table markers\n", qPrintable(readmePath));
+            return 1;
+        }
+        std::printf("Table written into %s\n", qPrintable(readmePath));
+    }
+    const bool allMet = std::all_of(goals.begin(), goals.end(), [](const Goal &g) { return g.met().value_or(true); });
     std::printf(allMet ? "Every goal is met.\n" : "Some goals are missed; see the table.\n");
     return 0;
 }
