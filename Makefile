@@ -85,10 +85,12 @@ check-package: deps-check-package package
 # velunka.exe (and velunka-cli.exe where it exists) and the logic tests for Windows, with the
 # DLLs beside them, and $(WIN_BUILD)/velunka-$(VERSION)-win64.zip. The first run builds Qt
 # (half an hour or more on two cores); later runs find it in $(WIN_CACHE).
-windows:
+# The native build lends its icon generator, which the cross build can't run of its own.
+windows: build
 	VELUNKA_WIN_CACHE=$(WIN_CACHE) nice -n 10 ./scripts/build-qt-windows
 	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DVELUNKA_WIN_QT=$(WIN_QT)
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DVELUNKA_WIN_QT=$(WIN_QT) \
+		-DVELUNKA_HOST_TOOLS=$(CURDIR)/$(BUILD)
 	nice -n 10 cmake --build $(WIN_BUILD) -j $(JOBS)
 	./scripts/package-windows $(WIN_BUILD) $(WIN_QT) $(VERSION)
 
