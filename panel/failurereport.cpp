@@ -4,11 +4,63 @@
 #include "panelerror.h"
 #include "seriallink.h"
 
+#include <QPointer>
+
+namespace {
+
+// A box of the window's, kept for its next message: building a box, with its buttons, layout and
+// icon, each time would keep the operator waiting. (Qt still makes the box's window afresh each
+// time it is shown.)
+class KeptMessageBox : public QMessageBox
+{
+public:
+    explicit KeptMessageBox(QWidget *parent) : QMessageBox(parent)
+    {
+        setStandardButtons(QMessageBox::Ok);
+        setWindowModality(Qt::ApplicationModal);
+    }
+
+    // While its message is up: a box that comes up over it takes another one.
+    bool inUse = false;
+};
+
+KeptMessageBox *idleBoxOf(QWidget *parent)
+{
+    for (QMessageBox *child : parent->findChildren<QMessageBox *>(Qt::FindDirectChildrenOnly))
+        if (auto *box = dynamic_cast<KeptMessageBox *>(child); box && !box->inUse && !box->isVisible())
+            return box;
+    return new KeptMessageBox(parent);
+}
+
+void showBox(QMessageBox &box, const QString &title, const QString &text, QMessageBox::Icon icon)
+{
+    // Setting an icon loads it afresh, even the same one.
+    if (box.icon() != icon)
+        box.setIcon(icon);
+    box.setWindowTitle(title);
+    box.setText(text);
+    box.exec();
+}
+
+} // namespace
+
 void showMessageBox(QWidget *parent, const QString &title, const QString &text, QMessageBox::Icon icon)
 {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    if (!parent) {
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setWindowModality(Qt::ApplicationModal);
+        showBox(box, title, text, icon);
+        return;
+    }
+    // A box that comes up over another one of the window's (data loss during a reply's box) takes
+    // a box of its own.
+    QPointer<KeptMessageBox> box = idleBoxOf(parent);
+    box->inUse = true;
+    showBox(*box, title, text, icon);
+    // The window may have gone while the box was open.
+    if (box)
+        box->inUse = false;
 }
 
 QString generalFailureText(const PanelError &error)

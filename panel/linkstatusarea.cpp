@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 #include <QLabel>
-#include <QVBoxLayout>
 
 LinkStatusArea::LinkStatusArea(const SerialLink &link, QWidget *parent)
     : QFrame(parent), m_link(link), m_text(new QLabel(this))
@@ -17,11 +16,17 @@ LinkStatusArea::LinkStatusArea(const SerialLink &link, QWidget *parent)
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_text->setWordWrap(true);
     m_text->setTextFormat(Qt::PlainText);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 4, 6, 4);
-    layout->addWidget(m_text);
     connect(&link, &SerialLink::statusChanged, this, &LinkStatusArea::refresh);
     refresh();
+}
+
+// The area has one fixed place on the window, so its text simply fills it. No layout: one would ask
+// the word-wrapping label for its size hints again after every exchange, which costs more than
+// drawing the text.
+void LinkStatusArea::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    m_text->setGeometry(contentsRect().marginsRemoved(QMargins(6, 4, 6, 4)));
 }
 
 void LinkStatusArea::setLogStopped(const QString &reason)

@@ -23,6 +23,9 @@ public:
     // The log of exchanges has stopped writing; the area says so and why.
     void setLogStopped(const QString &reason);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void refresh();
 
