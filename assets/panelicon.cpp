@@ -1,6 +1,7 @@
 #include "panelicon.h"
 
-#include <QDir>
+#include <QImageReader>
+#include <QPixmap>
 
 // Registered on first use, as the button images are: the linker would drop the resource object
 // of a static library that nothing refers to.
@@ -16,13 +17,17 @@ static void registerIconResources()
 QIcon panelIcon()
 {
     registerIconResources();
-    // Each file is named by its size; QIcon reads a file only when that size is asked for.
-    const QDir folder(QStringLiteral(":/icon"));
+    // The sizes are written into the build, and each file is read as the PNG it is: finding them
+    // by a name pattern would start a regular-expression engine, and a reader left to guess the
+    // format loads every image plugin to ask it.
+    static constexpr int sizes[] = {VELUNKA_WINDOW_ICON_SIZES};
     QIcon icon;
-    for (const QString &name : folder.entryList({QStringLiteral("*.png")}, QDir::Files)) {
-        const int size = QStringView(name).chopped(4).toInt();
-        if (size > 0)
-            icon.addFile(folder.filePath(name), QSize(size, size));
+    for (const int size : sizes) {
+        QImageReader reader(QStringLiteral(":/icon/%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
     }
     if (icon.isNull())
         qWarning("The panel's icon is missing from the program");
