@@ -50,8 +50,9 @@ class PortChooserTest : public QObject
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, area->mapToGlobal(at));
         QApplication::sendEvent(area, &event);
         auto *menu = form.findChild<QMenu *>(QStringLiteral("portMenu"));
-        if (menu)
-            QTest::qWaitForWindowExposed(menu);
+        // A menu that never comes on the screen is no menu the operator could choose from.
+        if (menu && !QTest::qWaitForWindowExposed(menu))
+            return nullptr;
         return menu;
     }
 
