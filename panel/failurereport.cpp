@@ -4,63 +4,47 @@
 #include "panelerror.h"
 #include "seriallink.h"
 
-#include <QPointer>
+#include <memory>
 
 namespace {
 
-// A box of the window's, kept for its next message: building a box, with its buttons, layout and
-// icon, each time would keep the operator waiting. (Qt still makes the box's window afresh each
-// time it is shown.)
-class KeptMessageBox : public QMessageBox
+QMessageBox *newBox(QWidget *parent)
 {
-public:
-    explicit KeptMessageBox(QWidget *parent) : QMessageBox(parent)
-    {
-        setStandardButtons(QMessageBox::Ok);
-        setWindowModality(Qt::ApplicationModal);
-    }
-
-    // While its message is up: a box that comes up over it takes another one.
-    bool inUse = false;
-};
-
-KeptMessageBox *idleBoxOf(QWidget *parent)
-{
-    for (QMessageBox *child : parent->findChildren<QMessageBox *>(Qt::FindDirectChildrenOnly))
-        if (auto *box = dynamic_cast<KeptMessageBox *>(child); box && !box->inUse && !box->isVisible())
-            return box;
-    return new KeptMessageBox(parent);
+    auto *box = new QMessageBox(parent);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setWindowModality(Qt::ApplicationModal);
+    return box;
 }
 
-void showBox(QMessageBox &box, const QString &title, const QString &text, QMessageBox::Icon icon)
+// The window keeps its boxes for the next message: building a box, with its button, layout and
+// icon, for every message would keep the operator waiting. A box that is up (data loss during a
+// reply's box) is not free, and the message takes another one.
+QMessageBox *freeBoxOf(QWidget *parent)
 {
-    // Setting an icon loads it afresh, even the same one.
-    if (box.icon() != icon)
-        box.setIcon(icon);
-    box.setWindowTitle(title);
-    box.setText(text);
-    box.exec();
+    for (QMessageBox *box : parent->findChildren<QMessageBox *>(Qt::FindDirectChildrenOnly))
+        if (!box->isVisible())
+            return box;
+    return newBox(parent);
 }
 
 } // namespace
 
 void showMessageBox(QWidget *parent, const QString &title, const QString &text, QMessageBox::Icon icon)
 {
-    if (!parent) {
-        QMessageBox box;
-        box.setStandardButtons(QMessageBox::Ok);
-        box.setWindowModality(Qt::ApplicationModal);
-        showBox(box, title, text, icon);
-        return;
+    std::unique_ptr<QMessageBox> unparented;
+    QMessageBox *box = nullptr;
+    if (parent) {
+        box = freeBoxOf(parent);
+    } else {
+        unparented.reset(newBox(nullptr));
+        box = unparented.get();
     }
-    // A box that comes up over another one of the window's (data loss during a reply's box) takes
-    // a box of its own.
-    QPointer<KeptMessageBox> box = idleBoxOf(parent);
-    box->inUse = true;
-    showBox(*box, title, text, icon);
-    // The window may have gone while the box was open.
-    if (box)
-        box->inUse = false;
+    // Setting an icon loads it afresh, even the same one.
+    if (box->icon() != icon)
+        box->setIcon(icon);
+    box->setWindowTitle(title);
+    box->setText(text);
+    box->exec();
 }
 
 QString generalFailureText(const PanelError &error)
