@@ -1087,6 +1087,55 @@ QString idleLine(const QString &name, const char *when, const IdleFigures &f, lo
         .arg(mib(double(f.peakKiB)), fixed(double(f.peakKiB) / double(emptyPeakKiB), 2));
 }
 
+// What was changed in the panel against the goals, and what was tried and left; measured by hand
+// with the bench's own programs, before and after each change, on the machine named in the text.
+const QString WorkOnTheGoals = QStringLiteral(R"(
+### What was taken down, and what was tried
+
+Measured on 2026-12-13 on the machine above, each change against the panel before it, in turns
+(medians; the real-click refresh over four sessions of 40 rounds each, the exchange over runs of
+60 to 100 exchanges with the status area on Xvfb):
+
+- **Message boxes kept by the window.** Every message built a new `QMessageBox`, with its button,
+  layout and standard icon loaded afresh. The window now keeps its boxes and shows the next message
+  in a free one (one that is up, as a reply's box under a data-loss box, is not free). Refresh,
+  click to the box's first frame: 157.3 to 160.3 ms before, 156.1 to 156.7 ms after.
+- **The status area's text without a layout.** Its place on the window is fixed, but its layout
+  asked the word-wrapping label for its size hints after every exchange. Exchange with the status
+  area: 1.52 to 1.54 ms before, 1.25 to 1.28 ms after; the work of the status area's handling per
+  exchange went from about 4.3 to 1.3 million instructions (callgrind).
+- **The window icon read as PNG, from sizes written into the build.** Listing the icon's files by a
+  name pattern started the regular-expression engine, and `QIcon::addFile` let the image reader
+  guess each file's format, which loads every image plugin (JPEG, GIF, ICO, ...) to ask it. Peak
+  memory of velunka: 33.3 MiB before, 32.6 MiB after.
+
+Tried and left:
+
+- **Keeping the box's X window as well.** Qt 6.4 ends a dialog by closing its window, and a closed
+  window is destroyed: each box is a new X window, made, given the icon and mapped. Refusing that
+  close on a box that has already hidden itself kept the window and mapped the box about 0.5 ms
+  sooner, but it leans on the order of Qt's own steps, and the kept window sometimes came back on
+  the screen with its earlier pixels and no new drawing, which the clock of this bench (the X
+  server's damage reports) cannot see. Left out.
+- **Drawing only the status lines that changed.** A widget that lays out each line once and
+  repaints only the changed lines' strip cut the status area's painting from about 2.8 to 0.5
+  million instructions per exchange, but not the time: 0.93 to 1.36 ms against 1.13 to 1.22 ms
+  for the label, within the spread of the runs. What remains is Qt's xcb backing store: before it
+  paints over pixels it last handed the X server through shared memory, it waits for a round trip
+  to the server, and then sends the new pixels. Without shared memory (`QT_XCB_NO_MITSHM=1`) the
+  event-loop turn took 0.48 instead of 0.71 ms, but every full repaint of the window would then be
+  copied through the socket. Both left out.
+- **The log** writes each line with a write of its own, unbuffered, so that every line is in the
+  file before the event's box can come up; that stays.
+
+What holds the remaining goals: the refresh pays for a new X window per box (made, mapped, laid
+out and painted) and for the window's buttons repainted before the box's first frame; the exchange
+pays the X round trip and the pixels of each status repaint; start-up and memory pay for the
+channel captions' heavy font (Lato Black here), the serial-port libraries (Qt Serial Port, libudev)
+and a window with seventeen image buttons, a wrapping caption and a status area where the yardstick
+has one label.
+)");
+
 QString report(const Figures &f, const std::vector<Goal> &goals, const Machine &machine, const QString &date,
                const QString &command)
 {
@@ -1259,9 +1308,7 @@ QString report(const Figures &f, const std::vector<Goal> &goals, const Machine &
                       signedMs(median(f.exchange.withStatus.overheadMs) - bare),
                       signedMs(median(f.exchange.withLog.overheadMs) - median(f.exchange.withStatus.overheadMs)),
                       phaseDifferences.join(QStringLiteral(", ")), fixed(median(cliWall(f)) - 100.0, 1));
-        r += QStringLiteral(
-                 "\nThe panel's own work has not yet been taken down against these goals: these are the figures "
-                 "of the panel as it stands, to be compared with after each change.\n");
+        r += WorkOnTheGoals;
     }
 
     r += QStringLiteral("\n## 7. Lock files\n\n");

@@ -1,6 +1,8 @@
 #include "channelbutton.h"
 
 #include <QFontDatabase>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -49,12 +51,41 @@ void ChannelButton::paintEvent(QPaintEvent *)
         QSize fitted = image.size().scaled(imageArea.size(), Qt::KeepAspectRatio);
         QRect target(QPoint(0, 0), fitted);
         target.moveCenter(imageArea.center());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawPixmap(target, image);
+        // At a fractional pixel ratio the button's pixels don't fall on the scaled image's.
+        const qreal pixelRatio = devicePixelRatio();
+        if (pixelRatio == qRound(pixelRatio)) {
+            painter.drawPixmap(target.topLeft(), fittedImage(image, fitted, pixelRatio));
+        } else {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(target, image);
+        }
     }
     const QRect captionArea(inside.left(), imageArea.bottom() + 1, inside.width(), captionHeight);
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     painter.drawText(captionArea, Qt::AlignCenter, text());
+}
+
+// The seventeen buttons show the same two images at the same size: each is scaled once, the way
+// the painter scales it onto a button, and the buttons share the result.
+QPixmap ChannelButton::fittedImage(const QPixmap &image, const QSize &size, qreal pixelRatio)
+{
+    const QString key = QStringLiteral("velunka-channel-face-%1-%2x%3@%4")
+                            .arg(image.cacheKey())
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(pixelRatio);
+    QPixmap fitted;
+    if (QPixmapCache::find(key, &fitted))
+        return fitted;
+    fitted = QPixmap(size * pixelRatio);
+    fitted.setDevicePixelRatio(pixelRatio);
+    fitted.fill(Qt::transparent);
+    QPainter painter(&fitted);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(QRect(QPoint(0, 0), size), image);
+    painter.end();
+    QPixmapCache::insert(key, fitted);
+    return fitted;
 }
 
 QFont channelCaptionFont()

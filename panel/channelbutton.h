@@ -27,6 +27,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    static QPixmap fittedImage(const QPixmap &image, const QSize &size, qreal pixelRatio);
+
     QPixmap m_face;
     const QPixmap m_disabled;
     const QPixmap m_pressed;
