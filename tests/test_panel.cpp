@@ -8,6 +8,7 @@
 #include "panelfixture.h"
 #include "wrappingbutton.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 
 using namespace std::chrono_literals;
@@ -228,6 +229,27 @@ private slots:
                 current = current->nextInFocusChain();
         }
         QCOMPARE(current, static_cast<QWidget *>(form.refreshButton()));
+    }
+
+    // Every line of the status area can be read: the text starts a little inside its frame and,
+    // with all the lines it can have, still fits inside it.
+    void statusAreaShowsAllItsLines()
+    {
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        LinkStatusArea *area = form.statusArea();
+        area->setLogStopped(QStringLiteral("Schreiben in /var/log/velunka/austausch.log ist fehlgeschlagen (kein Platz)"));
+        const QStringList lines = area->statusText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 7);
+
+        auto *text = area->findChild<QLabel *>();
+        QVERIFY(text);
+        QCOMPARE(text->text(), area->statusText());
+        QVERIFY(text->isVisible());
+        QCOMPARE(text->geometry(), area->contentsRect().marginsRemoved(QMargins(6, 4, 6, 4)));
+        QVERIFY2(text->heightForWidth(text->width()) <= text->height(),
+                 qPrintable(QStringLiteral("%1 px of text in %2 px").arg(text->heightForWidth(text->width())).arg(text->height())));
     }
 
     void buttonsCarryTheirNamesAndCaptions()
