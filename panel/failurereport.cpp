@@ -43,7 +43,9 @@ void showMessageBox(QWidget *parent, const QString &title, const QString &text, 
     if (box->icon() != icon)
         box->setIcon(icon);
     box->setWindowTitle(title);
-    box->setText(text);
+    // Setting the text lays the box out again, even for the same text.
+    if (box->text() != text)
+        box->setText(text);
     box->exec();
 }
 

@@ -1,6 +1,9 @@
 #include "wrappingbutton.h"
 
+#include <QFontMetricsF>
 #include <QStyleOptionButton>
+#include <QTextLine>
+#include <QtMath>
 #include <QStylePainter>
 
 namespace {
@@ -16,9 +19,45 @@ void WrappingButton::paintEvent(QPaintEvent *)
     option.text.clear(); // the bevel and focus frame only; the text is drawn wrapped below
     painter.drawControl(QStyle::CE_PushButton, option);
 
-    painter.setFont(captionFont());
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    painter.drawText(captionArea(), TextFlags, text());
+    const QRect area = captionArea();
+    const QFont font = captionFont();
+    if (area != m_laidOutArea || font != m_laidOutFont || text() != m_caption.text())
+        layOutCaption(area, font);
+    // Placed as QPainter::drawText places wrapped, centred text, and clipped to the same area.
+    painter.setClipRect(area, Qt::IntersectClip);
+    for (int i = 0; i < m_caption.lineCount(); ++i) {
+        const QTextLine line = m_caption.lineAt(i);
+        line.draw(&painter, QPointF(area.x() + (area.width() - line.horizontalAdvance()) / 2, area.y() + m_captionTop));
+    }
+}
+
+// The press and the release of the button each paint it before anything else happens: the
+// caption is laid out once and drawn from that, not laid out and shaped again each time.
+void WrappingButton::layOutCaption(const QRect &area, const QFont &font)
+{
+    m_caption.setText(text());
+    m_caption.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    m_caption.setTextOption(option);
+    m_caption.setCacheEnabled(true);
+    const qreal leading = QFontMetricsF(font).leading();
+    qreal height = -leading;
+    m_caption.beginLayout();
+    for (QTextLine line = m_caption.createLine(); line.isValid(); line = m_caption.createLine()) {
+        line.setLineWidth(area.width());
+        height = qCeil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.ascent() + line.descent();
+        // Lines past the bottom would be clipped away; the painter stops laying out there too.
+        if (height >= area.height())
+            break;
+    }
+    m_caption.endLayout();
+    m_captionTop = (area.height() - height) / 2;
+    m_laidOutArea = area;
+    m_laidOutFont = font;
 }
 
 QRect WrappingButton::captionArea() const

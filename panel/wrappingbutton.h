@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <QTextLayout>
 
 class WrappingButton : public QPushButton
 {
@@ -20,10 +21,16 @@ protected:
 
 private:
     QFont fittedFont(const QRect &textArea);
+    void layOutCaption(const QRect &area, const QFont &font);
 
     // The font that fits is laid out anew only when the face, the text or the font changes.
     QRect m_fittedArea;
     QString m_fittedText;
     QFont m_fittedFor;
     QFont m_fitted;
+
+    QTextLayout m_caption;
+    QRect m_laidOutArea;
+    QFont m_laidOutFont;
+    qreal m_captionTop = 0;
 };
