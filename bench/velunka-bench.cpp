@@ -1109,6 +1109,21 @@ Measured on 2026-12-13 on the machine above, each change against the panel befor
   guess each file's format, which loads every image plugin (JPEG, GIF, ICO, ...) to ask it. Peak
   memory of velunka: 33.3 MiB before, 32.6 MiB after.
 
+- **Shared channel faces and a caption laid out once.** The seventeen channel buttons scaled the
+  same two images onto themselves at every paint; they now share copies scaled once by the same
+  painter step (13.0 to 9.8 µs per button paint, offscreen). The refresh button, which paints
+  itself on the press and again on the release before its command starts, laid out and shaped its
+  wrapped caption each time; it now keeps the layout (28.4 to 16.5 µs per paint). Tests compare
+  both with the painting they replace, pixel for pixel. Neither moved the refresh's click-to-frame
+  median beyond the spread of the runs (156.1 to 156.3 ms with and without).
+
+Where the refresh's time goes, from a build that wrote a time stamp at each step (five rounds,
+times after the X click): the press reaches the panel after about 0.8 ms; the button paints
+itself down and up, and the command starts at 1.3 to 2.5 ms; the exchange and the settling take
+their 150 ms and a little; then 1.9 ms pass from `exec()` to the box's Show event (its window made
+and laid out) and about 0.8 ms to its mapping; the window's changed buttons are painted, and the
+box's first frame follows about 2.4 ms after its mapping.
+
 Tried and left:
 
 - **Keeping the box's X window as well.** Qt 6.4 ends a dialog by closing its window, and a closed
