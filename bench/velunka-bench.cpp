@@ -1129,9 +1129,11 @@ Tried and left:
 - **Keeping the box's X window as well.** Qt 6.4 ends a dialog by closing its window, and a closed
   window is destroyed: each box is a new X window, made, given the icon and mapped. Refusing that
   close on a box that has already hidden itself kept the window and mapped the box about 0.5 ms
-  sooner, but it leans on the order of Qt's own steps, and the kept window sometimes came back on
-  the screen with its earlier pixels and no new drawing, which the clock of this bench (the X
-  server's damage reports) cannot see. Left out.
+  sooner, but it leans on the order of Qt's own steps, and in some rounds the box came back mapped
+  but never drawn: the bench's clock (the X server's damage reports) saw no frame. Making the
+  box's next window ahead, right after it is answered (`winId()`), failed the same way, and a
+  screenshot showed the panel with no box on it while the box held the panel modal. Both left out:
+  a box the operator cannot see is far worse than one that comes 0.5 ms later.
 - **Drawing only the status lines that changed.** A widget that lays out each line once and
   repaints only the changed lines' strip cut the status area's painting from about 2.8 to 0.5
   million instructions per exchange, but not the time: 0.93 to 1.36 ms against 1.13 to 1.22 ms
