@@ -2,9 +2,9 @@
 
 #include <QFontMetricsF>
 #include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTextLine>
 #include <QtMath>
-#include <QStylePainter>
 
 namespace {
 constexpr int TextFlags = Qt::AlignCenter | Qt::TextWordWrap;
@@ -21,9 +21,7 @@ void WrappingButton::paintEvent(QPaintEvent *)
 
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     const QRect area = captionArea();
-    const QFont font = captionFont();
-    if (area != m_laidOutArea || font != m_laidOutFont || text() != m_caption.text())
-        layOutCaption(area, font);
+    fitCaption(area);
     // Placed as QPainter::drawText places wrapped, centred text, and clipped to the same area.
     painter.setClipRect(area, Qt::IntersectClip);
     for (int i = 0; i < m_caption.lineCount(); ++i) {
@@ -33,7 +31,7 @@ void WrappingButton::paintEvent(QPaintEvent *)
 }
 
 // The press and the release of the button each paint it before anything else happens: the
-// caption is laid out once and drawn from that, not laid out and shaped again each time.
+// caption is laid out once, with the font that fits, and drawn from that.
 void WrappingButton::layOutCaption(const QRect &area, const QFont &font)
 {
     m_caption.setText(text());
@@ -56,8 +54,6 @@ void WrappingButton::layOutCaption(const QRect &area, const QFont &font)
     }
     m_caption.endLayout();
     m_captionTop = (area.height() - height) / 2;
-    m_laidOutArea = area;
-    m_laidOutFont = font;
 }
 
 QRect WrappingButton::captionArea() const
@@ -69,14 +65,15 @@ QRect WrappingButton::captionArea() const
 
 QFont WrappingButton::captionFont()
 {
-    return fittedFont(captionArea());
+    fitCaption(captionArea());
+    return m_fitted;
 }
 
 // Desktop fonts differ in size; step the font down until the whole caption fits the face.
-QFont WrappingButton::fittedFont(const QRect &textArea)
+void WrappingButton::fitCaption(const QRect &textArea)
 {
     if (textArea == m_fittedArea && text() == m_fittedText && font() == m_fittedFor)
-        return m_fitted;
+        return;
     QFont candidate = font();
     while (candidate.pointSizeF() > SmallestPointSize
            && QFontMetrics(candidate).boundingRect(textArea, TextFlags, text()).height() > textArea.height())
@@ -85,5 +82,5 @@ QFont WrappingButton::fittedFont(const QRect &textArea)
     m_fittedText = text();
     m_fittedFor = font();
     m_fitted = candidate;
-    return m_fitted;
+    layOutCaption(textArea, candidate);
 }

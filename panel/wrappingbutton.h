@@ -20,17 +20,15 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QFont fittedFont(const QRect &textArea);
+    // The font that fits and the caption laid out in it, made anew only when the face, the text
+    // or the font changes.
+    void fitCaption(const QRect &textArea);
     void layOutCaption(const QRect &area, const QFont &font);
 
-    // The font that fits is laid out anew only when the face, the text or the font changes.
     QRect m_fittedArea;
     QString m_fittedText;
     QFont m_fittedFor;
     QFont m_fitted;
-
     QTextLayout m_caption;
-    QRect m_laidOutArea;
-    QFont m_laidOutFont;
     qreal m_captionTop = 0;
 };
