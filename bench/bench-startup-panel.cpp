@@ -3,6 +3,7 @@
 // simulated board in this process as velunka-demo has it. Reports when the window is shown;
 // with --stay it then idles on, for the idle and memory figures.
 #include "form1.h"
+#include "seriallink.h"
 #include "shownreport.h"
 #include "simulatedboard.h"
 
@@ -40,7 +41,8 @@ int main(int argc, char *argv[])
     // is timed on its own, and the constructor finds it done.
     QFontDatabase::families();
     report.fontsLoaded();
-    Form1 form([boardPath](int port) { return port == 3 ? boardPath : classicPortDevice(port); });
+    SerialLink serialLink([boardPath](int port) { return port == 3 ? boardPath : classicPortDevice(port); });
+    Form1 form(serialLink);
     report.windowBuilt();
     form.start();
     report.windowStarted();

@@ -166,13 +166,13 @@ ExchangeSeries rawExchanges(const QString &device)
         const QByteArray request = PioRequest(std::uint8_t(std::max(i, 0) & 0x3f), 0, 0).bytes();
         const long long start = monotonicNs();
         const bool written = ::write(fd, request.constData(), std::size_t(request.size())) == request.size();
-        QThread::msleep(ExchangeWaitMs);
+        QThread::msleep(PioProtocol::ReplyWaitMs);
         const ssize_t got = ::read(fd, reply, sizeof reply);
         QCoreApplication::processEvents();
         const long long took = monotonicNs() - start;
         if (i < 0)
             continue;
-        series.overheadMs.push_back(double(took) / 1e6 - ExchangeWaitMs);
+        series.overheadMs.push_back(double(took) / 1e6 - PioProtocol::ReplyWaitMs);
         if (!written || got != 8)
             ++series.shortReplies;
     }
@@ -192,7 +192,7 @@ ExchangeSeries linkExchanges(SerialLink &link)
         const long long took = monotonicNs() - start;
         if (i < 0)
             continue;
-        series.overheadMs.push_back(double(took) / 1e6 - ExchangeWaitMs);
+        series.overheadMs.push_back(double(took) / 1e6 - PioProtocol::ReplyWaitMs);
         if (reply.size() != 16)
             ++series.shortReplies;
     }
@@ -230,8 +230,8 @@ ExchangeFigures benchExchange()
     }
     for (int i = 0; i < SleepCount; ++i) {
         const long long start = monotonicNs();
-        QThread::msleep(ExchangeWaitMs);
-        figures.sleepOvershootMs.push_back(double(monotonicNs() - start) / 1e6 - ExchangeWaitMs);
+        QThread::msleep(PioProtocol::ReplyWaitMs);
+        figures.sleepOvershootMs.push_back(double(monotonicNs() - start) / 1e6 - PioProtocol::ReplyWaitMs);
     }
     return figures;
 }
@@ -251,7 +251,8 @@ RefreshFigures benchRefresh()
     RefreshFigures figures;
     BoardFixture fixture;
     fixture.board->setInputSequence({{0x21, 0x00, 0x7c}, {0x3f, 0x21, 0x04}});
-    Form1 form(fixture.portNamer());
+    SerialLink link(fixture.portNamer());
+    Form1 form(link);
     form.start();
     if (!QTest::qWaitForWindowExposed(&form)) {
         figures.failures = RefreshCount;

@@ -1,43 +1,137 @@
 #include "cliarguments.h"
 
-#include "linkerrors.h"
-#include "pioexchange.h"
+#include "clifailure.h"
+#include "pioprotocol.h"
 #include "pulsecommands.h"
 
 #include <QStringList>
 
 namespace {
 
-struct CommandName
-{
-    CliCommand command;
-    const char *name;
-};
+const OptionSpec JsonOption{QStringLiteral("json"), {}, {}, QStringLiteral("Das Ergebnis als JSON, ein Objekt je Zeile.")};
+const OptionSpec HoldOption{QStringLiteral("hold"), {}, QStringLiteral("MS"),
+                            QStringLiteral("Haltezeit in Millisekunden, 0 bis %1 (sonst %2).")
+                                .arg(CliLimits::MaxHoldMs)
+                                .arg(CliLimits::DefaultHoldMs)};
+const OptionSpec IntervalOption{QStringLiteral("interval"), {}, QStringLiteral("MS"),
+                                QStringLiteral("Abstand der Abfragen in Millisekunden, %1 bis %2 (sonst %3); "
+                                               "schneller als ein Austausch (%1 ms) geht es nicht.")
+                                    .arg(PioProtocol::ReplyWaitMs)
+                                    .arg(CliLimits::MaxIntervalMs)
+                                    .arg(CliLimits::DefaultIntervalMs)};
+const OptionSpec PortOption = SharedOption::Port.withMoreHelp(QStringLiteral("Sonst gilt 3."));
+const OptionSpec LogOption = SharedOption::Log;
 
-constexpr CommandName commandNames[] = {
-    {CliCommand::Read, "read"}, {CliCommand::Pulse, "pulse"}, {CliCommand::Send, "send"},
-    {CliCommand::Watch, "watch"}, {CliCommand::Ports, "ports"},
-};
+// Every command takes these.
+const QList<OptionSpec> commonOptions{PortOption, LogOption, JsonOption, SharedOption::Help};
 
-QString nameOf(CliCommand command)
-{
-    for (const CommandName &entry : commandNames)
-        if (entry.command == command)
-            return QString::fromLatin1(entry.name);
-    return {};
-}
-
-PanelError usage(const QString &text)
-{
-    return PanelError(LinkErrorNumber::InvalidValue, text);
-}
-
-QString pulseChannels(const QString &separator)
+QString pulseChannels(const QString &lastSeparator)
 {
     QStringList names;
     for (const PulseCommand &command : pulseTable)
         names << QString::fromLatin1(command.channel);
-    return names.join(separator);
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + lastSeparator + last;
+}
+
+struct CommandSpec
+{
+    CliCommand command;
+    QString name;
+    QString arguments;   // after the name: "KANAL", "B C D"
+    QString summary;     // one line in the program's help
+    QString description; // the command's own help, in lines for a terminal
+    QList<OptionSpec> ownOptions;
+};
+
+const QList<CommandSpec> &commandTable()
+{
+    using namespace PioProtocol;
+    static const QList<CommandSpec> table{
+        {CliCommand::Read, QStringLiteral("read"), {}, QStringLiteral("Liest die Eingänge einmal."),
+         QStringLiteral("Ein Austausch mit den Datenbytes 0, 0, 0, wie die Aktualisierung des Panels. Zeigt die\n"
+                        "Eingangsbytes von B, C und D hexadezimal und die Namen der gesetzten Kanäle. Eine Antwort\n"
+                        "mit weniger als %1 Bytes ist ein Fehler (Rückgabewert %2).\n"
+                        "JSON: {\"B\": Zahl, \"C\": Zahl, \"D\": Zahl, \"set\": [Kanäle], \"reply\": \"Antwort hexadezimal\"}")
+             .arg(InputReplyBytes)
+             .arg(CliExit::LinkFailure),
+         {}},
+        {CliCommand::Pulse, QStringLiteral("pulse"), QStringLiteral("KANAL"),
+         QStringLiteral("Schaltet den Ausgang KANAL ein und nach MS ms wieder aus."),
+         QStringLiteral("Schaltet den Ausgang KANAL (%1) mit der Anfrage des Panels ein, hält\n"
+                        "ihn MS Millisekunden ab dieser Anfrage (mindestens so lange, wie die Antwort braucht)\n"
+                        "und schaltet ihn wieder aus. Zeigt beide Antworten. Die Aus-Anfrage geht immer hinaus,\n"
+                        "sobald die Ein-Anfrage hinaus ist: auch nach einer fehlerhaften ersten Antwort und bei\n"
+                        "SIGINT oder SIGTERM während des Haltens. Eine Antwort mit weniger als %2 Bytes ist ein\n"
+                        "Fehler (Rückgabewert %3).\n"
+                        "JSON: {\"channel\": Kanal, \"hold\": MS, \"on_reply\": \"…\", \"off_reply\": \"…\"}")
+             .arg(pulseChannels(QStringLiteral(" oder ")))
+             .arg(FullReplyBytes)
+             .arg(CliExit::LinkFailure),
+         {HoldOption}},
+        {CliCommand::Send, QStringLiteral("send"), QStringLiteral("B C D"),
+         QStringLiteral("Sendet eine Anfrage mit diesen Datenbytes."),
+         QStringLiteral("Sendet eine Anfrage mit den Datenbytes B, C und D (je 0 bis 255, dezimal oder mit 0x\n"
+                        "hexadezimal) und zeigt die Antwort. Die Ausgänge bleiben danach so, wie gesendet:\n"
+                        "send 0 0 0 schaltet alles wieder aus. Eine Antwort mit weniger als %1 Bytes ist ein\n"
+                        "Fehler (Rückgabewert %2).\n"
+                        "JSON: {\"sent\": [B, C, D], \"B\": Zahl, \"C\": Zahl, \"D\": Zahl, \"set\": [Kanäle], \"reply\": \"…\"}")
+             .arg(FullReplyBytes)
+             .arg(CliExit::LinkFailure),
+         {}},
+        {CliCommand::Watch, QStringLiteral("watch"), {},
+         QStringLiteral("Liest die Eingänge immer wieder und zeigt jede Änderung."),
+         QStringLiteral("Liest die Eingänge immer wieder und zeigt eine Zeile mit der Ortszeit, sobald sie sich\n"
+                        "ändern (die erste Abfrage immer). Läuft, bis SIGINT (Strg+C) oder SIGTERM kommt.\n"
+                        "Zu kurze Antworten werden gezählt und auf stderr gemeldet; das Lesen geht weiter.\n"
+                        "Verschwindet das Gerät und kommt es nicht binnen %1 Sekunden zurück, endet watch mit %2.\n"
+                        "JSON: je Änderung eine Zeile {\"time\": \"…\", \"B\": …, \"C\": …, \"D\": …, \"set\": […], \"reply\": \"…\"}")
+             .arg(CliLimits::ReconnectWithinMs / 1000)
+             .arg(CliExit::Unreachable),
+         {IntervalOption}},
+        {CliCommand::Ports, QStringLiteral("ports"), {}, QStringLiteral("Zeigt die seriellen Schnittstellen des Systems."),
+         QStringLiteral("Zeigt die seriellen Schnittstellen des Systems, wie velunka --list-ports.\n"
+                        "JSON: {\"ports\": [{\"device\": …, \"description\": …, \"manufacturer\": …, \"serialNumber\": …,\n"
+                        "       \"vendorId\": …, \"productId\": …}]}"),
+         {}},
+    };
+    return table;
+}
+
+const CommandSpec *commandNamed(const QString &name)
+{
+    for (const CommandSpec &spec : commandTable())
+        if (spec.name == name)
+            return &spec;
+    return nullptr;
+}
+
+const CommandSpec &specOf(CliCommand command)
+{
+    for (const CommandSpec &spec : commandTable())
+        if (spec.command == command)
+            return spec;
+    return commandTable().first();
+}
+
+QList<OptionSpec> everyOption()
+{
+    QList<OptionSpec> options = commonOptions;
+    options << SharedOption::Version;
+    for (const CommandSpec &spec : commandTable())
+        options << spec.ownOptions;
+    return options;
+}
+
+// "pulse KANAL [--hold MS]"
+QString synopsis(const CommandSpec &spec)
+{
+    QString text = spec.name;
+    if (!spec.arguments.isEmpty())
+        text += u' ' + spec.arguments;
+    for (const OptionSpec &option : spec.ownOptions)
+        text += QStringLiteral(" [--%1 %2]").arg(option.name, option.valueName);
+    return text;
 }
 
 // Decimal digits, or 0x and hex digits; no sign, no blanks. Nothing for anything else or a
@@ -65,225 +159,115 @@ int parseRange(const QString &text, long long low, long long high, bool hexAllow
 {
     const std::optional<long long> value = parseNumber(text, hexAllowed);
     if (!value || *value < low || *value > high)
-        throw usage(complaint.arg(text));
+        throw usageError(complaint.arg(text));
     return int(*value);
 }
 
-bool looksLikeNegativeNumber(const QString &argument)
+QStringList commandNames()
 {
-    return argument.size() > 1 && argument.front() == u'-' && argument.at(1).isDigit();
+    QStringList names;
+    for (const CommandSpec &spec : commandTable())
+        names << spec.name;
+    return names;
 }
 
 } // namespace
 
 CliArguments parseCliArguments(const QStringList &arguments)
 {
+    const QList<OptionSpec> options = everyOption();
+    const ProgramOptions given(arguments, options);
     CliArguments result;
-    QStringList positional;
-    QStringList seen;
-    std::optional<QString> holdText;
-    std::optional<QString> intervalText;
+    QStringList positional = given.positional();
 
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (!argument.startsWith(u'-') || argument == QLatin1String("-") || looksLikeNegativeNumber(argument)) {
-            if (result.command == CliCommand::None && positional.isEmpty()) {
-                for (const CommandName &entry : commandNames)
-                    if (argument == QLatin1String(entry.name))
-                        result.command = entry.command;
-                if (result.command == CliCommand::None)
-                    throw usage(QStringLiteral("Unbekannter Befehl: \"%1\" (erlaubt sind read, pulse, send, watch, ports)").arg(argument));
-                continue;
-            }
-            positional << argument;
-            continue;
-        }
-
-        QString name = argument.startsWith(QLatin1String("--")) ? argument.mid(2) : argument.mid(1);
-        std::optional<QString> inlineValue;
-        if (const qsizetype equals = name.indexOf(u'='); equals >= 0) {
-            inlineValue = name.mid(equals + 1);
-            name = name.left(equals);
-        }
-        if (name == QLatin1String("h"))
-            name = QStringLiteral("help");
-
-        const bool takesValue = name == QLatin1String("port") || name == QLatin1String("log")
-            || name == QLatin1String("hold") || name == QLatin1String("interval");
-        const bool isFlag = name == QLatin1String("help") || name == QLatin1String("version") || name == QLatin1String("json");
-        if (!takesValue && !isFlag)
-            throw usage(QStringLiteral("Unbekannte Option: %1").arg(argument.section(u'=', 0, 0)));
-        if (isFlag && inlineValue)
-            throw usage(QStringLiteral("Die Option --%1 nimmt keinen Wert.").arg(name));
-        if (seen.contains(name))
-            throw usage(QStringLiteral("Die Option --%1 ist mehrfach angegeben.").arg(name));
-        seen << name;
-
-        QString value;
-        if (takesValue) {
-            if (inlineValue) {
-                value = *inlineValue;
-            } else {
-                if (i + 1 >= arguments.size())
-                    throw usage(QStringLiteral("Die Option --%1 braucht einen Wert.").arg(name));
-                value = arguments.at(++i);
-            }
-        }
-
-        if (name == QLatin1String("help"))
-            result.help = true;
-        else if (name == QLatin1String("version"))
-            result.version = true;
-        else if (name == QLatin1String("json"))
-            result.json = true;
-        else if (name == QLatin1String("port"))
-            result.port = parsePortChoice(value); // raises 380 itself
-        else if (name == QLatin1String("log")) {
-            if (value.isEmpty())
-                throw usage(QStringLiteral("Die Option --log braucht einen Dateinamen."));
-            result.logFile = value;
-        } else if (name == QLatin1String("hold"))
-            holdText = value;
-        else
-            intervalText = value;
+    if (!positional.isEmpty()) {
+        const CommandSpec *spec = commandNamed(positional.first());
+        if (!spec)
+            throw usageError(QStringLiteral("Unbekannter Befehl: \"%1\" (erlaubt sind %2)")
+                                 .arg(positional.first(), commandNames().join(QStringLiteral(", "))));
+        result.command = spec->command;
+        positional.removeFirst();
     }
-
+    result.help = given.isSet(SharedOption::Help);
+    result.version = given.isSet(SharedOption::Version);
     if (result.version || result.help)
         return result;
     if (result.command == CliCommand::None)
-        throw usage(QStringLiteral("Kein Befehl angegeben."));
+        throw usageError(QStringLiteral("Kein Befehl angegeben."));
 
-    const QString command = nameOf(result.command);
-    if (holdText && result.command != CliCommand::Pulse)
-        throw usage(QStringLiteral("Die Option --hold gilt nur für pulse, nicht für %1.").arg(command));
-    if (intervalText && result.command != CliCommand::Watch)
-        throw usage(QStringLiteral("Die Option --interval gilt nur für watch, nicht für %1.").arg(command));
+    const CommandSpec &spec = specOf(result.command);
+    for (const CommandSpec &other : commandTable())
+        for (const OptionSpec &option : other.ownOptions)
+            if (given.isSet(option) && other.command != result.command)
+                throw usageError(QStringLiteral("Die Option --%1 gilt nur für %2, nicht für %3.")
+                                     .arg(option.name, other.name, spec.name));
+    result.port = given.port();
+    result.logFile = given.logFile();
+    result.json = given.isSet(JsonOption);
 
     qsizetype wanted = 0;
     switch (result.command) {
     case CliCommand::Pulse:
         if (positional.isEmpty())
-            throw usage(QStringLiteral("Der Befehl pulse braucht einen Kanal (%1).").arg(pulseChannels(QStringLiteral(", "))));
+            throw usageError(QStringLiteral("Der Befehl pulse braucht einen Kanal (%1).").arg(pulseChannels(QStringLiteral(", "))));
         result.channel = positional.first();
         if (!pulseCommandFor(result.channel))
-            throw usage(QStringLiteral("Unbekannter Kanal: \"%1\" (pulse kennt %2)")
-                            .arg(result.channel, pulseChannels(QStringLiteral(", "))));
-        if (holdText)
-            result.holdMs = parseRange(*holdText, 0, CliLimits::MaxHoldMs, false,
+            throw usageError(QStringLiteral("Unbekannter Kanal: \"%1\" (pulse kennt %2)")
+                                 .arg(result.channel, pulseChannels(QStringLiteral(", "))));
+        if (const auto hold = given.value(HoldOption))
+            result.holdMs = parseRange(*hold, 0, CliLimits::MaxHoldMs, false,
                                        QStringLiteral("Ungültige Haltezeit: \"%1\" (erlaubt sind 0 bis ")
                                            + QString::number(CliLimits::MaxHoldMs) + QStringLiteral(" ms)"));
         wanted = 1;
         break;
-    case CliCommand::Send: {
-        if (positional.size() < 3)
-            throw usage(QStringLiteral("Der Befehl send braucht drei Datenbytes: B C D."));
-        const char ports[] = {'B', 'C', 'D'};
-        for (int k = 0; k < 3; ++k)
-            result.data[std::size_t(k)] = std::uint8_t(parseRange(
-                positional.at(k), 0, 255, true,
-                QStringLiteral("Ungültiges Datenbyte für ") + QLatin1Char(ports[k])
+    case CliCommand::Send:
+        if (positional.size() < qsizetype(PioProtocol::Ports.size()))
+            throw usageError(QStringLiteral("Der Befehl send braucht drei Datenbytes: B C D."));
+        for (std::size_t k = 0; k < PioProtocol::Ports.size(); ++k)
+            result.data[k] = std::uint8_t(parseRange(
+                positional.at(qsizetype(k)), 0, 255, true,
+                QStringLiteral("Ungültiges Datenbyte für ") + QLatin1Char(PioProtocol::Ports[k])
                     + QStringLiteral(": \"%1\" (erlaubt sind 0 bis 255, dezimal oder mit 0x hexadezimal)")));
-        wanted = 3;
+        wanted = qsizetype(PioProtocol::Ports.size());
         break;
-    }
     case CliCommand::Watch:
-        if (intervalText)
-            result.intervalMs = parseRange(*intervalText, ExchangeWaitMs, CliLimits::MaxIntervalMs, false,
+        if (const auto interval = given.value(IntervalOption))
+            result.intervalMs = parseRange(*interval, PioProtocol::ReplyWaitMs, CliLimits::MaxIntervalMs, false,
                                            QStringLiteral("Ungültiges Intervall: \"%1\" (erlaubt sind ")
-                                               + QString::number(ExchangeWaitMs) + QStringLiteral(" bis ")
+                                               + QString::number(PioProtocol::ReplyWaitMs) + QStringLiteral(" bis ")
                                                + QString::number(CliLimits::MaxIntervalMs)
                                                + QStringLiteral(" ms; ein Austausch dauert ")
-                                               + QString::number(ExchangeWaitMs) + QStringLiteral(" ms)"));
+                                               + QString::number(PioProtocol::ReplyWaitMs) + QStringLiteral(" ms)"));
         break;
     default:
         break;
     }
     if (positional.size() > wanted)
-        throw usage(QStringLiteral("Unerwartetes Argument: %1").arg(positional.at(wanted)));
+        throw unexpectedArgument(positional.at(wanted));
     return result;
 }
 
 QString cliHelpText(CliCommand command)
 {
-    const QString common = QStringLiteral(
-        "  --port PORT   Die serielle Schnittstelle: eine Nummer von 1 bis 255 (3 ist /dev/ttyS2)\n"
-        "                oder der Name eines Geräts (/dev/ttyUSB0, /dev/serial/by-id/…); sonst 3.\n"
-        "  --log DATEI   Hängt jedes Ereignis des Austauschs als eine Zeile an DATEI an.\n"
-        "  --json        Das Ergebnis als JSON, ein Objekt je Zeile.\n"
-        "  -h, --help    Zeigt diese Hilfe.\n");
-    switch (command) {
-    case CliCommand::None:
-        return QStringLiteral(
-                   "Aufruf: velunka-cli BEFEHL [Optionen]\n"
-                   "Die PIO-Platine an einer seriellen Schnittstelle, aus Skripten bedient.\n\n"
-                   "Befehle:\n"
-                   "  read                  Liest die Eingänge einmal.\n"
-                   "  pulse KANAL [--hold MS]  Schaltet den Ausgang KANAL ein und nach MS ms wieder aus.\n"
-                   "  send B C D            Sendet eine Anfrage mit diesen Datenbytes.\n"
-                   "  watch [--interval MS] Liest die Eingänge immer wieder und zeigt jede Änderung.\n"
-                   "  ports                 Zeigt die seriellen Schnittstellen des Systems.\n\n"
-                   "Optionen aller Befehle:\n")
-            + common
-            + QStringLiteral("  --version     Zeigt Programmname und Version.\n\n"
-                             "velunka-cli BEFEHL --help zeigt die Hilfe eines Befehls.\n\n"
-                             "Rückgabewerte:\n"
-                             "  0    erledigt\n"
-                             "  2    falscher Aufruf (Befehl, Kanal, Datenbyte, Haltezeit, Schnittstelle)\n"
-                             "  3    die Platine ist nicht erreichbar (die Schnittstelle lässt sich nicht öffnen)\n"
-                             "  4    Fehler auf der Leitung oder eine zu kurze Antwort\n"
-                             "  130  durch SIGINT unterbrochen, 143 durch SIGTERM\n");
-    case CliCommand::Read:
-        return QStringLiteral(
-                   "Aufruf: velunka-cli read [Optionen]\n"
-                   "Ein Austausch mit den Datenbytes 0, 0, 0, wie die Aktualisierung des Panels. Zeigt die\n"
-                   "Eingangsbytes von B, C und D hexadezimal und die Namen der gesetzten Kanäle. Eine Antwort\n"
-                   "mit weniger als 3 Bytes ist ein Fehler (Rückgabewert 4).\n"
-                   "JSON: {\"B\": Zahl, \"C\": Zahl, \"D\": Zahl, \"set\": [Kanäle], \"reply\": \"Antwort hexadezimal\"}\n\n"
-                   "Optionen:\n")
-            + common;
-    case CliCommand::Pulse:
-        return QStringLiteral(
-                   "Aufruf: velunka-cli pulse KANAL [--hold MS] [Optionen]\n"
-                   "Schaltet den Ausgang KANAL (B5, C4, C5, D2 oder D3) mit der Anfrage des Panels ein, hält\n"
-                   "ihn MS Millisekunden ab dieser Anfrage (mindestens so lange, wie die Antwort braucht)\n"
-                   "und schaltet ihn wieder aus. Zeigt beide Antworten. Die Aus-Anfrage geht immer hinaus,\n"
-                   "sobald die Ein-Anfrage hinaus ist: auch nach einer fehlerhaften ersten Antwort und bei\n"
-                   "SIGINT oder SIGTERM während des Haltens. Eine Antwort mit weniger als 8 Bytes ist ein\n"
-                   "Fehler (Rückgabewert 4).\n"
-                   "JSON: {\"channel\": Kanal, \"hold\": MS, \"on_reply\": \"…\", \"off_reply\": \"…\"}\n\n"
-                   "Optionen:\n"
-                   "  --hold MS     Haltezeit in Millisekunden, 0 bis 60000 (sonst 500).\n")
-            + common;
-    case CliCommand::Send:
-        return QStringLiteral(
-                   "Aufruf: velunka-cli send B C D [Optionen]\n"
-                   "Sendet eine Anfrage mit den Datenbytes B, C und D (je 0 bis 255, dezimal oder mit 0x\n"
-                   "hexadezimal) und zeigt die Antwort. Die Ausgänge bleiben danach so, wie gesendet:\n"
-                   "send 0 0 0 schaltet alles wieder aus. Eine Antwort mit weniger als 8 Bytes ist ein\n"
-                   "Fehler (Rückgabewert 4).\n"
-                   "JSON: {\"sent\": [B, C, D], \"B\": Zahl, \"C\": Zahl, \"D\": Zahl, \"set\": [Kanäle], \"reply\": \"…\"}\n\n"
-                   "Optionen:\n")
-            + common;
-    case CliCommand::Watch:
-        return QStringLiteral(
-                   "Aufruf: velunka-cli watch [--interval MS] [Optionen]\n"
-                   "Liest die Eingänge immer wieder und zeigt eine Zeile mit der Ortszeit, sobald sie sich\n"
-                   "ändern (die erste Abfrage immer). Läuft, bis SIGINT (Strg+C) oder SIGTERM kommt.\n"
-                   "Zu kurze Antworten werden gezählt und auf stderr gemeldet; das Lesen geht weiter.\n"
-                   "Verschwindet das Gerät und kommt es nicht binnen 5 Sekunden zurück, endet watch mit 3.\n"
-                   "JSON: je Änderung eine Zeile {\"time\": \"…\", \"B\": …, \"C\": …, \"D\": …, \"set\": […], \"reply\": \"…\"}\n\n"
-                   "Optionen:\n"
-                   "  --interval MS Abstand der Abfragen in Millisekunden, 100 bis 3600000 (sonst 200);\n"
-                   "                schneller als ein Austausch (100 ms) geht es nicht.\n")
-            + common;
-    case CliCommand::Ports:
-        return QStringLiteral(
-                   "Aufruf: velunka-cli ports [Optionen]\n"
-                   "Zeigt die seriellen Schnittstellen des Systems, wie velunka --list-ports.\n"
-                   "JSON: {\"ports\": [{\"device\": …, \"description\": …, \"manufacturer\": …, \"serialNumber\": …,\n"
-                   "       \"vendorId\": …, \"productId\": …}]}\n\n"
-                   "Optionen:\n")
-            + common;
+    if (command != CliCommand::None) {
+        const CommandSpec &spec = specOf(command);
+        return QStringLiteral("Aufruf: %1 %2 [Optionen]\n").arg(QLatin1String(CliProgram), synopsis(spec))
+            + spec.description + QStringLiteral("\n\nOptionen:\n") + optionsHelp(spec.ownOptions + commonOptions);
     }
-    return {};
+    QString commands;
+    for (const CommandSpec &spec : commandTable()) {
+        const QString label = QStringLiteral("  ") + synopsis(spec);
+        commands += label.leftJustified(std::max<qsizetype>(24, label.size() + 1)) + spec.summary + u'\n';
+    }
+    QString statuses;
+    for (const ExitStatusMeaning &meaning : cliExitStatuses())
+        statuses += QStringLiteral("  %1").arg(meaning.status).leftJustified(7) + meaning.meaning + u'\n';
+    return QStringLiteral("Aufruf: %1 BEFEHL [Optionen]\n"
+                          "Die PIO-Platine an einer seriellen Schnittstelle, aus Skripten bedient.\n\n"
+                          "Befehle:\n")
+               .arg(QLatin1String(CliProgram))
+        + commands + QStringLiteral("\nOptionen aller Befehle:\n")
+        + optionsHelp(commonOptions + QList<OptionSpec>{SharedOption::Version})
+        + QStringLiteral("\n%1 BEFEHL --help zeigt die Hilfe eines Befehls.\n\nRückgabewerte:\n").arg(QLatin1String(CliProgram))
+        + statuses;
 }

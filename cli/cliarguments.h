@@ -1,8 +1,10 @@
 // velunka-cli's command line: which command, on which port, with which log and output form, and
-// the command's own values. Bad values are raised as PanelError 380, like a bad port.
+// the command's own values; the commands' table, from which the parser and the help are made.
+// Bad values are raised as usage errors, read with the options both programs share.
 #pragma once
 
 #include "portchoice.h"
+#include "programoptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,6 +13,15 @@
 #include <optional>
 
 enum class CliCommand { None, Read, Pulse, Send, Watch, Ports };
+
+namespace CliLimits {
+inline constexpr int DefaultHoldMs = 500;
+inline constexpr int MaxHoldMs = 60000;
+inline constexpr int DefaultIntervalMs = 200;
+inline constexpr int MaxIntervalMs = 3600000;
+// How long watch keeps trying to reopen a device that went away.
+inline constexpr int ReconnectWithinMs = 5000;
+}
 
 struct CliArguments
 {
@@ -21,22 +32,15 @@ struct CliArguments
     QString logFile;                // empty: no log
     bool json = false;
     QString channel;                // pulse
-    int holdMs = 500;               // pulse
+    int holdMs = CliLimits::DefaultHoldMs;
     std::array<std::uint8_t, 3> data{}; // send: B, C, D
-    int intervalMs = 200;           // watch
+    int intervalMs = CliLimits::DefaultIntervalMs;
 };
-
-namespace CliLimits {
-inline constexpr int DefaultHoldMs = 500;
-inline constexpr int MaxHoldMs = 60000;
-inline constexpr int DefaultIntervalMs = 200;
-inline constexpr int MaxIntervalMs = 3600000;
-}
 
 inline constexpr const char *CliProgram = "velunka-cli";
 
-// The arguments without the program's name. Raises PanelError 380 with the German reason for
-// an unknown command, option or channel and for any value out of range.
+// The arguments without the program's name. Raises a usage error with the German reason for an
+// unknown command, option or channel and for any value out of range.
 CliArguments parseCliArguments(const QStringList &arguments);
 
 // The help text of the program (CliCommand::None) or of one command.

@@ -18,12 +18,6 @@
 #include <optional>
 
 namespace {
-// What the panel shows of a pulse's reply is 15 elements, 8 received bytes; send writes the
-// same kind of request and gets the same reply.
-constexpr int FullReplyBytes = 8;
-// The inputs of B, C and D.
-constexpr int InputReplyBytes = 3;
-
 QString signalName(int signalNumber)
 {
     switch (signalNumber) {
@@ -144,7 +138,7 @@ bool CliSession::holdUntil(const QElapsedTimer &since, int ms)
 int CliSession::runRead()
 {
     m_link.setOpen(true);
-    const BoardInputsSeen inputs = decodeReply(exchange(m_link, PioRequest(0, 0, 0)));
+    const BoardInputsSeen inputs = decodeReply(exchange(m_link, PioRequest::allOff()));
     if (stopRequested())
         return interrupted();
     print(m_arguments.json ? CliOutput::inputsJson(inputs) : CliOutput::inputsLine(inputs));
@@ -156,7 +150,7 @@ int CliSession::runSend()
     const auto &data = m_arguments.data;
     m_link.setOpen(true);
     const PioReply reply = exchange(m_link, PioRequest(data[0], data[1], data[2]));
-    requireReplyBytes(receivedBytes(reply), FullReplyBytes);
+    reply.requireReceivedBytes(PioProtocol::FullReplyBytes);
     const BoardInputsSeen inputs = decodeReply(reply);
     if (stopRequested())
         return interrupted();
@@ -178,8 +172,9 @@ int CliSession::runPulse()
     std::optional<PanelError> failure;
     std::optional<QByteArray> onReply;
     try {
-        onReply = receivedBytes(exchange(m_link, onRequest(command)));
-        requireReplyBytes(*onReply, FullReplyBytes);
+        const PioReply reply = exchange(m_link, onRequest(command));
+        onReply = reply.receivedBytes();
+        reply.requireReceivedBytes(PioProtocol::FullReplyBytes);
     } catch (const PanelError &error) {
         failure = error;
     }
@@ -191,8 +186,9 @@ int CliSession::runPulse()
         holdUntil(sinceOn, m_arguments.holdMs);
     std::optional<QByteArray> offReply;
     try {
-        offReply = receivedBytes(exchange(m_link, offRequest()));
-        requireReplyBytes(*offReply, FullReplyBytes);
+        const PioReply reply = exchange(m_link, PioRequest::allOff());
+        offReply = reply.receivedBytes();
+        reply.requireReceivedBytes(PioProtocol::FullReplyBytes);
     } catch (const PanelError &error) {
         if (!failure)
             failure = error;
@@ -228,7 +224,7 @@ int CliSession::runWatch()
 
     const auto poll = [&] {
         try {
-            const BoardInputsSeen inputs = decodeReply(exchange(m_link, PioRequest(0, 0, 0)));
+            const BoardInputsSeen inputs = decodeReply(exchange(m_link, PioRequest::allOff()));
             if (lostSince.isValid()) {
                 printMessage(QStringLiteral("Die Verbindung zu %1 steht wieder.").arg(m_link.deviceName()));
                 lostSince.invalidate();
@@ -239,7 +235,7 @@ int CliSession::runWatch()
             }
             last = inputs;
         } catch (const PanelError &error) {
-            if (error.number() == PanelErrorNumber::SubscriptOutOfRange) {
+            if (error.kind() == ErrorKind::ReplyTooShort) {
                 ++shortReplies;
                 failed(error);
                 printMessage(QStringLiteral("Fehlgeschlagene Abfragen bisher: %1; watch liest weiter.").arg(shortReplies));
@@ -252,8 +248,8 @@ int CliSession::runWatch()
                 lostSince.start();
                 failed(error);
                 printMessage(QStringLiteral("Die Verbindung ist weg; watch versucht %1 s lang, sie wieder zu öffnen.")
-                                 .arg(ReconnectWithinMs / 1000));
-            } else if (lostSince.elapsed() >= ReconnectWithinMs) {
+                                 .arg(CliLimits::ReconnectWithinMs / 1000));
+            } else if (lostSince.elapsed() >= CliLimits::ReconnectWithinMs) {
                 failed(error);
                 printMessage(QStringLiteral("Das Gerät ist nicht zurückgekommen."));
                 loop.exit(CliExit::Unreachable);

@@ -23,9 +23,6 @@ public:
     bool openLog(const QString &commandText);
     int run();
 
-    // How long watch keeps trying to reopen a device that went away.
-    static constexpr int ReconnectWithinMs = 5000;
-
 private:
     int runRead();
     int runPulse();

@@ -1,23 +1,32 @@
-// The one place where velunka-cli turns a PanelError into words on stderr and into its exit
-// status, so that every command fails the same way.
+// velunka-cli's exit statuses and the one place where an error becomes words on stderr and a
+// status, by its kind, so that every command fails the same way.
 #pragma once
 
 #include "panelerror.h"
+#include "programoptions.h"
 
-#include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace CliExit {
-inline constexpr int Done = 0;
-inline constexpr int Usage = 2;
+inline constexpr int Done = ExitStatus::Done;
+inline constexpr int Usage = ExitStatus::Usage;
 inline constexpr int Unreachable = 3;
 inline constexpr int LinkFailure = 4;
-// A stop signal ends the program with 128 plus its number, as a shell reports it: 130, 143.
-inline constexpr int interruptedBy(int signalNumber) { return 128 + signalNumber; }
+inline constexpr int interruptedBy(int signalNumber) { return ExitStatus::interruptedBy(signalNumber); }
 }
 
-// 380 (a bad value) is a usage error, 8002 (the port can't be opened) an unreachable board,
-// anything else (a failed write or read, a reply too short) a link failure.
+struct ExitStatusMeaning
+{
+    QString status; // "130" or "0"
+    QString meaning;
+};
+
+// For the help: each status and what it means.
+const QList<ExitStatusMeaning> &cliExitStatuses();
+
+// A usage error ends with 2, a board that can't be reached with 3, a failure on the open line or
+// a reply too short with 4.
 int exitStatusFor(const PanelError &error);
 
 // "velunka-cli: …" with the error number where it helps the user, ending in a newline; for a
@@ -26,6 +35,3 @@ QString failureText(const PanelError &error);
 
 // Writes failureText to stderr.
 void reportFailure(const PanelError &error);
-
-// Error 9 with the bytes that did arrive, when a reply has fewer than the needed ones.
-void requireReplyBytes(const QByteArray &received, int needed);

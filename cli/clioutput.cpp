@@ -1,11 +1,9 @@
 #include "clioutput.h"
 
 #include "channels.h"
-#include "clifailure.h"
 #include "exchangelog.h"
 #include "inputrefresh.h"
-#include "panelerror.h"
-#include "pioexchange.h"
+#include "pioprotocol.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,24 +30,16 @@ QString compact(const QJsonObject &object)
 }
 } // namespace
 
-QByteArray receivedBytes(const PioReply &reply)
-{
-    QByteArray bytes;
-    for (qsizetype index = 0; index < reply.size(); index += 2)
-        bytes.append(char(reply.at(index)));
-    return bytes;
-}
-
 BoardInputsSeen decodeReply(const PioReply &reply)
 {
     BoardInputsSeen seen;
-    seen.reply = receivedBytes(reply);
-    requireReplyBytes(seen.reply, 3);
+    seen.reply = reply.receivedBytes();
+    reply.requireReceivedBytes(PioProtocol::InputReplyBytes);
     ChannelState state;
     decodeInputs(reply, state);
-    seen.b = reply.at(replyElementOfPort('B'));
-    seen.c = reply.at(replyElementOfPort('C'));
-    seen.d = reply.at(replyElementOfPort('D'));
+    seen.b = reply.at(PioProtocol::inputElementOf('B'));
+    seen.c = reply.at(PioProtocol::inputElementOf('C'));
+    seen.d = reply.at(PioProtocol::inputElementOf('D'));
     for (const Channel &channel : channelTable)
         if (state.flag(channelIndex(channel)) == 1)
             seen.set << QString::fromLatin1(channel.name);

@@ -14,9 +14,6 @@
 
 class PioReply;
 
-// The bytes the board sent, back out of the panel's text-mode reply elements (the even ones).
-QByteArray receivedBytes(const PioReply &reply);
-
 // A reply decoded the way the panel's refresh decodes it.
 struct BoardInputsSeen
 {
@@ -29,7 +26,7 @@ struct BoardInputsSeen
     bool sameInputs(const BoardInputsSeen &other) const { return b == other.b && c == other.c && d == other.d; }
 };
 
-// Raises PanelError 9 (with the bytes that did arrive) for a reply of fewer than three bytes.
+// Raises error 9 (with the bytes that did arrive) for a reply without the three input bytes.
 BoardInputsSeen decodeReply(const PioReply &reply);
 
 namespace CliOutput {

@@ -6,11 +6,6 @@
 
 #include <QThread>
 
-int replyElementOfPort(char port)
-{
-    return port == 'B' ? 0 : port == 'C' ? 2 : 4;
-}
-
 void decodeInputs(const PioReply &reply, ChannelState &state)
 {
     // The channel table runs port by port, so each element is read once, in the order B, C, D.
@@ -19,7 +14,7 @@ void decodeInputs(const PioReply &reply, ChannelState &state)
     for (const Channel &channel : channelTable) {
         if (channel.port != currentPort) {
             currentPort = channel.port;
-            inputs = reply.at(replyElementOfPort(channel.port));
+            inputs = reply.at(PioProtocol::inputElementOf(channel.port));
         }
         state.setFlag(channelIndex(channel), (inputs & channel.mask()) != 0);
     }
@@ -28,7 +23,7 @@ void decodeInputs(const PioReply &reply, ChannelState &state)
 void runInputRefresh(SerialLink &link, PanelView &view)
 {
     ChannelState state;
-    const PioReply reply = exchange(link, PioRequest(0, 0, 0));
+    const PioReply reply = exchange(link, PioRequest::allOff());
     for (const Channel &channel : channelTable)
         view.showLightFace(channelIndex(channel));
     QThread::msleep(RefreshSettleMs);

@@ -21,9 +21,6 @@ private:
     std::array<std::int16_t, 17> m_flags{};
 };
 
-// Which reply element carries a port's inputs.
-int replyElementOfPort(char port);
-
 // Reads elements 0, 2 and 4 (ports B, C and D), in that order, into the flags. A reply too
 // short raises error 9 at the first element it lacks; the flags set before it stay in state.
 void decodeInputs(const PioReply &reply, ChannelState &state);

@@ -1,9 +1,12 @@
 #include "pulsecommands.h"
 
+#include "channels.h"
 #include "panelview.h"
 #include "panelerror.h"
 #include "pioexchange.h"
 #include "seriallink.h"
+
+#include <QStringList>
 
 std::optional<PulseCommand> pulseCommandFor(const QString &channel)
 {
@@ -13,22 +16,28 @@ std::optional<PulseCommand> pulseCommandFor(const QString &channel)
     return std::nullopt;
 }
 
-std::optional<PulseCommand> pulseSwitchedOnBy(const QByteArray &request)
-{
-    for (const PulseCommand &command : pulseTable)
-        if (onRequest(command).bytes() == request)
-            return command;
-    return std::nullopt;
-}
-
 PioRequest onRequest(const PulseCommand &command)
 {
     return PioRequest(command.dataB, command.dataC, command.dataD);
 }
 
-PioRequest offRequest()
+QString outputsMayBeOnWarning(const QByteArray &lastRequest)
 {
-    return PioRequest(0, 0, 0);
+    if (!outputsMayBeOn(lastRequest))
+        return {};
+    // Bits that no channel stands for (bit 7 of port D, which every on-request sets) are named
+    // only where no channel's bit is set.
+    const PioRequest request = *PioRequest::fromBytes(lastRequest);
+    QStringList names;
+    for (const Channel &channel : channelTable)
+        if (request.dataByte(channel.port) & channel.mask())
+            names << QString::fromLatin1(channel.name);
+    if (names.isEmpty())
+        return QStringLiteral("Ausgänge möglicherweise noch eingeschaltet (Datenbytes %1)")
+            .arg(hexBytes(request.dataBytes()));
+    if (names.size() == 1)
+        return QStringLiteral("Ausgang %1 ist möglicherweise noch eingeschaltet").arg(names.first());
+    return QStringLiteral("Ausgänge %1 sind möglicherweise noch eingeschaltet").arg(names.join(QStringLiteral(", ")));
 }
 
 void showReplyBytes(const PioReply &reply, PanelView &view)
@@ -39,17 +48,17 @@ void showReplyBytes(const PioReply &reply, PanelView &view)
 void runPulse(const PulseCommand &command, SerialLink &link, PanelView &view)
 {
     showReplyBytes(exchange(link, onRequest(command)), view);
-    showReplyBytes(exchange(link, offRequest()), view);
+    showReplyBytes(exchange(link, PioRequest::allOff()), view);
     view.inform(QString::fromUtf8(command.confirmation));
 }
 
 void switchOffAndClose(SerialLink &link)
 {
-    if (pulseSwitchedOnBy(link.lastRequest())) {
+    if (outputsMayBeOn(link.lastRequest())) {
         // One try: a board that has gone must not hold the program's end.
         try {
             link.setOpen(true);
-            link.writeOutput(offRequest().bytes());
+            link.writeOutput(PioRequest::allOff().bytes());
         } catch (const PanelError &) {
         }
     }

@@ -33,17 +33,16 @@ inline constexpr std::array<PulseCommand, 5> pulseTable{{
 
 std::optional<PulseCommand> pulseCommandFor(const QString &channel);
 
-// The pulse whose on-request this is, if any: after it reached the board, that output is on
-// until a request with the data bytes 0, 0, 0 follows.
-std::optional<PulseCommand> pulseSwitchedOnBy(const QByteArray &request);
-
 PioRequest onRequest(const PulseCommand &command);
-PioRequest offRequest();
+
+// After a request that may have left outputs on, the warning that names them: "Ausgang B5 ist
+// möglicherweise noch eingeschaltet" for a pulse's on-request; empty after an all-off request.
+QString outputsMayBeOnWarning(const QByteArray &lastRequest);
 
 // Shows elements 0 to 14 of the reply; error 9 and no box if the reply is shorter.
 void showReplyBytes(const PioReply &reply, PanelView &view);
 
-// Where the last request that reached the board was a pulse's on-request, sends the off-request
+// Where the last request that reached the board may have left outputs on, sends the all-off request
 // once (opening the port for it if need be, never waiting for a reply), then closes the port.
 // For a program that is about to end: it raises nothing.
 void switchOffAndClose(SerialLink &link);

@@ -3,25 +3,10 @@
 #include <cstdio>
 
 #include "commevents.h"
-#include "pioexchange.h"
+#include "pioprotocol.h"
 #include "seriallink.h"
 
 #include <QDateTime>
-
-namespace {
-// The data bytes of ports B, C and D follow the four fixed bytes of a request.
-bool isPioRequest(const QByteArray &bytes)
-{
-    return bytes.size() == PioRequest::Size && std::uint8_t(bytes[0]) == PioRequest::LeadByte
-        && std::uint8_t(bytes[1]) == PioRequest::FixedByteB && std::uint8_t(bytes[2]) == PioRequest::FixedByteC
-        && std::uint8_t(bytes[3]) == PioRequest::FixedByteD;
-}
-
-bool switchesAllOff(const QByteArray &bytes)
-{
-    return bytes[4] == 0 && bytes[5] == 0 && bytes[6] == 0;
-}
-} // namespace
 
 ExchangeLog::ExchangeLog(QObject *parent) : QObject(parent) {}
 
@@ -71,13 +56,11 @@ void ExchangeLog::errorReported(std::int32_t number, const QString &text)
 void ExchangeLog::logRequest(const QByteArray &bytes)
 {
     QString event = QStringLiteral("Anfrage: %1").arg(hexBytes(bytes));
-    if (isPioRequest(bytes)) {
-        if (!switchesAllOff(bytes)) {
-            m_sinceSwitchedOn.start();
-        } else if (m_sinceSwitchedOn.isValid()) {
-            event += QStringLiteral(" (schaltet aus, nach %1 ms)").arg(m_sinceSwitchedOn.elapsed());
-            m_sinceSwitchedOn.invalidate();
-        }
+    if (outputsMayBeOn(bytes)) {
+        m_sinceSwitchedOn.start();
+    } else if (PioRequest::fromBytes(bytes) && m_sinceSwitchedOn.isValid()) {
+        event += QStringLiteral(" (schaltet aus, nach %1 ms)").arg(m_sinceSwitchedOn.elapsed());
+        m_sinceSwitchedOn.invalidate();
     }
     note(event);
 }

@@ -50,7 +50,7 @@ private:
     QFile m_file;
     QString m_errorText;
     QString m_stopReason;
-    // Since the last request that switched an output on: a pulse lasts until the next request
-    // with all data bytes 0 reaches the board.
+    // Since the last request that left outputs on: they stay on until a request with all data
+    // bytes 0 reaches the board.
     QElapsedTimer m_sinceSwitchedOn;
 };

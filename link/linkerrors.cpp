@@ -33,14 +33,14 @@ namespace LinkError {
 
 PanelError invalidPortNumber(int port)
 {
-    return PanelError(LinkErrorNumber::InvalidValue,
+    return PanelError(ErrorKind::Usage, LinkErrorNumber::InvalidValue,
                       QStringLiteral("Ungültige Schnittstellennummer: %1 (erlaubt sind 1 bis 255)")
                           .arg(port));
 }
 
 PanelError invalidPortName(const QString &text)
 {
-    return PanelError(LinkErrorNumber::InvalidValue,
+    return PanelError(ErrorKind::Usage, LinkErrorNumber::InvalidValue,
                       QStringLiteral("Ungültige Schnittstelle: \"%1\" (erlaubt sind die Nummern 1 bis 255 "
                                      "oder der Name eines Geräts)")
                           .arg(text));
@@ -48,24 +48,24 @@ PanelError invalidPortName(const QString &text)
 
 PanelError invalidLineSettings(const QString &text, const QString &reason)
 {
-    return PanelError(LinkErrorNumber::InvalidValue,
+    return PanelError(ErrorKind::Usage, LinkErrorNumber::InvalidValue,
                       QStringLiteral("Ungültige Leitungseinstellung \"%1\": %2").arg(text, reason));
 }
 
 PanelError openFailed(const QString &text)
 {
-    return PanelError(LinkErrorNumber::OpenFailed, text);
+    return PanelError(ErrorKind::NotReachable, LinkErrorNumber::OpenFailed, text);
 }
 
 PanelError portNotOpen()
 {
-    return PanelError(LinkErrorNumber::PortNotOpen,
+    return PanelError(ErrorKind::LineFailure, LinkErrorNumber::PortNotOpen,
                       QStringLiteral("Die serielle Schnittstelle ist nicht geöffnet."));
 }
 
 PanelError readFailed(const QString &device)
 {
-    return PanelError(LinkErrorNumber::ReadFailed,
+    return PanelError(ErrorKind::LineFailure, LinkErrorNumber::ReadFailed,
                       QStringLiteral("Lesen vom Gerät %1 ist fehlgeschlagen; die Verbindung ist "
                                      "unterbrochen.")
                           .arg(device));
@@ -73,7 +73,7 @@ PanelError readFailed(const QString &device)
 
 PanelError writeFailed(const QString &device)
 {
-    return PanelError(LinkErrorNumber::WriteFailed,
+    return PanelError(ErrorKind::LineFailure, LinkErrorNumber::WriteFailed,
                       QStringLiteral("Schreiben auf das Gerät %1 ist fehlgeschlagen; die "
                                      "Verbindung ist unterbrochen.")
                           .arg(device));

@@ -1,25 +1,37 @@
-// The one error type of the panel: a number and a German description, raised by the link,
-// the exchange and the commands, and turned into words for the operator by the window alone.
+// The one error type of the panel and velunka-cli: a number and a German description, raised by
+// the link, the exchange, the commands and the command lines, with the kind of failure it is. The
+// panel turns number and description into its boxes; velunka-cli turns the kind into its exit
+// status.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <exception>
 
+enum class ErrorKind {
+    Usage,         // a bad value given by the user: an option, a port, a line format
+    NotReachable,  // the port can't be opened
+    LineFailure,   // the open line failed: a write, a read, the device gone
+    ReplyTooShort, // the board's reply lacks bytes that were needed
+    Internal,      // anything else
+};
+
 class PanelError : public std::exception
 {
 public:
-    PanelError(std::int32_t number, QString description)
-        : m_number(number), m_description(std::move(description)),
-          m_what(m_description.toUtf8())
+    PanelError(ErrorKind kind, std::int32_t number, QString description)
+        : m_kind(kind), m_number(number), m_description(std::move(description)), m_what(m_description.toUtf8())
     {
     }
 
+    ErrorKind kind() const noexcept { return m_kind; }
     std::int32_t number() const noexcept { return m_number; }
     const QString &description() const noexcept { return m_description; }
     const char *what() const noexcept override { return m_what.constData(); }
 
 private:
+    ErrorKind m_kind;
     std::int32_t m_number;
     QString m_description;
     QByteArray m_what;
@@ -31,4 +43,8 @@ inline constexpr std::int32_t SubscriptOutOfRange = 9;
 inline constexpr std::int32_t Internal = 51;
 }
 
+// Error 9, as the panel reads a reply element the reply lacks.
 PanelError subscriptOutOfRange(qsizetype index, qsizetype size);
+// Error 9, as velunka-cli needs bytes of the board's reply that did not come.
+PanelError replyTooShort(const QByteArray &received, qsizetype needed);
+PanelError internalError(const QString &what);

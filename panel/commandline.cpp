@@ -1,102 +1,62 @@
 #include "commandline.h"
 
-#include "panelerror.h"
+#include "programoptions.h"
 #include "velunkaversion.h"
-
-#include <QCommandLineParser>
 
 namespace {
 const QString Program = QStringLiteral(VELUNKA_PROGRAM);
 
-CommandLine usageError(const QString &text)
+const OptionSpec ListPortsOption{QStringLiteral("list-ports"), {}, {},
+                                 QStringLiteral("Zeigt die seriellen Schnittstellen des Systems.")};
+
+const std::array<OptionSpec, 5> &panelOptions()
 {
-    CommandLine result;
-    result.action = CommandLine::Action::UsageError;
-    result.text = text;
-    return result;
+    static const std::array<OptionSpec, 5> options{
+        SharedOption::Help,
+        SharedOption::Version,
+        SharedOption::Port.withMoreHelp(QStringLiteral("Ohne die Option gilt die zuletzt im Fenster gewählte, sonst 3.")),
+        SharedOption::Log,
+        ListPortsOption,
+    };
+    return options;
 }
 
-// QCommandLineParser's own messages are English; the panel speaks German. An option lacks its
-// value only at the end of the line: anywhere else the next argument is its value.
-QString missingValueText(const QStringList &arguments, const QStringList &takingValue)
+QString helpText()
 {
-    const QString last = arguments.size() > 1 ? arguments.last() : QString();
-    for (const QString &name : takingValue)
-        if (last == QStringLiteral("--") + name || last == QStringLiteral("-") + name)
-            return QStringLiteral("Die Option --%1 braucht einen Wert.").arg(name);
-    return QStringLiteral("Die Befehlszeile ist unvollständig.");
+    return QStringLiteral("Aufruf: %1 [Optionen]\n"
+                          "Testpanel für die PIO-Platine an einer seriellen Schnittstelle.\n\n"
+                          "Optionen:\n")
+               .arg(Program)
+        + optionsHelp(panelOptions());
 }
 } // namespace
 
 CommandLine parseCommandLine(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Testpanel für die PIO-Platine an einer seriellen Schnittstelle."));
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Zeigt diese Hilfe."));
-    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Zeigt Programmname und Version."));
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Die serielle Schnittstelle: eine Nummer von 1 bis 255 "
-                                                 "(3 ist /dev/ttyS2) oder der Name eines Geräts "
-                                                 "(/dev/ttyUSB0, /dev/serial/by-id/…). Ohne die Option gilt "
-                                                 "die zuletzt im Fenster gewählte, sonst 3."),
-                                  QStringLiteral("PORT"));
-    const QCommandLineOption log(QStringLiteral("log"),
-                                 QStringLiteral("Hängt jedes Ereignis des Austauschs mit der Platine als "
-                                                "eine Zeile an DATEI an."),
-                                 QStringLiteral("DATEI"));
-    const QCommandLineOption listPorts(QStringLiteral("list-ports"),
-                                       QStringLiteral("Zeigt die seriellen Schnittstellen des Systems."));
-    for (const QCommandLineOption &option : {help, version, port, log, listPorts})
-        parser.addOption(option);
-
-    if (!parser.parse(arguments)) {
-        if (!parser.unknownOptionNames().isEmpty())
-        {
-            const QString name = parser.unknownOptionNames().first();
-            return usageError(QStringLiteral("Unbekannte Option: %1%2").arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
-        }
-        return usageError(missingValueText(arguments, {QStringLiteral("port"), QStringLiteral("log")}));
-    }
-    if (!parser.positionalArguments().isEmpty())
-        return usageError(QStringLiteral("Unerwartetes Argument: %1").arg(parser.positionalArguments().first()));
-    for (const QCommandLineOption &single : {port, log})
-        if (parser.values(single).size() > 1)
-            return usageError(QStringLiteral("Die Option --%1 ist mehrfach angegeben.").arg(single.names().last()));
-
     CommandLine result;
-    if (parser.isSet(help)) {
-        result.action = CommandLine::Action::ShowHelp;
-        QString text = parser.helpText();
-        // The first line names the program as Qt knows it, or "<executable_name>" before any
-        // application object exists.
-        text = QStringLiteral("Aufruf: %1 [Optionen]").arg(Program) + text.mid(text.indexOf(QLatin1Char('\n')));
-        text.replace(QStringLiteral("Options:"), QStringLiteral("Optionen:"));
-        result.text = text;
-        return result;
-    }
-    if (parser.isSet(version)) {
-        result.action = CommandLine::Action::ShowVersion;
-        result.text = Program + QLatin1Char(' ') + QStringLiteral(VELUNKA_VERSION);
-        return result;
-    }
-    if (parser.isSet(listPorts)) {
-        result.action = CommandLine::Action::ListPorts;
-        return result;
-    }
-    if (parser.isSet(port)) {
-        try {
-            result.port = parsePortChoice(parser.value(port));
-        } catch (const PanelError &error) {
-            return usageError(error.description());
+    try {
+        const ProgramOptions options(arguments.mid(1), panelOptions());
+        if (options.isSet(SharedOption::Help)) {
+            result.action = CommandLine::Action::ShowHelp;
+            result.text = helpText();
+            return result;
         }
-    }
-    if (parser.isSet(log)) {
-        result.logFile = parser.value(log);
-        if (result.logFile.isEmpty())
-            return usageError(QStringLiteral("Die Option --log braucht einen Dateinamen."));
+        if (options.isSet(SharedOption::Version)) {
+            result.action = CommandLine::Action::ShowVersion;
+            result.text = Program + QLatin1Char(' ') + QStringLiteral(VELUNKA_VERSION) + u'\n';
+            return result;
+        }
+        if (!options.positional().isEmpty())
+            throw unexpectedArgument(options.positional().first());
+        if (options.isSet(ListPortsOption)) {
+            result.action = CommandLine::Action::ListPorts;
+            return result;
+        }
+        result.port = options.port();
+        result.logFile = options.logFile();
+    } catch (const PanelError &error) {
+        result.action = CommandLine::Action::UsageError;
+        result.text = error.description();
     }
     return result;
 }
@@ -133,5 +93,5 @@ QStringList withoutToolkitOptions(const QStringList &rawArguments)
 
 QString usageErrorText(const CommandLine &commandLine)
 {
-    return QStringLiteral("%1: %2\nAufruf: %1 --help zeigt alle Optionen.\n").arg(Program, commandLine.text);
+    return usageErrorText(Program, commandLine.text, QStringLiteral("alle Optionen"));
 }

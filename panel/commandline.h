@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 
 struct CommandLine
@@ -17,8 +18,6 @@ struct CommandLine
     QString logFile;                // empty: no log
     QString text;                   // the help text, or for a usage error the one line that says what is wrong
 };
-
-inline constexpr int UsageErrorExitStatus = 2;
 
 // The arguments as QCoreApplication::arguments() has them, program name first, Qt's own options
 // already taken out.

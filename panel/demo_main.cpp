@@ -4,6 +4,7 @@
 #include "form1.h"
 #include "panelicon.h"
 #include "panelshutdown.h"
+#include "seriallink.h"
 #include "simulatedboard.h"
 
 #include <QApplication>
@@ -34,7 +35,8 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
 
     const QString boardPath = board.portPath();
-    Form1 form([boardPath](int port) { return port == 3 ? boardPath : classicPortDevice(port); });
+    SerialLink link([boardPath](int port) { return port == 3 ? boardPath : classicPortDevice(port); });
+    Form1 form(link);
     PanelShutdown shutdown(form.link());
     form.start();
 

@@ -81,9 +81,7 @@ void runTrapped(SerialLink &link, QWidget *parent, const std::function<void()> &
     } catch (const PanelError &error) {
         reportHandlerError(error, link, parent, reported);
     } catch (const std::exception &error) {
-        reportHandlerError(PanelError(PanelErrorNumber::Internal,
-                                      QStringLiteral("Interner Fehler: %1").arg(QString::fromLocal8Bit(error.what()))),
-                           link, parent, reported);
+        reportHandlerError(internalError(QString::fromLocal8Bit(error.what())), link, parent, reported);
     }
 }
 

@@ -23,9 +23,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-Form1::Form1(PortNamer portNamer, QWidget *parent)
+Form1::Form1(SerialLink &link, QWidget *parent)
     : QWidget(parent),
-      m_link(new SerialLink(std::move(portNamer), this)),
+      m_link(&link),
       m_lightImage(QPixmap::fromImage(lightButtonImage())),
       m_darkImage(QPixmap::fromImage(darkButtonImage()))
 {

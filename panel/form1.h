@@ -5,7 +5,6 @@
 
 #include "panelview.h"
 #include "portchoice.h"
-#include "portnaming.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -27,7 +26,8 @@ class Form1 : public QWidget, public PanelView
     Q_OBJECT
 
 public:
-    explicit Form1(PortNamer portNamer = classicPortDevice, QWidget *parent = nullptr);
+    // The link is made by the program's start-up and must outlive the window.
+    explicit Form1(SerialLink &link, QWidget *parent = nullptr);
     ~Form1() override;
 
     // Start-up: Load (with any message it brings) before the window is first shown, then show it.
@@ -68,7 +68,7 @@ private:
     void askForOtherPort();
     void noteReportedError(std::int32_t number, const QString &text);
 
-    SerialLink *m_link;
+    SerialLink *m_link; // never null
     QPixmap m_lightImage;
     QPixmap m_darkImage;
     std::array<ChannelButton *, 17> m_channelButtons{};

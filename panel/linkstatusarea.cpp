@@ -1,6 +1,6 @@
 #include "linkstatusarea.h"
 
-#include "pioexchange.h"
+#include "pioprotocol.h"
 #include "pulsecommands.h"
 #include "seriallink.h"
 
@@ -88,9 +88,8 @@ void LinkStatusArea::refresh()
         QStringLiteral("Letzte Anfrage: %1").arg(shown(m_link.lastRequest())),
         QStringLiteral("Letzte Antwort: %1").arg(shown(m_link.lastReply())),
     };
-    // The board keeps an output on until a request with all data bytes 0 reaches it.
-    if (const auto pulse = pulseSwitchedOnBy(m_link.lastRequest()); pulse && !m_commandRunning)
-        lines << QStringLiteral("Ausgang %1 ist möglicherweise noch eingeschaltet").arg(QLatin1String(pulse->channel));
+    if (const QString outputsOn = outputsMayBeOnWarning(m_link.lastRequest()); !outputsOn.isEmpty() && !m_commandRunning)
+        lines << outputsOn;
     if (!m_logStopReason.isEmpty())
         lines << QStringLiteral("Protokoll angehalten: %1").arg(m_logStopReason);
     m_text->setText(lines.join(QLatin1Char('\n')));

@@ -6,6 +6,7 @@
 #include "panelicon.h"
 #include "panelshutdown.h"
 #include "portlisting.h"
+#include "programoptions.h"
 #include "seriallink.h"
 #include "velunkaversion.h"
 
@@ -24,14 +25,14 @@ int main(int argc, char *argv[])
     switch (commandLine.action) {
     case CommandLine::Action::UsageError:
         std::fputs(qPrintable(usageErrorText(commandLine)), stderr);
-        return UsageErrorExitStatus;
+        return ExitStatus::Usage;
     case CommandLine::Action::ShowHelp:
     case CommandLine::Action::ShowVersion:
-        std::printf("%s\n", qPrintable(commandLine.text));
-        return 0;
+        std::fputs(qPrintable(commandLine.text), stdout);
+        return ExitStatus::Done;
     case CommandLine::Action::ListPorts:
         std::fputs(qPrintable(serialPortListing(availableSerialPorts())), stdout);
-        return 0;
+        return ExitStatus::Done;
     case CommandLine::Action::RunPanel:
         break;
     }
@@ -39,12 +40,13 @@ int main(int argc, char *argv[])
     ExchangeLog log;
     if (!commandLine.logFile.isEmpty() && !log.open(commandLine.logFile)) {
         std::fprintf(stderr, "%s: %s\n", VELUNKA_PROGRAM, qPrintable(log.errorText()));
-        return UsageErrorExitStatus;
+        return ExitStatus::Usage;
     }
 
     QApplication app(argc, argv);
     QApplication::setWindowIcon(panelIcon());
-    Form1 form;
+    SerialLink link;
+    Form1 form(link);
     if (commandLine.port)
         form.setCommandLinePort(*commandLine.port);
     form.setExchangeLog(&log);

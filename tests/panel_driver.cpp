@@ -5,6 +5,7 @@
 #include "channelbutton.h"
 #include "form1.h"
 #include "panelshutdown.h"
+#include "seriallink.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -20,7 +21,8 @@ int main(int argc, char *argv[])
     }
     const QString device = QString::fromLocal8Bit(argv[1]);
     const QString channel = argc == 3 ? QString::fromLatin1(argv[2]) : QString();
-    Form1 form([device](int) { return device; });
+    SerialLink link([device](int) { return device; });
+    Form1 form(link);
     PanelShutdown shutdown(form.link());
     form.start();
     std::printf("started\n");

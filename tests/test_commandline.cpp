@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(finished.exitStatus, 0);
         QCOMPARE(finished.err, QString());
         QVERIFY2(finished.out.startsWith(QStringLiteral("Aufruf: velunka [Optionen]\n")), qPrintable(finished.out));
-        for (const char *option : {"--port <PORT>", "--log <DATEI>", "--list-ports", "--version", "-h, --help", "Optionen:"})
+        for (const char *option : {"--port PORT", "--log DATEI", "--list-ports", "--version", "-h, --help", "Optionen:"})
             QVERIFY2(finished.out.contains(QLatin1String(option)), option);
         QVERIFY(!finished.out.contains(QStringLiteral("Options:")));
         QVERIFY(!finished.out.contains(QStringLiteral("Displays")));

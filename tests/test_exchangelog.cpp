@@ -73,8 +73,7 @@ class ExchangeLogTest : public QObject
         log = std::make_unique<ExchangeLog>();
         if (!log->open(logPath))
             qFatal("%s", qPrintable(log->errorText()));
-        panel->form = std::make_unique<Form1>(namer ? std::move(namer) : panel->board.portNamer());
-        panel->form->setExchangeLog(log.get());
+        panel->make(std::move(namer)).setExchangeLog(log.get());
         panel->form->start();
         return *panel->form;
     }

@@ -264,7 +264,8 @@ private slots:
         BoxAnswerer answerer;
         Form1 &first = panel->start();
         QVERIFY(first.link().isOpen());
-        Form1 second(panel->board.portNamer());
+        SerialLink secondLink(panel->board.portNamer());
+        Form1 second(secondLink);
         second.start();
         VERIFY_BOXES(answerer, {Offline});
         QVERIFY(!second.link().isOpen());

@@ -75,7 +75,7 @@ private slots:
         QTest::newRow("D 124") << replyWith(0, 0, 124) << QStringList{"D2", "D3", "D4", "D5", "D6"};
         QTest::newRow("D 131") << replyWith(0, 0, 131) << QStringList();
         QTest::newRow("elements 1, 3 and after 4 set") << replyWith(0, 0, 0, 255, 20) << QStringList();
-        QTest::newRow("board's text-mode reply") << PioReply::fromReceivedBytes(QByteArray::fromHex("3F217C0000000000")).bytes()
+        QTest::newRow("board's text-mode reply") << PioReply::fromReceivedBytes(QByteArray::fromHex("3F217C0000000000")).elements()
                                                  << QStringList{"B0", "B1", "B2", "B3", "B4", "B5", "C0", "C5", "D2", "D3", "D4", "D5", "D6"};
     }
     void decodesTheSetBits()

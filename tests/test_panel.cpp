@@ -95,7 +95,7 @@ private slots:
         BoxAnswerer answerer;
         Form1 &form = panel->start([](int port) -> QString {
             if (port == 3)
-                throw PanelError(4711, QStringLiteral("Die Schnittstellenverwaltung antwortet nicht"));
+                throw PanelError(ErrorKind::Internal, 4711, QStringLiteral("Die Schnittstellenverwaltung antwortet nicht"));
             return QStringLiteral("/dev/null");
         });
         QCOMPARE(answerer.boxes.size(), 1);
@@ -125,7 +125,7 @@ private slots:
         link.setPortNumber(3);
         link.setOpen(true);
         BoxAnswerer answerer;
-        reportHandlerError(PanelError(number, description), link, nullptr);
+        reportHandlerError(PanelError(ErrorKind::LineFailure, number, description), link, nullptr);
         QCOMPARE(answerer.texts(), QStringList{text});
         QCOMPARE(answerer.boxes.first().title, QStringLiteral("Laufzeitfehler"));
         QCOMPARE(answerer.boxes.first().icon, QMessageBox::Warning);
@@ -136,7 +136,7 @@ private slots:
     {
         SerialLink link(panel->board.portNamer());
         BoxAnswerer answerer([&link](const SeenBox &, int) { QVERIFY(!link.isOpen()); });
-        reportHandlerError(PanelError(8002, QStringLiteral("geheime Ursache")), link, nullptr);
+        reportHandlerError(PanelError(ErrorKind::NotReachable, 8002, QStringLiteral("geheime Ursache")), link, nullptr);
         QCOMPARE(answerer.boxes.size(), 1);
         QVERIFY(!answerer.boxes.first().text.contains(QStringLiteral("geheime")));
         QCOMPARE(answerer.boxes.first().title, QStringLiteral("Velunka"));
@@ -150,7 +150,7 @@ private slots:
         link.setOpen(true);
         bool openDuringBox = false;
         BoxAnswerer answerer([&](const SeenBox &, int) { openDuringBox = link.isOpen(); });
-        runTrapped(link, nullptr, [] { throw PanelError(9, QStringLiteral("kurz")); });
+        runTrapped(link, nullptr, [] { throw PanelError(ErrorKind::ReplyTooShort, 9, QStringLiteral("kurz")); });
         QVERIFY(openDuringBox);
         QVERIFY(!link.isOpen());
     }

@@ -32,7 +32,7 @@ private slots:
     {
         const PioReply reply = PioReply::fromReceivedBytes(QByteArray::fromHex("12345600 7F80FF01"));
         QCOMPARE(reply.size(), 16);
-        QCOMPARE(reply.bytes(), QByteArray::fromHex("1200 3400 5600 0000 7F00 8000 FF00 0100"));
+        QCOMPARE(reply.elements(), QByteArray::fromHex("1200 3400 5600 0000 7F00 8000 FF00 0100"));
         QCOMPARE(PioReply::fromReceivedBytes(QByteArray()).size(), 0);
     }
 

@@ -229,7 +229,7 @@ private slots:
         QFETCH(QString, used);
         if (!remembered.isEmpty())
             rememberedIs(remembered);
-        Form1 form(panel->board.portNamer());
+        Form1 &form = panel->make();
         if (!commandLine.isEmpty())
             form.setCommandLinePort(parsePortChoice(commandLine));
         QCOMPARE(form.startPort(), parsePortChoice(used));

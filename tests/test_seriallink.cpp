@@ -19,7 +19,7 @@ PanelError raisedBy(const std::function<void()> &operation)
     } catch (const PanelError &error) {
         return error;
     }
-    return PanelError(0, QStringLiteral("nothing raised"));
+    return PanelError(ErrorKind::Internal, 0, QStringLiteral("nothing raised"));
 }
 } // namespace
 
@@ -152,7 +152,7 @@ private slots:
         fixture->board->setInputs({0x21, 0x00, 0x7c});
         const PioReply reply = exchange(*link, PioRequest(0x20, 0, 0x80));
         QVERIFY(link->isOpen());
-        QCOMPARE(reply.bytes(), QByteArray::fromHex("21 00 00 00 7C 00 20 00 00 00 80 00 00 00 00 00"));
+        QCOMPARE(reply.elements(), QByteArray::fromHex("21 00 00 00 7C 00 20 00 00 00 80 00 00 00 00 00"));
     }
 
     void lateBytesLeadTheNextRead()
@@ -167,7 +167,7 @@ private slots:
         QThread::msleep(80); // the late reply arrives while nobody reads
         const PioReply second = exchange(*link, PioRequest(4, 5, 6));
         // each received byte is followed by the zero high byte of its character
-        QCOMPARE(second.bytes(), QByteArray::fromHex("11002200330001000200030000000000"
+        QCOMPARE(second.elements(), QByteArray::fromHex("11002200330001000200030000000000"
                                                      "44005500660004000500060000000000"));
     }
 
@@ -178,7 +178,7 @@ private slots:
         QThread::msleep(50);
         const QByteArray received = link->readInput();
         QCOMPARE(received, QByteArray::fromHex("007F80FF"));
-        QCOMPARE(PioReply::fromReceivedBytes(received).bytes(), QByteArray::fromHex("00007F008000FF00"));
+        QCOMPARE(PioReply::fromReceivedBytes(received).elements(), QByteArray::fromHex("00007F008000FF00"));
     }
 
     void floodRaisesOneDataLossEvent()

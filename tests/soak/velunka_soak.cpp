@@ -52,7 +52,8 @@ int main(int argc, char *argv[])
     }
 
     BoxAnswerer answerer;
-    Form1 form([boardPath](int) { return boardPath; });
+    SerialLink link([boardPath](int) { return boardPath; });
+    Form1 form(link);
     form.start();
     if (!form.link().isOpen()) {
         std::fprintf(stderr, "velunka-soak: the panel could not open the board\n");

@@ -16,13 +16,22 @@ class PanelFixture
 {
 public:
     BoardFixture board;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<SerialLink> link;
+    std::unique_ptr<Form1> form; // goes before the link it uses
 
-    // Makes the window and runs start-up; boxes of start-up need a BoxAnswerer made before.
+    // Makes the link and the window, as the program's start-up does.
+    Form1 &make(PortNamer namer = {})
+    {
+        form.reset();
+        link = std::make_unique<SerialLink>(namer ? std::move(namer) : board.portNamer());
+        form = std::make_unique<Form1>(*link);
+        return *form;
+    }
+
+    // Makes them and runs start-up; boxes of start-up need a BoxAnswerer made before.
     Form1 &start(PortNamer namer = {})
     {
-        form = std::make_unique<Form1>(namer ? std::move(namer) : board.portNamer());
-        form->start();
+        make(std::move(namer)).start();
         return *form;
     }
 

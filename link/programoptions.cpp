@@ -1,0 +1,141 @@
+#include "programoptions.h"
+
+#include "linkerrors.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int HelpColumn = 16;
+constexpr int HelpWidth = 96;
+
+// "-1" is a value (a negative number, which each value's own check refuses), not an option.
+bool isOption(const QString &argument)
+{
+    return argument.size() > 1 && argument.front() == u'-' && !argument.at(1).isDigit();
+}
+
+QString optionName(const QString &name)
+{
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+QString optionLabel(const OptionSpec &option)
+{
+    QString label = QStringLiteral("--") + option.name;
+    if (!option.shortName.isNull())
+        label = QStringLiteral("-%1, ").arg(option.shortName) + label;
+    if (option.takesValue())
+        label += u' ' + option.valueName;
+    return label;
+}
+
+} // namespace
+
+QStringList wrappedText(const QString &text, int width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+            lines << line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
+PanelError usageError(const QString &text)
+{
+    return PanelError(ErrorKind::Usage, LinkErrorNumber::InvalidValue, text);
+}
+
+PanelError unexpectedArgument(const QString &argument)
+{
+    return usageError(QStringLiteral("Unerwartetes Argument: %1").arg(argument));
+}
+
+ProgramOptions::ProgramOptions(const QStringList &arguments, std::span<const OptionSpec> options)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (!isOption(argument)) {
+            m_positional << argument;
+            continue;
+        }
+        QString name = argument.startsWith(QLatin1String("--")) ? argument.mid(2) : argument.mid(1);
+        std::optional<QString> inlineValue;
+        if (const qsizetype equals = name.indexOf(u'='); equals >= 0) {
+            inlineValue = name.mid(equals + 1);
+            name = name.left(equals);
+        }
+        const auto spec = std::find_if(options.begin(), options.end(), [&name](const OptionSpec &option) {
+            return name == option.name || (name.size() == 1 && name.front() == option.shortName);
+        });
+        if (spec == options.end())
+            throw usageError(QStringLiteral("Unbekannte Option: %1").arg(optionName(name)));
+        if (isSet(*spec))
+            throw usageError(QStringLiteral("Die Option --%1 ist mehrfach angegeben.").arg(spec->name));
+        QString value;
+        if (spec->takesValue()) {
+            if (inlineValue)
+                value = *inlineValue;
+            else if (i + 1 < arguments.size())
+                value = arguments.at(++i);
+            else
+                throw usageError(QStringLiteral("Die Option --%1 braucht einen Wert.").arg(spec->name));
+        } else if (inlineValue) {
+            throw usageError(QStringLiteral("Die Option --%1 nimmt keinen Wert.").arg(spec->name));
+        }
+        m_given.append({spec->name, value});
+    }
+}
+
+bool ProgramOptions::isSet(const OptionSpec &option) const
+{
+    return value(option).has_value();
+}
+
+std::optional<QString> ProgramOptions::value(const OptionSpec &option) const
+{
+    for (const Given &given : m_given)
+        if (given.name == option.name)
+            return given.value;
+    return std::nullopt;
+}
+
+std::optional<PortChoice> ProgramOptions::port() const
+{
+    if (const std::optional<QString> text = value(SharedOption::Port))
+        return parsePortChoice(*text);
+    return std::nullopt;
+}
+
+QString ProgramOptions::logFile() const
+{
+    const std::optional<QString> file = value(SharedOption::Log);
+    if (file && file->isEmpty())
+        throw usageError(QStringLiteral("Die Option --log braucht einen Dateinamen."));
+    return file.value_or(QString());
+}
+
+QString optionsHelp(std::span<const OptionSpec> options)
+{
+    QString text;
+    for (const OptionSpec &option : options) {
+        const QString label = QStringLiteral("  ") + optionLabel(option);
+        const int column = std::max<int>(HelpColumn, int(label.size()) + 1);
+        const QStringList lines = wrappedText(option.help, HelpWidth - column);
+        text += label.leftJustified(column) + lines.value(0) + u'\n';
+        for (qsizetype k = 1; k < lines.size(); ++k)
+            text += QString(column, u' ') + lines.at(k) + u'\n';
+    }
+    return text;
+}
+
+QString usageErrorText(const QString &program, const QString &what, const QString &helpShows)
+{
+    return QStringLiteral("%1: %2\nAufruf: %1 --help zeigt %3.\n").arg(program, what, helpShows);
+}

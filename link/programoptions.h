@@ -1,0 +1,87 @@
+// The command line as velunka and velunka-cli both read it: the options they share (--port,
+// --log, --help, --version), one reader for the shape of a line (options with or without a value,
+// --name=value, positional arguments), the German message for each way a line can be wrong, the
+// options' help, and the exit statuses that both programs give.
+#pragma once
+
+#include "panelerror.h"
+#include "portchoice.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <span>
+
+namespace ExitStatus {
+inline constexpr int Done = 0;
+inline constexpr int Usage = 2;
+// A stop signal ends a program with 128 plus its number, as a shell reports it: 130, 143.
+inline constexpr int interruptedBy(int signalNumber) { return 128 + signalNumber; }
+}
+
+struct OptionSpec
+{
+    QString name;      // "port" for --port
+    QChar shortName;   // 'h' for -h, or none
+    QString valueName; // "PORT", or empty for an option without a value
+    QString help;
+
+    bool takesValue() const { return !valueName.isEmpty(); }
+    // The same option with a sentence of one program's own after its help.
+    OptionSpec withMoreHelp(const QString &sentence) const { return {name, shortName, valueName, help + u' ' + sentence}; }
+};
+
+namespace SharedOption {
+inline const OptionSpec Help{QStringLiteral("help"), u'h', {}, QStringLiteral("Zeigt diese Hilfe.")};
+inline const OptionSpec Version{QStringLiteral("version"), {}, {}, QStringLiteral("Zeigt Programmname und Version.")};
+inline const OptionSpec Port{QStringLiteral("port"), {}, QStringLiteral("PORT"),
+                             QStringLiteral("Die serielle Schnittstelle: eine Nummer von 1 bis 255 (3 ist /dev/ttyS2) "
+                                            "oder der Name eines Geräts (/dev/ttyUSB0, /dev/serial/by-id/…).")};
+inline const OptionSpec Log{QStringLiteral("log"), {}, QStringLiteral("DATEI"),
+                            QStringLiteral("Hängt jedes Ereignis des Austauschs mit der Platine als eine Zeile an "
+                                           "DATEI an.")};
+}
+
+// A command line read against a table of options. Its values are read when asked for, so that
+// --help and --version answer even beside a bad value.
+class ProgramOptions
+{
+public:
+    // The arguments without the program's name. Raises a usage error for an unknown option, an
+    // option given twice, a value missing or given to an option that takes none.
+    ProgramOptions(const QStringList &arguments, std::span<const OptionSpec> options);
+
+    bool isSet(const OptionSpec &option) const;
+    std::optional<QString> value(const OptionSpec &option) const;
+    const QStringList &positional() const { return m_positional; }
+
+    // --port as a port; nothing where it is not given. Raises a usage error for a bad port.
+    std::optional<PortChoice> port() const;
+    // --log's file; empty where it is not given. Raises a usage error for an empty name.
+    QString logFile() const;
+
+private:
+    struct Given
+    {
+        QString name;
+        QString value;
+    };
+    QList<Given> m_given;
+    QStringList m_positional;
+};
+
+PanelError usageError(const QString &text);
+
+// "Unerwartetes Argument: …"
+PanelError unexpectedArgument(const QString &argument);
+
+// The options' lines of a help text: "  --port PORT   Die serielle …", the help wrapped and
+// indented under itself.
+QString optionsHelp(std::span<const OptionSpec> options);
+
+// The words of a text in lines of at most `width` characters.
+QStringList wrappedText(const QString &text, int width);
+
+// "<program>: <what is wrong>" and the line that points to the help, for stderr.
+QString usageErrorText(const QString &program, const QString &what, const QString &helpShows);
