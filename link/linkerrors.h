@@ -1,13 +1,14 @@
-// The serial link's error numbers and their German descriptions, in one table.
+// The serial link's error numbers, their kinds and their German descriptions, in one table.
 //
-//  number | raised by                      | meaning
-//  -------+--------------------------------+---------------------------------------------
-//    380  | setPortNumber, setPortName,    | the value is not a valid port number, port name or
-//         | setLineSettings, PortChoice    | line format
-//   8002  | setOpen(true)                  | the port can't be opened (missing, in use, no permission)
-//   8018  | writeOutput, readInput         | the operation needs an open port
-//   8020  | readInput                      | reading from the device failed (for example it vanished)
-//   8021  | writeOutput                    | writing to the device failed or did not finish
+//  number | kind         | raised by                   | meaning
+//  -------+--------------+-----------------------------+------------------------------------------
+//    380  | Usage        | setPortNumber, setPortName, | the value is not a valid port number, port
+//         |              | setLineSettings, PortChoice | name or line format
+//   8002  | NotReachable | setOpen(true)               | the port can't be opened (missing, in use,
+//         |              |                             | no permission)
+//   8018  | LineFailure  | writeOutput, readInput      | the operation needs an open port
+//   8020  | LineFailure  | readInput                   | reading from the device failed (it vanished)
+//   8021  | LineFailure  | writeOutput                 | writing to the device failed or did not finish
 #pragma once
 
 #include "panelerror.h"

@@ -3,13 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#ifdef Q_OS_UNIX
+// Built for Linux only; Windows has its own device (win32serialdevice.cpp).
 #include <cerrno>
 #include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-#endif
 
 namespace {
 // Handing a 7-byte request to the driver takes microseconds; this bounds a stuck device.
@@ -101,14 +100,12 @@ QByteArray QSerialDevice::readAll()
 SerialDevice::DataLoss QSerialDevice::takeDataLoss()
 {
     DataLoss loss;
-#if defined(Q_OS_LINUX)
     serial_icounter_struct counters{};
     if (::ioctl(m_port.handle(), TIOCGICOUNT, &counters) != 0)
         return loss; // the device keeps no such counters (a pseudo-terminal, a USB adapter)
     const qint64 overruns = qint64(counters.overrun) + qint64(counters.buf_overrun);
     loss.overrun = m_overrunsSeen >= 0 && overruns > m_overrunsSeen;
     m_overrunsSeen = overruns;
-#endif
     return loss;
 }
 
@@ -127,13 +124,9 @@ void QSerialDevice::onPortError(QSerialPort::SerialPortError error)
 
 bool QSerialDevice::lockExclusively()
 {
-#ifdef Q_OS_UNIX
     // TIOCEXCL does not hold back root, and a lock file not a second open by this program, so
     // take an advisory lock on the device too.
     return ::flock(m_port.handle(), LOCK_EX | LOCK_NB) == 0;
-#else
-    return true;
-#endif
 }
 
 // Looks at the device by the path the panel gave, never by QSerialPort's short name ("ttyS2"),
@@ -145,11 +138,9 @@ OpenFailure QSerialDevice::classifyOpenFailure(const QString &device, QSerialPor
     case QSerialPort::DeviceNotFoundError:
         return info.exists() ? OpenFailure::NotSerial : OpenFailure::NotFound;
     case QSerialPort::PermissionError:
-#ifdef Q_OS_UNIX
         // Qt reports a busy or locked port as a permission error too.
         if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0)
             return errno == ENOENT ? OpenFailure::NotFound : OpenFailure::NoPermission;
-#endif
         return OpenFailure::InUse;
     default:
         return info.exists() ? OpenFailure::NotSerial : OpenFailure::NotFound;

@@ -9,7 +9,9 @@
 struct StoredLinkSettings
 {
     const char *settings = BoardLine::Settings; // line format until setLineSettings
-    std::int16_t commPort = 5;                  // port until setPortNumber
+    // The control's own stored port, in force only from the link's making until start-up gives it
+    // the board's port (BoardLine::PortNumber, or the one chosen); nothing ever opens port 5.
+    std::int16_t commPort = 5;
     std::int16_t inputBufferSize = 1024;        // bytes kept unread before data is lost
     bool rtsEnable = false;                     // RTS stays off
 };

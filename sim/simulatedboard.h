@@ -3,6 +3,10 @@
 // latches and answers each one after a short delay with eight bytes: the input states of B, C
 // and D, the latches of B, C and D, and two status bytes. It serves from a thread of its own,
 // so it answers while the panel's thread is blocked.
+//
+// It reads and writes the wire with its own constants, not with the panel's protocol unit
+// (pioprotocol.h), on purpose: a mistake there must show up as a board that does not understand
+// the panel, not be shared by both sides and hidden from the tests.
 #pragma once
 
 #include <QByteArray>

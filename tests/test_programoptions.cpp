@@ -1,0 +1,107 @@
+// The command line that velunka and velunka-cli share: each way a line can be wrong and its German
+// message, the shared --port and --log, values read only when asked for, and the help's lines.
+#include "panelerror.h"
+#include "programoptions.h"
+
+#include <QTest>
+
+namespace {
+const OptionSpec Json{QStringLiteral("json"), {}, {}, QStringLiteral("Als JSON.")};
+const QList<OptionSpec> Options{SharedOption::Help, SharedOption::Version, SharedOption::Port, SharedOption::Log, Json};
+
+// The usage error's description, or "" where the line is read without one.
+QString problemWith(const QStringList &arguments)
+{
+    try {
+        const ProgramOptions options(arguments, Options);
+        options.port();
+        options.logFile();
+        return {};
+    } catch (const PanelError &error) {
+        if (error.kind() != ErrorKind::Usage)
+            return QStringLiteral("(not a usage error: %1)").arg(error.description());
+        return error.description();
+    }
+}
+} // namespace
+
+class ProgramOptionsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void badLines_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("unknown long") << QStringList{"--baud", "9600"} << "Unbekannte Option: --baud";
+        QTest::newRow("unknown short") << QStringList{"-x"} << "Unbekannte Option: -x";
+        QTest::newRow("unknown with one dash") << QStringList{"-baud"} << "Unbekannte Option: --baud";
+        QTest::newRow("unknown with a value") << QStringList{"--baud=9600"} << "Unbekannte Option: --baud";
+        QTest::newRow("value missing at the end") << QStringList{"--port"} << "Die Option --port braucht einen Wert.";
+        QTest::newRow("value to a flag") << QStringList{"--json=1"} << "Die Option --json nimmt keinen Wert.";
+        QTest::newRow("given twice") << QStringList{"--port", "3", "--port=4"} << "Die Option --port ist mehrfach angegeben.";
+        QTest::newRow("flag twice") << QStringList{"--json", "--json"} << "Die Option --json ist mehrfach angegeben.";
+        QTest::newRow("port 0") << QStringList{"--port", "0"} << "Ungültige Schnittstellennummer: 0 (erlaubt sind 1 bis 255)";
+        QTest::newRow("port 256") << QStringList{"--port=256"} << "Ungültige Schnittstellennummer: 256 (erlaubt sind 1 bis 255)";
+        QTest::newRow("port -1") << QStringList{"--port", "-1"} << "Ungültige Schnittstellennummer: -1 (erlaubt sind 1 bis 255)";
+        QTest::newRow("empty port")
+            << QStringList{"--port", ""}
+            << "Ungültige Schnittstelle: \"\" (erlaubt sind die Nummern 1 bis 255 oder der Name eines Geräts)";
+        QTest::newRow("empty log") << QStringList{"--log="} << "Die Option --log braucht einen Dateinamen.";
+        QTest::newRow("a good line") << QStringList{"--port", "/dev/ttyUSB0", "--log", "x.log", "--json"} << QString();
+        QTest::newRow("the next argument is the value") << QStringList{"--log", "--json"} << QString();
+    }
+    void badLines()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, problem);
+        QCOMPARE(problemWith(arguments), problem);
+    }
+
+    void valuesAndPositionals()
+    {
+        const ProgramOptions options({"read", "--port=/dev/ttyUSB0", "-1", "--log", "a b.log", "-h", "x"}, Options);
+        QCOMPARE(options.positional(), (QStringList{"read", "-1", "x"}));
+        QCOMPARE(options.port()->text(), QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(options.logFile(), QStringLiteral("a b.log"));
+        QVERIFY(options.isSet(SharedOption::Help));
+        QVERIFY(!options.isSet(SharedOption::Version));
+        QVERIFY(!options.isSet(Json));
+        const ProgramOptions none({}, Options);
+        QVERIFY(!none.port());
+        QCOMPARE(none.logFile(), QString());
+    }
+
+    // --help answers even beside a bad port: the port is read only when it is asked for.
+    void helpBesideABadValue()
+    {
+        const ProgramOptions options({"--port", "0", "--help"}, Options);
+        QVERIFY(options.isSet(SharedOption::Help));
+        QVERIFY_THROWS_EXCEPTION(PanelError, options.port());
+    }
+
+    void usageErrorTextPointsToTheHelp()
+    {
+        QCOMPARE(usageErrorText(QStringLiteral("velunka"), QStringLiteral("Unbekannte Option: -x"), QStringLiteral("alle Optionen")),
+                 QStringLiteral("velunka: Unbekannte Option: -x\nAufruf: velunka --help zeigt alle Optionen.\n"));
+    }
+
+    void helpLines()
+    {
+        const OptionSpec hold{QStringLiteral("hold"), {}, QStringLiteral("MS"), QStringLiteral("Haltezeit.")};
+        const OptionSpec interval{QStringLiteral("interval"), {}, QStringLiteral("MS"), QStringLiteral("Abstand.")};
+        const OptionSpec longHelp{QStringLiteral("log"), {}, QStringLiteral("DATEI"),
+                                  QStringLiteral("Eins zwei drei vier fünf sechs sieben acht neun zehn elf zwölf "
+                                                 "dreizehn vierzehn fünfzehn sechzehn siebzehn achtzehn")};
+        QCOMPARE(optionsHelp(QList<OptionSpec>{SharedOption::Help, hold, interval, longHelp}),
+                 QStringLiteral("  -h, --help    Zeigt diese Hilfe.\n"
+                                "  --hold MS     Haltezeit.\n"
+                                "  --interval MS Abstand.\n"
+                                "  --log DATEI   Eins zwei drei vier fünf sechs sieben acht neun zehn elf zwölf dreizehn vierzehn\n"
+                                "                fünfzehn sechzehn siebzehn achtzehn\n"));
+    }
+};
+
+QTEST_APPLESS_MAIN(ProgramOptionsTest)
+#include "test_programoptions.moc"
