@@ -4,7 +4,8 @@ ASAN_BUILD := build-asan
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
 # Offscreen on a desk-sized screen, so that the window keeps its one fixed size.
 OFFSCREEN  := offscreen:configfile=$(CURDIR)/tests/support/offscreen-1280x1024.json
-# Windows: Qt cross-built once into a cache outside the clone, the programs into build-win/.
+# Windows: Qt (the version of Debian 12's qt6-base) cross-built once into a cache outside the
+# clone, the programs into build-win/.
 WIN_BUILD  := build-win
 WIN_CACHE  := $(or $(VELUNKA_WIN_CACHE),/var/cache/velunka-win)
 WIN_QT     := $(WIN_CACHE)/qt6-6.4.2-mingw64
@@ -87,7 +88,7 @@ check-package: deps-check-package package
 # (half an hour or more on two cores); later runs find it in $(WIN_CACHE).
 # The native build lends its icon generator, which the cross build can't run of its own.
 windows: build
-	VELUNKA_WIN_CACHE=$(WIN_CACHE) nice -n 10 ./scripts/build-qt-windows
+	nice -n 10 ./scripts/build-qt-windows $(WIN_QT)
 	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DVELUNKA_WIN_QT=$(WIN_QT) \
 		-DVELUNKA_HOST_TOOLS=$(CURDIR)/$(BUILD)
