@@ -2,16 +2,17 @@
 // JSON output, the exit status of every failure, the off-request that always follows an
 // on-request, watch printing only changes, and the libraries the binary needs.
 #include "boardfixture.h"
-#include "portlisting.h"
+#include "expectedtexts.h"
+#include "knownports.h"
+#include "logreader.h"
+#include "programrun.h"
 #include "seriallink.h"
 #include "velunkaversion.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -20,43 +21,16 @@
 using namespace std::chrono_literals;
 
 namespace {
-const QString UsageHint = QStringLiteral("Aufruf: velunka-cli --help zeigt alle Befehle und Optionen.\n");
-
-struct Finished
-{
-    int exitStatus = -1;
-    QString out;
-    QString err;
-};
-
-void prepare(QProcess &process, const QStringList &arguments)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    process.setProcessEnvironment(environment);
-    process.setProgram(QStringLiteral(VELUNKA_CLI_BINARY));
-    process.setArguments(arguments);
-}
-
-Finished finish(QProcess &process, int timeoutMs = 20000)
-{
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return {-1, QString::fromUtf8(process.readAllStandardOutput()), QStringLiteral("(still running)")};
-    }
-    if (process.exitStatus() != QProcess::NormalExit)
-        return {-2, {}, QStringLiteral("(ended by a signal)")};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
+const ProgramRun Cli{QStringLiteral(VELUNKA_CLI_BINARY)};
 
 Finished runCli(const QStringList &arguments)
 {
-    QProcess process;
-    prepare(process, arguments);
-    process.start();
-    return finish(process);
+    return Cli.run(arguments);
+}
+
+Finished finish(QProcess &process, int timeoutMs)
+{
+    return ProgramRun::finish(process, timeoutMs);
 }
 
 // The data bytes of each request the board received, "20 00 80".
@@ -102,10 +76,11 @@ private slots:
         QTest::addColumn<QString>("out");
         QTest::addColumn<QStringList>("requests");
         // The board's inputs are B=21 C=00 D=0C; its reply carries them, the latches and two status bytes.
-        QTest::newRow("read") << QStringList{"read"} << "B=21 C=00 D=0C gesetzt: B0 B5 D2 D3\n" << QStringList{"00 00 00"};
-        QTest::newRow("send decimal") << QStringList{"send", "32", "0", "128"} << "Antwort: 21 00 0C 20 00 80 00 00\n"
+        QTest::newRow("read") << QStringList{"read"} << Expected::cliInputs("21", "00", "0C", "B0 B5 D2 D3") + "\n"
+                              << QStringList{"00 00 00"};
+        QTest::newRow("send decimal") << QStringList{"send", "32", "0", "128"} << Expected::cliReply("21 00 0C 20 00 80 00 00")
                                       << QStringList{"20 00 80"};
-        QTest::newRow("send hex") << QStringList{"send", "0xff", "0X10", "0"} << "Antwort: 21 00 0C FF 10 00 00 00\n"
+        QTest::newRow("send hex") << QStringList{"send", "0xff", "0X10", "0"} << Expected::cliReply("21 00 0C FF 10 00 00 00")
                                   << QStringList{"FF 10 00"};
         const struct { const char *channel; const char *on; } pulses[] = {
             {"B5", "20 00 80"}, {"C4", "00 10 80"}, {"C5", "00 20 80"}, {"D2", "00 00 84"}, {"D3", "00 00 88"}};
@@ -114,7 +89,7 @@ private slots:
             const QString on = QString::fromLatin1(pulse.on);
             QTest::newRow(qPrintable(QStringLiteral("pulse %1").arg(channel)))
                 << QStringList{"pulse", channel, "--hold", "0"}
-                << QStringLiteral("%1 ein: 21 00 0C %2 00 00\n%1 aus: 21 00 0C 00 00 00 00 00\n").arg(channel, on)
+                << Expected::cliPulseReplies(channel, QStringLiteral("21 00 0C %1 00 00").arg(on), "21 00 0C 00 00 00 00 00")
                 << QStringList{on, "00 00 00"};
         }
     }
@@ -139,13 +114,16 @@ private slots:
         QTest::addColumn<int>("d");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QStringList>("set");
-        QTest::newRow("none") << 0 << 0 << 0 << "B=00 C=00 D=00 gesetzt: keine\n" << QStringList{};
-        QTest::newRow("all of B") << 0xFF << 0 << 0 << "B=FF C=00 D=00 gesetzt: B0 B1 B2 B3 B4 B5\n"
-                                  << QStringList{"B0", "B1", "B2", "B3", "B4", "B5"};
+        QTest::addColumn<QString>("reply"); // the inputs, the latches of a read (0, 0, 0) and two status bytes
+        QTest::newRow("none") << 0 << 0 << 0 << Expected::cliInputs("00", "00", "00", Expected::NoBytes) + "\n"
+                              << QStringList{} << "00 00 00 00 00 00 00 00";
+        QTest::newRow("all of B") << 0xFF << 0 << 0 << Expected::cliInputs("FF", "00", "00", "B0 B1 B2 B3 B4 B5") + "\n"
+                                  << QStringList{"B0", "B1", "B2", "B3", "B4", "B5"} << "FF 00 00 00 00 00 00 00";
         // D0, D1 and D7 are no channels of the panel.
-        QTest::newRow("C and D") << 0 << 0x30 << 0x83 << "B=00 C=30 D=83 gesetzt: C4 C5\n" << QStringList{"C4", "C5"};
-        QTest::newRow("D2 to D6") << 0 << 0 << 0x7C << "B=00 C=00 D=7C gesetzt: D2 D3 D4 D5 D6\n"
-                                  << QStringList{"D2", "D3", "D4", "D5", "D6"};
+        QTest::newRow("C and D") << 0 << 0x30 << 0x83 << Expected::cliInputs("00", "30", "83", "C4 C5") + "\n"
+                                 << QStringList{"C4", "C5"} << "00 30 83 00 00 00 00 00";
+        QTest::newRow("D2 to D6") << 0 << 0 << 0x7C << Expected::cliInputs("00", "00", "7C", "D2 D3 D4 D5 D6") + "\n"
+                                  << QStringList{"D2", "D3", "D4", "D5", "D6"} << "00 00 7C 00 00 00 00 00";
     }
     void readNamesTheSetChannels()
     {
@@ -154,6 +132,7 @@ private slots:
         QFETCH(int, d);
         QFETCH(QString, out);
         QFETCH(QStringList, set);
+        QFETCH(QString, reply);
         BoardFixture fixture;
         fixture.board->setInputs({std::uint8_t(b), std::uint8_t(c), std::uint8_t(d)});
         const Finished text = runCli({"read", "--port", fixture.linkPath()});
@@ -170,9 +149,7 @@ private slots:
         QCOMPARE(object.value("C").toInt(-1), c);
         QCOMPARE(object.value("D").toInt(-1), d);
         QCOMPARE(object.value("set").toVariant().toStringList(), set);
-        QCOMPARE(object.value("reply").toString(),
-                 QString::fromLatin1(SimulatedBoard::reply({std::uint8_t(b), std::uint8_t(c), std::uint8_t(d)},
-                                                           QByteArray(3, '\0'), 8).toHex(' ').toUpper()));
+        QCOMPARE(object.value("reply").toString(), reply);
     }
 
     void jsonOfPulseAndSend_data()
@@ -220,28 +197,31 @@ private slots:
         QTest::addColumn<QString>("err");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QStringList>("requests");
-        const QString tooShort = QStringLiteral("velunka-cli: Fehler 9: Die Antwort der Platine ist zu kurz: %1 von %2 Bytes angekommen (%3).\n");
+        using Expected::cliReplyTooShort;
+        using Expected::NoBytes;
         const QStringList pulseRequests{"00 10 80", "00 00 00"};
-        QTest::newRow("no device") << Board::Missing << QStringList{"read"} << 3
-                                   << "velunka-cli: Die Platine ist nicht erreichbar: Das Gerät %1 wurde nicht gefunden.\n" << "" << QStringList{};
-        QTest::newRow("no device, pulse") << Board::Missing << QStringList{"pulse", "C4"} << 3
-                                   << "velunka-cli: Die Platine ist nicht erreichbar: Das Gerät %1 wurde nicht gefunden.\n" << "" << QStringList{};
-        QTest::newRow("no device, watch") << Board::Missing << QStringList{"watch"} << 3
-                                   << "velunka-cli: Die Platine ist nicht erreichbar: Das Gerät %1 wurde nicht gefunden.\n" << "" << QStringList{};
+        // %1 stands for the port.
+        const QString notFound = Expected::cliUnreachable(Expected::deviceNotFound("%1")) + "\n";
+        QTest::newRow("no device") << Board::Missing << QStringList{"read"} << 3 << notFound << "" << QStringList{};
+        QTest::newRow("no device, pulse") << Board::Missing << QStringList{"pulse", "C4"} << 3 << notFound << "" << QStringList{};
+        QTest::newRow("no device, watch") << Board::Missing << QStringList{"watch"} << 3 << notFound << "" << QStringList{};
         QTest::newRow("held port") << Board::Held << QStringList{"read"} << 3
-                                   << "velunka-cli: Die Platine ist nicht erreichbar: Das Gerät %1 wird bereits von einem anderen Programm benutzt." << "" << QStringList{};
-        QTest::newRow("silent board") << Board::Silent << QStringList{"read"} << 4 << tooShort.arg(0).arg(3).arg("keine") << "" << QStringList{"00 00 00"};
-        QTest::newRow("two bytes") << Board::TwoBytes << QStringList{"read"} << 4 << tooShort.arg(2).arg(3).arg("00 00") << "" << QStringList{"00 00 00"};
+                                   << Expected::cliUnreachable(Expected::deviceInUse("%1")) << "" << QStringList{};
+        QTest::newRow("silent board") << Board::Silent << QStringList{"read"} << 4 << cliReplyTooShort(0, 3, NoBytes) << "" << QStringList{"00 00 00"};
+        QTest::newRow("two bytes") << Board::TwoBytes << QStringList{"read"} << 4 << cliReplyTooShort(2, 3, "00 00") << "" << QStringList{"00 00 00"};
         QTest::newRow("send, five bytes") << Board::FiveBytes << QStringList{"send", "0", "0", "0"} << 4
-                                          << tooShort.arg(5).arg(8).arg("00 00 00 00 00") << "" << QStringList{"00 00 00"};
+                                          << cliReplyTooShort(5, 8, "00 00 00 00 00") << "" << QStringList{"00 00 00"};
         QTest::newRow("silent board, pulse") << Board::Silent << QStringList{"pulse", "C4", "--hold", "3000"} << 4
-                                             << tooShort.arg(0).arg(8).arg("keine") << "C4 ein: \nC4 aus: \n" << pulseRequests;
+                                             << cliReplyTooShort(0, 8, NoBytes) << Expected::cliPulseReplies("C4", "", "") << pulseRequests;
         QTest::newRow("first reply short") << Board::FirstReplyShort << QStringList{"pulse", "C4", "--hold", "3000"} << 4
-                                           << tooShort.arg(2).arg(8).arg("00 00") << "C4 ein: 00 00\nC4 aus: 00 00 00 00 00 00 00 00\n" << pulseRequests;
+                                           << cliReplyTooShort(2, 8, "00 00")
+                                           << Expected::cliPulseReplies("C4", "00 00", "00 00 00 00 00 00 00 00") << pulseRequests;
         QTest::newRow("first reply missing") << Board::FirstReplyMissing << QStringList{"pulse", "C4", "--hold", "3000"} << 4
-                                             << tooShort.arg(0).arg(8).arg("keine") << "C4 ein: \nC4 aus: 00 00 00 00 00 00 00 00\n" << pulseRequests;
+                                             << cliReplyTooShort(0, 8, NoBytes)
+                                             << Expected::cliPulseReplies("C4", "", "00 00 00 00 00 00 00 00") << pulseRequests;
         QTest::newRow("off reply short") << Board::FiveBytes << QStringList{"pulse", "C4", "--hold", "0"} << 4
-                                         << tooShort.arg(5).arg(8).arg("00 00 00 00 10") << "C4 ein: 00 00 00 00 10\nC4 aus: 00 00 00 00 00\n" << pulseRequests;
+                                         << cliReplyTooShort(5, 8, "00 00 00 00 10")
+                                         << Expected::cliPulseReplies("C4", "00 00 00 00 10", "00 00 00 00 00") << pulseRequests;
     }
     void failures()
     {
@@ -299,38 +279,35 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("complaint");
-        const QString byteRange = QStringLiteral("Ungültiges Datenbyte für %1: \"%2\" (erlaubt sind 0 bis 255, dezimal oder mit 0x hexadezimal)");
-        const QString holdRange = QStringLiteral("Ungültige Haltezeit: \"%1\" (erlaubt sind 0 bis 60000 ms)");
-        const QString intervalRange = QStringLiteral("Ungültiges Intervall: \"%1\" (erlaubt sind 100 bis 3600000 ms; ein Austausch dauert 100 ms)");
-        const QString channels = QStringLiteral("Unbekannter Kanal: \"%1\" (pulse kennt B5, C4, C5, D2, D3)");
+        using namespace Expected;
         QTest::newRow("no command") << QStringList{} << "Kein Befehl angegeben.";
         QTest::newRow("unknown command") << QStringList{"refresh"} << "Unbekannter Befehl: \"refresh\" (erlaubt sind read, pulse, send, watch, ports)";
-        QTest::newRow("unknown option") << QStringList{"read", "--baud", "9600"} << "Unbekannte Option: --baud";
-        QTest::newRow("unknown channel") << QStringList{"pulse", "B4"} << channels.arg("B4");
-        QTest::newRow("input channel") << QStringList{"pulse", "D6"} << channels.arg("D6");
-        QTest::newRow("lower-case channel") << QStringList{"pulse", "b5"} << channels.arg("b5");
+        QTest::newRow("unknown option") << QStringList{"read", "--baud", "9600"} << unknownOption("--baud");
+        QTest::newRow("unknown channel") << QStringList{"pulse", "B4"} << cliUnknownChannel("B4");
+        QTest::newRow("input channel") << QStringList{"pulse", "D6"} << cliUnknownChannel("D6");
+        QTest::newRow("lower-case channel") << QStringList{"pulse", "b5"} << cliUnknownChannel("b5");
         QTest::newRow("no channel") << QStringList{"pulse"} << "Der Befehl pulse braucht einen Kanal (B5, C4, C5, D2, D3).";
-        QTest::newRow("two channels") << QStringList{"pulse", "B5", "C4"} << "Unerwartetes Argument: C4";
-        QTest::newRow("byte 256") << QStringList{"send", "0", "0", "256"} << byteRange.arg("D", "256");
-        QTest::newRow("byte -1") << QStringList{"send", "-1", "0", "0"} << byteRange.arg("B", "-1");
-        QTest::newRow("byte 0x100") << QStringList{"send", "0", "0x100", "0"} << byteRange.arg("C", "0x100");
-        QTest::newRow("byte not a number") << QStringList{"send", "zwei", "0", "0"} << byteRange.arg("B", "zwei");
-        QTest::newRow("byte 0x") << QStringList{"send", "0x", "0", "0"} << byteRange.arg("B", "0x");
+        QTest::newRow("two channels") << QStringList{"pulse", "B5", "C4"} << unexpectedArgument("C4");
+        QTest::newRow("byte 256") << QStringList{"send", "0", "0", "256"} << cliBadByte("D", "256");
+        QTest::newRow("byte -1") << QStringList{"send", "-1", "0", "0"} << cliBadByte("B", "-1");
+        QTest::newRow("byte 0x100") << QStringList{"send", "0", "0x100", "0"} << cliBadByte("C", "0x100");
+        QTest::newRow("byte not a number") << QStringList{"send", "zwei", "0", "0"} << cliBadByte("B", "zwei");
+        QTest::newRow("byte 0x") << QStringList{"send", "0x", "0", "0"} << cliBadByte("B", "0x");
         QTest::newRow("two bytes only") << QStringList{"send", "1", "2"} << "Der Befehl send braucht drei Datenbytes: B C D.";
-        QTest::newRow("four bytes") << QStringList{"send", "1", "2", "3", "4"} << "Unerwartetes Argument: 4";
-        QTest::newRow("hold 60001") << QStringList{"pulse", "B5", "--hold", "60001"} << holdRange.arg("60001");
-        QTest::newRow("hold -1") << QStringList{"pulse", "B5", "--hold=-1"} << holdRange.arg("-1");
-        QTest::newRow("hold in seconds") << QStringList{"pulse", "B5", "--hold", "1s"} << holdRange.arg("1s");
-        QTest::newRow("hold without value") << QStringList{"pulse", "B5", "--hold"} << "Die Option --hold braucht einen Wert.";
+        QTest::newRow("four bytes") << QStringList{"send", "1", "2", "3", "4"} << unexpectedArgument("4");
+        QTest::newRow("hold 60001") << QStringList{"pulse", "B5", "--hold", "60001"} << cliBadHold("60001");
+        QTest::newRow("hold -1") << QStringList{"pulse", "B5", "--hold=-1"} << cliBadHold("-1");
+        QTest::newRow("hold in seconds") << QStringList{"pulse", "B5", "--hold", "1s"} << cliBadHold("1s");
+        QTest::newRow("hold without value") << QStringList{"pulse", "B5", "--hold"} << optionNeedsValue("--hold");
         QTest::newRow("hold on read") << QStringList{"read", "--hold", "5"} << "Die Option --hold gilt nur für pulse, nicht für read.";
-        QTest::newRow("interval 99") << QStringList{"watch", "--interval", "99"} << intervalRange.arg("99");
+        QTest::newRow("interval 99") << QStringList{"watch", "--interval", "99"} << cliBadInterval("99");
         QTest::newRow("interval on read") << QStringList{"read", "--interval", "500"} << "Die Option --interval gilt nur für watch, nicht für read.";
-        QTest::newRow("port 0") << QStringList{"read", "--port", "0"} << "Ungültige Schnittstellennummer: 0 (erlaubt sind 1 bis 255)";
-        QTest::newRow("port 256") << QStringList{"read", "--port=256"} << "Ungültige Schnittstellennummer: 256 (erlaubt sind 1 bis 255)";
+        QTest::newRow("port 0") << QStringList{"read", "--port", "0"} << portNumberOutOfRange("0");
+        QTest::newRow("port 256") << QStringList{"read", "--port=256"} << portNumberOutOfRange("256");
         QTest::newRow("empty port") << QStringList{"read", "--port", ""}
-                                    << "Ungültige Schnittstelle: \"\" (erlaubt sind die Nummern 1 bis 255 oder der Name eines Geräts)";
-        QTest::newRow("two ports") << QStringList{"read", "--port", "3", "--port", "4"} << "Die Option --port ist mehrfach angegeben.";
-        QTest::newRow("empty log") << QStringList{"read", "--log="} << "Die Option --log braucht einen Dateinamen.";
+                                    << badPortName("");
+        QTest::newRow("two ports") << QStringList{"read", "--port", "3", "--port", "4"} << optionGivenTwice("--port");
+        QTest::newRow("empty log") << QStringList{"read", "--log="} << LogNeedsFileName;
         QTest::newRow("json with a value") << QStringList{"read", "--json=yes"} << "Die Option --json nimmt keinen Wert.";
     }
     void badArguments()
@@ -338,7 +315,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, complaint);
         const Finished finished = runCli(arguments);
-        QCOMPARE(finished.err, QStringLiteral("velunka-cli: %1\n").arg(complaint) + UsageHint);
+        QCOMPARE(finished.err, Expected::cliComplaint(complaint));
         QCOMPARE(finished.out, QString());
         QCOMPARE(finished.exitStatus, 2);
     }
@@ -358,8 +335,7 @@ private slots:
         QFETCH(QString, name);
         BoardFixture fixture;
         QProcess process;
-        prepare(process, {"pulse", "D3", "--hold", "20000", "--port", fixture.linkPath()});
-        process.start();
+        Cli.start(process, {"pulse", "D3", "--hold", "20000", "--port", fixture.linkPath()});
         QVERIFY(fixture.board->waitForRequests(1, 10s));
         QTest::qWait(300); // well inside the hold, past the on-request's reply
         ::kill(pid_t(process.processId()), signalNumber);
@@ -368,7 +344,7 @@ private slots:
         QCOMPARE(fixture.board->latches(), QByteArray(3, '\0'));
         QCOMPARE(finished.exitStatus, exitStatus);
         QCOMPARE(finished.out, QString());
-        QCOMPARE(finished.err, QStringLiteral("velunka-cli: %1 während des Haltens: Ausgang D3 ausgeschaltet.\n").arg(name));
+        QCOMPARE(finished.err, Expected::cliStoppedDuringHold(name, "D3"));
         const std::vector<BoardRequest> received = fixture.board->requests();
         QVERIFY(received[1].receivedAt - received[0].receivedAt < 2s);
     }
@@ -385,8 +361,7 @@ private slots:
         BoardFixture fixture;
         fixture.board->setInputs({0x01, 0, 0});
         QProcess process;
-        prepare(process, QStringList{"watch", "--interval", "150", "--port", fixture.linkPath()} + (json ? QStringList{"--json"} : QStringList{}));
-        process.start();
+        Cli.start(process, QStringList{"watch", "--interval", "150", "--port", fixture.linkPath()} + (json ? QStringList{"--json"} : QStringList{}));
         QString collected;
         const QDateTime started = QDateTime::currentDateTime();
 
@@ -418,7 +393,8 @@ private slots:
         const QStringList lines = (collected + finished.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
 
-        const QStringList expected{"B=01 C=00 D=00 gesetzt: B0", "B=00 C=30 D=04 gesetzt: C4 C5 D2", "B=01 C=00 D=00 gesetzt: B0"};
+        const QStringList expected{Expected::cliInputs("01", "00", "00", "B0"), Expected::cliInputs("00", "30", "04", "C4 C5 D2"),
+                                   Expected::cliInputs("01", "00", "00", "B0")};
         const QStringList expectedSet[] = {{"B0"}, {"C4", "C5", "D2"}, {"B0"}};
         const int expectedB[] = {1, 0, 1};
         for (int k = 0; k < 3; ++k) {
@@ -448,8 +424,7 @@ private slots:
             return number == 2 || number == 3 ? std::optional<QByteArray>(QByteArray(1, '\x01')) : std::nullopt;
         });
         QProcess process;
-        prepare(process, {"watch", "--interval", "100", "--port", fixture.linkPath()});
-        process.start();
+        Cli.start(process, {"watch", "--interval", "100", "--port", fixture.linkPath()});
         QVERIFY(fixture.board->waitForRequests(8, 10s));
         QTest::qWait(150);
         QCOMPARE(process.state(), QProcess::Running);
@@ -457,17 +432,15 @@ private slots:
         const Finished finished = finish(process, 5000);
         QCOMPARE(finished.exitStatus, 143);
         QCOMPARE(finished.out.count(QLatin1Char('\n')), 1); // the inputs never changed
-        const QString tooShort = QStringLiteral("velunka-cli: Fehler 9: Die Antwort der Platine ist zu kurz: 1 von 3 Bytes angekommen (01).\n");
-        QCOMPARE(finished.err, tooShort + QStringLiteral("velunka-cli: Fehlgeschlagene Abfragen bisher: 1; watch liest weiter.\n")
-                                   + tooShort + QStringLiteral("velunka-cli: Fehlgeschlagene Abfragen bisher: 2; watch liest weiter.\n"));
+        const QString tooShort = Expected::cliReplyTooShort(1, 3, "01");
+        QCOMPARE(finished.err, tooShort + Expected::cliFailedReadsSoFar(1) + tooShort + Expected::cliFailedReadsSoFar(2));
     }
 
     void watchWaitsForADeviceThatComesBack()
     {
         BoardFixture fixture;
         QProcess process;
-        prepare(process, {"watch", "--interval", "100", "--port", fixture.linkPath()});
-        process.start();
+        Cli.start(process, {"watch", "--interval", "100", "--port", fixture.linkPath()});
         QVERIFY(fixture.board->waitForRequests(2, 10s));
         fixture.board->unplug();
         QTest::qWait(1500);
@@ -479,16 +452,15 @@ private slots:
         process.terminate();
         const Finished finished = finish(process, 5000);
         QCOMPARE(finished.exitStatus, 143);
-        QVERIFY2(finished.err.contains(QStringLiteral("watch versucht 5 s lang")), qPrintable(finished.err));
-        QVERIFY2(finished.err.contains(QStringLiteral("Die Verbindung zu %1 steht wieder.").arg(fixture.linkPath())), qPrintable(finished.err));
+        QVERIFY2(finished.err.contains(Expected::CliWatchRetries), qPrintable(finished.err));
+        QVERIFY2(finished.err.contains(Expected::cliConnectionBack(fixture.linkPath())), qPrintable(finished.err));
     }
 
     void watchEndsWhenTheDeviceStaysAway()
     {
         BoardFixture fixture;
         QProcess process;
-        prepare(process, {"watch", "--port", fixture.linkPath()});
-        process.start();
+        Cli.start(process, {"watch", "--port", fixture.linkPath()});
         QVERIFY(fixture.board->waitForRequests(2, 10s));
         QElapsedTimer sinceUnplug;
         fixture.board->unplug();
@@ -496,8 +468,8 @@ private slots:
         const Finished finished = finish(process, 15000);
         QCOMPARE(finished.exitStatus, 3);
         QVERIFY2(sinceUnplug.elapsed() >= 4500 && sinceUnplug.elapsed() < 8000, qPrintable(QString::number(sinceUnplug.elapsed())));
-        QVERIFY2(finished.err.endsWith(QStringLiteral("velunka-cli: Die Platine ist nicht erreichbar: Das Gerät %1 wurde nicht gefunden.\n"
-                                                      "velunka-cli: Das Gerät ist nicht zurückgekommen.\n").arg(fixture.linkPath())),
+        QVERIFY2(finished.err.endsWith(Expected::cliUnreachable(Expected::deviceNotFound(fixture.linkPath())) + "\n"
+                                       + Expected::CliDeviceNotBack),
                  qPrintable(finished.err));
     }
 
@@ -507,49 +479,45 @@ private slots:
         const QString logPath = fixture.folder.filePath(QStringLiteral("cli.log"));
         const Finished finished = runCli({"pulse", "B5", "--hold", "0", "--port", fixture.linkPath(), "--log", logPath});
         QCOMPARE(finished.exitStatus, 0);
-        QFile file(logPath);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QStringList events;
-        const QRegularExpression stamp(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d )"));
-        for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            QVERIFY2(stamp.match(line).hasMatch(), qPrintable(line));
-            events << line.section(QLatin1Char(' '), 1);
-        }
+        const QStringList events = logEvents(logPath);
         QCOMPARE(events.size(), 8);
-        QCOMPARE(events[0], QStringLiteral("Start: velunka-cli %1 pulse B5 --hold 0 --port %2 --log %3, Schnittstelle %2")
-                                .arg(QStringLiteral(VELUNKA_VERSION), fixture.linkPath(), logPath));
-        QCOMPARE(events[1], QStringLiteral("Schnittstelle geöffnet: %1, 57600, N, 8, 1").arg(fixture.linkPath()));
-        QCOMPARE(events[2], QStringLiteral("Anfrage: 01 3F 3F FC 20 00 80"));
-        QCOMPARE(events[3], QStringLiteral("Antwort (8 Bytes): 00 00 00 20 00 80 00 00"));
-        QVERIFY(events[4].startsWith(QStringLiteral("Anfrage: 01 3F 3F FC 00 00 00 (schaltet aus, nach ")));
-        QCOMPARE(events[5], QStringLiteral("Antwort (8 Bytes): 00 00 00 00 00 00 00 00"));
-        QCOMPARE(events[6], QStringLiteral("Schnittstelle geschlossen: Programmende"));
-        QCOMPARE(events[7], QStringLiteral("Ende: Rückgabewert 0"));
+        QCOMPARE(events[0], Expected::logStart(QStringLiteral("velunka-cli %1 pulse B5 --hold 0 --port %2 --log %3, Schnittstelle %2")
+                                                   .arg(QStringLiteral(VELUNKA_VERSION), fixture.linkPath(), logPath)));
+        QCOMPARE(events[1], Expected::logOpened(fixture.linkPath()));
+        QCOMPARE(events[2], Expected::logRequest("01 3F 3F FC 20 00 80"));
+        QCOMPARE(events[3], Expected::logReply(8, "00 00 00 20 00 80 00 00"));
+        QVERIFY2(Expected::logOffRequestPattern("01 3F 3F FC 00 00 00").match(events[4]).hasMatch(), qPrintable(events[4]));
+        QCOMPARE(events[5], Expected::logReply(8, "00 00 00 00 00 00 00 00"));
+        QCOMPARE(events[6], Expected::logClosed(Expected::ClosedAtProgramEnd));
+        QCOMPARE(events[7], Expected::logEnd("Rückgabewert 0"));
     }
 
     void logThatCannotBeOpened()
     {
         const Finished finished = runCli({"read", "--log", "/nonexistent-velunka/cli.log"});
         QCOMPARE(finished.exitStatus, 2);
-        QCOMPARE(finished.err, QStringLiteral("velunka-cli: Das Protokoll /nonexistent-velunka/cli.log kann nicht geöffnet "
-                                              "werden: No such file or directory\n"));
+        QCOMPARE(finished.err, QStringLiteral("velunka-cli: ")
+                                   + Expected::logCannotOpen("/nonexistent-velunka/cli.log", "No such file or directory") + "\n");
     }
 
+    // The ports that Qt's own enumeration finds on this machine, each line written from what it
+    // knows of the port.
     void portsAsThePanelListsThem()
     {
+        const QList<KnownPort> known = knownSerialPorts();
         const Finished text = runCli({"ports"});
         QCOMPARE(text.exitStatus, 0);
         QCOMPARE(text.err, QString());
-        const QList<SerialPortEntry> entries = availableSerialPorts();
-        QCOMPARE(text.out, serialPortListing(entries));
+        QCOMPARE(text.out, expectedPortListing(known));
 
         const Finished json = runCli({"ports", "--json"});
         QCOMPARE(json.exitStatus, 0);
+        QCOMPARE(json.out.count(QLatin1Char('\n')), 1);
         const QJsonArray ports = parseObject(json.out).value("ports").toArray();
-        QCOMPARE(ports.size(), entries.size());
-        for (qsizetype k = 0; k < entries.size(); ++k) {
-            QCOMPARE(ports[k].toObject().value("device").toString(), entries[k].device);
-            QCOMPARE(ports[k].toObject().value("line").toString(), serialPortLine(entries[k]));
+        QCOMPARE(ports.size(), known.size());
+        for (qsizetype k = 0; k < known.size(); ++k) {
+            QCOMPARE(ports[k].toObject().value("device").toString(), known[k].device);
+            QCOMPARE(ports[k].toObject().value("line").toString(), known[k].line);
         }
     }
 
@@ -558,7 +526,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("start");
         QTest::addColumn<QStringList>("mentions");
-        QTest::newRow("program") << QStringList{"--help"} << "Aufruf: velunka-cli BEFEHL [Optionen]\n"
+        QTest::newRow("program") << QStringList{"--help"} << Expected::CliUsageStart
                                  << QStringList{"read", "pulse KANAL", "send B C D", "watch", "ports", "--port PORT", "--log DATEI",
                                                 "--json", "--version", "130"};
         QTest::newRow("read") << QStringList{"read", "--help"} << "Aufruf: velunka-cli read" << QStringList{"\"set\"", "\"reply\"", "--port"};
@@ -600,14 +568,8 @@ private slots:
 
         // And it runs without any display named.
         BoardFixture fixture;
-        QProcess process;
-        prepare(process, {"read", "--port", fixture.linkPath()});
-        QProcessEnvironment environment = process.processEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(QLatin1String(name));
-        process.setProcessEnvironment(environment);
-        process.start();
-        QCOMPARE(finish(process).exitStatus, 0);
+        ProgramRun noDisplay = Cli;
+        QCOMPARE(noDisplay.withoutDisplay().run({"read", "--port", fixture.linkPath()}).exitStatus, 0);
     }
 };
 

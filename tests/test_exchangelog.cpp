@@ -3,10 +3,9 @@
 // still runs; its time stamps; and a log that can't be written.
 #include "boxanswerer.h"
 #include "exchangelog.h"
-#include "failurereport.h"
-#include "inputrefresh.h"
+#include "expectedtexts.h"
+#include "logreader.h"
 #include "panelfixture.h"
-#include "pioexchange.h"
 #include "wrappingbutton.h"
 
 #include <QDateTime>
@@ -15,49 +14,6 @@
 #include <QTemporaryDir>
 
 using namespace std::chrono_literals;
-
-namespace {
-const QRegularExpression LogLine(QStringLiteral(R"(^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d) (.*)$)"));
-
-struct LogEvent
-{
-    QDateTime at;
-    QString event;
-};
-
-// Every line of the file, each checked to start with its time stamp.
-QList<LogEvent> readLog(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QList<LogEvent> events;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.isEmpty())
-            continue;
-        const QRegularExpressionMatch match = LogLine.match(QString::fromUtf8(line));
-        if (!match.hasMatch()) {
-            events << LogEvent{{}, QStringLiteral("(no time stamp) ") + QString::fromUtf8(line)};
-            continue;
-        }
-        events << LogEvent{QDateTime::fromString(match.captured(1), Qt::ISODateWithMs), match.captured(2)};
-    }
-    return events;
-}
-
-QStringList eventsOf(const QList<LogEvent> &events)
-{
-    QStringList texts;
-    for (const LogEvent &event : events)
-        texts << event.event;
-    return texts;
-}
-
-QString hex(const QByteArray &bytes)
-{
-    return hexBytes(bytes);
-}
-} // namespace
 
 class ExchangeLogTest : public QObject
 {
@@ -80,7 +36,7 @@ class ExchangeLogTest : public QObject
 
     QString opened() const
     {
-        return QStringLiteral("Schnittstelle geöffnet: %1, 57600, N, 8, 1").arg(panel->board.linkPath());
+        return Expected::logOpened(panel->board.linkPath());
     }
 
 private slots:
@@ -133,26 +89,21 @@ private slots:
         const QDateTime after = QDateTime::currentDateTime();
         QCOMPARE(answerer.boxes.size(), 3);
 
-        const QByteArray onRequest = QByteArray::fromHex("013F3FFC200080");
-        const QByteArray offRequest = QByteArray::fromHex("013F3FFC000000");
-        const QByteArray firstReply = SimulatedBoard::reply(inputs, QByteArray::fromHex("200080"), 8);
-        const QByteArray secondReply = SimulatedBoard::reply(inputs, QByteArray(3, '\0'), 8);
+        // The board answers with its inputs, the latches as the request set them, and two status bytes.
         const QList<LogEvent> events = readLog(logPath);
         QCOMPARE(events.size(), 5);
         QCOMPARE(eventsOf(events).mid(0, 3),
-                 (QStringList{opened(), QStringLiteral("Anfrage: %1").arg(hex(onRequest)),
-                              QStringLiteral("Antwort (8 Bytes): %1").arg(hex(firstReply))}));
+                 (QStringList{opened(), Expected::logRequest("01 3F 3F FC 20 00 80"),
+                              Expected::logReply(8, "21 00 7C 20 00 80 00 00")}));
         QCOMPARE(linesWhileFirstBoxOpen, eventsOf(events).mid(0, 3));
 
-        const QRegularExpression off(QStringLiteral(R"(^Anfrage: %1 \(schaltet aus, nach (\d+) ms\)$)")
-                                         .arg(QRegularExpression::escape(hex(offRequest))));
-        const QRegularExpressionMatch match = off.match(events.at(3).event);
+        const QRegularExpressionMatch match = Expected::logOffRequestPattern("01 3F 3F FC 00 00 00").match(events.at(3).event);
         QVERIFY2(match.hasMatch(), qPrintable(events.at(3).event));
         const qint64 pulseMs = match.captured(1).toLongLong();
         QVERIFY2(pulseMs >= HeldMs && pulseMs < HeldMs + 1000, qPrintable(events.at(3).event));
         // the pulse length agrees with the time stamps of its two requests
         QVERIFY(qAbs(events.at(1).at.msecsTo(events.at(3).at) - pulseMs) <= 2);
-        QCOMPARE(events.at(4).event, QStringLiteral("Antwort (8 Bytes): %1").arg(hex(secondReply)));
+        QCOMPARE(events.at(4).event, Expected::logReply(8, "21 00 7C 00 00 00 00 00"));
         for (const LogEvent &event : events.mid(1)) {
             QVERIFY(event.at.isValid());
             QVERIFY(event.at >= before.addMSecs(-1) && event.at <= after.addMSecs(1));
@@ -166,10 +117,9 @@ private slots:
         BoxAnswerer answerer;
         startLogged();
         QTest::mouseClick(panel->form->refreshButton(), Qt::LeftButton);
-        QCOMPARE(answerer.texts(), QStringList{RefreshConfirmation});
+        QCOMPARE(answerer.texts(), QStringList{Expected::RefreshDone});
         QCOMPARE(eventsOf(readLog(logPath)),
-                 (QStringList{opened(), QStringLiteral("Anfrage: 01 3F 3F FC 00 00 00"),
-                              QStringLiteral("Antwort (8 Bytes): %1").arg(hex(SimulatedBoard::reply(inputs, QByteArray(3, '\0'), 8)))}));
+                 (QStringList{opened(), Expected::logRequest("01 3F 3F FC 00 00 00"), Expected::logReply(8, "3F 21 04 00 00 00 00 00")}));
     }
 
     void offlineCommandLogsTheCauseAndTheBox()
@@ -177,10 +127,9 @@ private slots:
         BoxAnswerer answerer;
         startLogged(panel->missingBoard());
         QTest::mouseClick(panel->form->refreshButton(), Qt::LeftButton);
-        QCOMPARE(answerer.texts(), (QStringList{OfflineText, OfflineText}));
-        const QString notOpened = QStringLiteral("Schnittstelle nicht geöffnet: Das Gerät %1 wurde nicht gefunden.")
-                                      .arg(panel->board.folder.filePath(QStringLiteral("ttyNothing")));
-        const QString box = QStringLiteral("Fehlermeldung Nr. 8002: %1").arg(OfflineText);
+        QCOMPARE(answerer.texts(), (QStringList{Expected::OfflineText, Expected::OfflineText}));
+        const QString notOpened = Expected::logNotOpened(Expected::deviceNotFound(panel->board.folder.filePath(QStringLiteral("ttyNothing"))));
+        const QString box = Expected::logErrorBox(8002, Expected::OfflineText);
         QCOMPARE(eventsOf(readLog(logPath)), (QStringList{notOpened, box, notOpened, box}));
     }
 
@@ -193,9 +142,10 @@ private slots:
         QCOMPARE(answerer.boxes.size(), 1);
         const QStringList events = eventsOf(readLog(logPath));
         QCOMPARE(events.size(), 5);
-        QCOMPARE(events.at(2), QStringLiteral("Antwort (1 Bytes): 00"));
-        QCOMPARE(events.at(3), QStringLiteral("Fehlermeldung Nr. 9: %1").arg(answerer.boxes.first().text));
-        QCOMPARE(events.at(4), QStringLiteral("Schnittstelle geschlossen: nach dem Fehler Nr. 9"));
+        QCOMPARE(events.at(2), Expected::logReply(1, "00"));
+        QVERIFY2(answerer.boxes.first().text.endsWith(Expected::failureNumberSuffix(9)), qPrintable(answerer.boxes.first().text));
+        QCOMPARE(events.at(3), Expected::logErrorBox(9, answerer.boxes.first().text));
+        QCOMPARE(events.at(4), Expected::logClosed(Expected::closedAfterError(9)));
     }
 
     void dataLossFloodIsLogged()
@@ -203,13 +153,13 @@ private slots:
         BoxAnswerer answerer;
         startLogged();
         panel->board.board->sendUnsolicited(QByteArray(2000, '\x33'));
-        QTRY_COMPARE(answerer.texts(), QStringList{DataLossText});
-        QCOMPARE(eventsOf(readLog(logPath)), (QStringList{opened(), QStringLiteral("Datenverlust (Ereignis 1008)")}));
+        QTRY_COMPARE(answerer.texts(), QStringList{Expected::DataLossText});
+        QCOMPARE(eventsOf(readLog(logPath)), (QStringList{opened(), Expected::logDataLoss(1008)}));
         // the flood is read with the next exchange, whose reply it leads
         QTest::mouseClick(panel->form->refreshButton(), Qt::LeftButton);
         const QStringList events = eventsOf(readLog(logPath));
         QCOMPARE(events.size(), 4);
-        QVERIFY2(events.at(3).startsWith(QStringLiteral("Antwort (1024 Bytes): 33 33 33")), qPrintable(events.at(3)));
+        QCOMPARE(events.at(3), Expected::logReply(1024, QStringLiteral("33 ").repeated(1023) + QStringLiteral("33")));
     }
 
     void appendsToWhatIsThere()
@@ -225,12 +175,9 @@ private slots:
         appended.programEnded(QStringLiteral("Test vorbei"));
         QFile file(logPath);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines.at(0), QStringLiteral("eine frühere Sitzung"));
-        QCOMPARE(LogLine.match(lines.at(1)).captured(2), QStringLiteral("Start: Test"));
-        QCOMPARE(LogLine.match(lines.at(2)).captured(2), QStringLiteral("Ende: Test vorbei"));
-        QCOMPARE(lines.at(3), QString());
+        QVERIFY(file.readAll().endsWith("\n"));
+        QCOMPARE(logEvents(logPath), (QStringList{UnstampedMark + QStringLiteral("eine frühere Sitzung"),
+                                                  Expected::logStart("Test"), Expected::logEnd("Test vorbei")}));
     }
 
     void logThatCantBeOpenedSaysWhy()
@@ -238,7 +185,7 @@ private slots:
         ExchangeLog unopened;
         const QString path = folder.filePath(QStringLiteral("kein/Ordner/pio.log"));
         QVERIFY(!unopened.open(path));
-        QVERIFY2(unopened.errorText().startsWith(QStringLiteral("Das Protokoll %1 kann nicht geöffnet werden: ").arg(path)),
+        QVERIFY2(unopened.errorText().startsWith(Expected::logCannotOpen(path, QString())),
                  qPrintable(unopened.errorText()));
     }
 
@@ -248,13 +195,13 @@ private slots:
         BoxAnswerer answerer;
         Form1 &form = startLogged();
         QVERIFY(log->hasStopped());
-        QVERIFY2(log->stopReason().startsWith(QStringLiteral("Schreiben in /dev/full ist fehlgeschlagen (")),
+        QVERIFY2(log->stopReason().startsWith(Expected::logWriteFailed("/dev/full")),
                  qPrintable(log->stopReason()));
         const QStringList lines = form.statusArea()->statusText().split(QLatin1Char('\n'));
-        QCOMPARE(lines.last(), QStringLiteral("Protokoll angehalten: %1").arg(log->stopReason()));
-        QCOMPARE(lines.first(), QStringLiteral("Schnittstelle 3 (%1)").arg(panel->board.linkPath()));
+        QCOMPARE(lines.last(), Expected::statusLogStopped(log->stopReason()));
+        QCOMPARE(lines.first(), Expected::statusPort("3", panel->board.linkPath()));
         QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
-        QCOMPARE(answerer.texts(), QStringList{RefreshConfirmation});
+        QCOMPARE(answerer.texts(), QStringList{Expected::RefreshDone});
         QCOMPARE(panel->board.board->requestCount(), 1);
         QCOMPARE(statusLine(form, "Protokoll angehalten"), lines.last());
     }

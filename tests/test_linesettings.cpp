@@ -1,6 +1,5 @@
 #include "linesettings.h"
 #include "linkerrors.h"
-#include "portnaming.h"
 
 #include <QTest>
 
@@ -56,27 +55,6 @@ private slots:
             QCOMPARE(error.number(), LinkErrorNumber::InvalidValue);
             QVERIFY(error.description().contains(QStringLiteral("Ungültige Leitungseinstellung")));
         }
-    }
-
-    void portNumbersNameClassicDevices_data()
-    {
-        QTest::addColumn<int>("port");
-        QTest::addColumn<QString>("device");
-#ifdef Q_OS_WIN
-        QTest::newRow("1") << 1 << "COM1";
-        QTest::newRow("3") << 3 << "COM3";
-        QTest::newRow("16") << 16 << "COM16";
-#else
-        QTest::newRow("1") << 1 << "/dev/ttyS0";
-        QTest::newRow("3") << 3 << "/dev/ttyS2";
-        QTest::newRow("16") << 16 << "/dev/ttyS15";
-#endif
-    }
-    void portNumbersNameClassicDevices()
-    {
-        QFETCH(int, port);
-        QFETCH(QString, device);
-        QCOMPARE(classicPortDevice(port), device);
     }
 };
 

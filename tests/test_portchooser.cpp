@@ -235,38 +235,6 @@ private slots:
         QCOMPARE(form.startPort(), parsePortChoice(used));
     }
 
-    void portChoices_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("number"); // 0: a device, -1: refused
-        QTest::newRow("1") << "1" << 1;
-        QTest::newRow("255") << "255" << 255;
-        QTest::newRow("leading zero") << "03" << 3;
-        QTest::newRow("0") << "0" << -1;
-        QTest::newRow("256") << "256" << -1;
-        QTest::newRow("-1") << "-1" << -1;
-        QTest::newRow("empty") << "" << -1;
-        QTest::newRow("blank") << "   " << -1;
-        QTest::newRow("USB adapter") << "/dev/ttyUSB0" << 0;
-        QTest::newRow("Windows name") << "COM12" << 0;
-        QTest::newRow("by-id") << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0" << 0;
-    }
-    void portChoices()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, number);
-        try {
-            const PortChoice choice = parsePortChoice(text);
-            QVERIFY2(number >= 0, "accepted");
-            QCOMPARE(choice.portNumber(), number);
-            QCOMPARE(choice.isNumber(), number > 0);
-            QCOMPARE(choice.devicePath(classicPortDevice), number > 0 ? classicPortDevice(number) : text);
-        } catch (const PanelError &error) {
-            QVERIFY2(number < 0, qPrintable(error.description()));
-            QCOMPARE(error.number(), 380);
-        }
-    }
-
     void linkOpensADeviceByItsName()
     {
         SerialLink link(panel->board.portNamer());

@@ -2,10 +2,13 @@
 // middle of a pulse and while idle. The panel runs as a process of its own (panel-driver) on a
 // simulated board; the board tells what reached it.
 #include "boardfixture.h"
+#include "expectedtexts.h"
+#include "logreader.h"
+#include "programrun.h"
+#include "velunkaversion.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,33 +82,62 @@ QProcessEnvironment offscreen()
     return environment;
 }
 
-QProcessEnvironment onDisplay(const QString &display)
+// An X server of its own and a simulated board for a panel that runs on that display; the
+// display can be taken away from under the panel.
+class DisplayFixture
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("DISPLAY"), display);
-    return environment;
-}
+public:
+    DisplayFixture() : board(device()) {}
+    ~DisplayFixture() { loseDisplay(); }
+
+    // Starts Xvfb on a free display; false without Xvfb.
+    bool startXServer()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return false;
+        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                              QStringLiteral("1280x800x24")});
+        if (!m_server.waitForReadyRead(10000))
+            return false;
+        m_display = QStringLiteral(":") + QString::fromLatin1(m_server.readAllStandardOutput()).trimmed();
+        return true;
+    }
+
+    // For a panel on this display, with a configuration folder of its own.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), m_display);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path());
+        return environment;
+    }
+
+    void loseDisplay()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+
+    QString device() const { return folder.filePath(QStringLiteral("ttyPIO")); }
+
+    QTemporaryDir folder;
+    SimulatedBoard board;
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
 
 } // namespace
 
 class ShutdownTest : public QObject
 {
     Q_OBJECT
-
-    // Starts Xvfb on a free display; gives the display's name, or nothing without Xvfb.
-    static QString startXServer(QProcess &server)
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return {};
-        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("1280x800x24")});
-        if (!server.waitForReadyRead(10000))
-            return {};
-        return QStringLiteral(":") + QString::fromLatin1(server.readAllStandardOutput()).trimmed();
-    }
 
 private slots:
     void signalEndsThePanelCleanly_data()
@@ -147,66 +179,47 @@ private slots:
 
     void lostDisplaySwitchesThePulseOff()
     {
-        QProcess server;
-        const QString display = startXServer(server);
-        if (display.isEmpty())
+        DisplayFixture fixture;
+        if (!fixture.startXServer())
             QSKIP("no X server to be had (Xvfb)");
-
-        QTemporaryDir folder;
-        const QString device = folder.filePath(QStringLiteral("ttyPIO"));
-        SimulatedBoard board(device);
-        PanelProcess panel(device, QStringLiteral("B5"), onDisplay(display));
+        PanelProcess panel(fixture.device(), QStringLiteral("B5"), fixture.environment());
         QVERIFY2(panel.waitStarted(), panel.errors().constData());
-        QVERIFY(board.waitForRequests(1, 5s));
+        QVERIFY(fixture.board.waitForRequests(1, 5s));
         QTest::qWait(300);
 
-        server.kill();
-        server.waitForFinished(5000);
+        fixture.loseDisplay();
         const int status = panel.waitStatus(10000);
         QVERIFY2(status > 0, qPrintable(QStringLiteral("status %1").arg(status)));
         QTest::qWait(100);
-        QCOMPARE(requestBytes(board), (QList<QByteArray>{OnRequestB5, OffRequest}));
-        QVERIFY2(!QFile::exists(lockFileOf(device)), "the panel left its lock file behind");
+        QCOMPARE(requestBytes(fixture.board), (QList<QByteArray>{OnRequestB5, OffRequest}));
+        QVERIFY2(!QFile::exists(lockFileOf(fixture.device())), "the panel left its lock file behind");
     }
 
     // The real program with its log: the log's last lines, written while the process ends, keep
     // their time stamps and say why it ended.
     void lostDisplayIsTheLogsLastWord()
     {
-        QProcess server;
-        const QString display = startXServer(server);
-        if (display.isEmpty())
+        DisplayFixture fixture;
+        if (!fixture.startXServer())
             QSKIP("no X server to be had (Xvfb)");
-        QTemporaryDir folder;
-        const QString device = folder.filePath(QStringLiteral("ttyPIO"));
-        const QString logFile = folder.filePath(QStringLiteral("pio.log"));
-        SimulatedBoard board(device);
+        const QString logFile = fixture.folder.filePath(QStringLiteral("pio.log"));
+        const QString opened = Expected::logOpened(fixture.device());
+        ProgramRun velunka(QStringLiteral(VELUNKA_BINARY));
+        velunka.environment = fixture.environment();
         QProcess panel;
-        QProcessEnvironment environment = onDisplay(display);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path());
-        panel.setProcessEnvironment(environment);
-        panel.start(QStringLiteral(VELUNKA_BINARY), {QStringLiteral("--port"), device, QStringLiteral("--log"), logFile});
-        QTRY_VERIFY_WITH_TIMEOUT(QFile(logFile).size() > 0 && readAll(logFile).contains("geöffnet"), 10000);
+        velunka.start(panel, {QStringLiteral("--port"), fixture.device(), QStringLiteral("--log"), logFile});
+        QTRY_VERIFY_WITH_TIMEOUT(logEvents(logFile).contains(opened), 10000);
 
-        server.kill();
-        server.waitForFinished(5000);
+        fixture.loseDisplay();
         QVERIFY(panel.waitForFinished(10000));
         QCOMPARE(panel.exitCode(), 1);
-        const QList<QByteArray> lines = readAll(logFile).trimmed().split('\n');
-        QVERIFY2(lines.size() >= 4, readAll(logFile).constData());
-        static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d "));
-        for (const QByteArray &line : lines)
-            QVERIFY2(stamp.match(QString::fromUtf8(line)).hasMatch(), line.constData());
-        QVERIFY2(lines.at(lines.size() - 2).contains("Schnittstelle geschlossen"), lines.at(lines.size() - 2).constData());
-        QVERIFY2(lines.last().endsWith("Ende: Verbindung zum Fenstersystem verloren"), lines.last().constData());
-        QVERIFY(!QFile::exists(lockFileOf(device)));
-    }
-
-private:
-    static QByteArray readAll(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const QStringList events = logEvents(logFile);
+        QCOMPARE(events.size(), 4);
+        QCOMPARE(events.at(0), Expected::logStart(QStringLiteral("velunka %1, Schnittstelle %2").arg(QStringLiteral(VELUNKA_VERSION), fixture.device())));
+        QCOMPARE(events.at(1), opened);
+        QCOMPARE(events.at(2), Expected::logClosed(Expected::ClosedByPanel));
+        QCOMPARE(events.at(3), Expected::LogEndDisplayLost);
+        QVERIFY(!QFile::exists(lockFileOf(fixture.device())));
     }
 };
 

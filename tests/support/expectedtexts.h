@@ -1,0 +1,302 @@
+// The texts the operator and the shell see, as the tests expect them: written out here once,
+// letter by letter, never taken from the programs' own headers, so that a changed word in the
+// program shows up as a failed test.
+#pragma once
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+namespace Expected {
+
+// --- Message boxes ---------------------------------------------------------------------------
+inline const QString PanelTitle = QStringLiteral("Velunka");
+inline const QString GeneralFailureTitle = QStringLiteral("Laufzeitfehler");
+inline const QString OfflineText = QStringLiteral("Die Anlage ist nicht angeschlosen oder Sie haben die falsche "
+                                                  "serielle Schnittstelle gewählt. Das Programm arbeitet offline!");
+inline const QString DataLossText = QStringLiteral("Datenverlust!");
+inline const QString RefreshDone = QStringLiteral("alle Eingänge wurden abgefragt und aktualisiert");
+inline QString pulseDone(const QString &channel)
+{
+    return QStringLiteral("Ausgang %1 wurde geschaltet").arg(channel);
+}
+// The general failure box: "<description> (Nr. <number>)".
+inline QString generalFailure(const QString &description, qint64 number)
+{
+    return QStringLiteral("%1 (Nr. %2)").arg(description).arg(number);
+}
+inline QString failureNumberSuffix(int number)
+{
+    return QStringLiteral(" (Nr. %1)").arg(number);
+}
+
+// --- The window --------------------------------------------------------------------------------
+inline const QString WindowTitle = QStringLiteral("Formular1");
+inline const QString RefreshCaption = QStringLiteral(
+    "geschaltete Eingänge des PIO aktualisieren         (die geschaltetenTasten werden dann dunkelgrau)");
+inline const QString LineSettings = QStringLiteral("57600, N, 8, 1");
+
+// The status area, line by line.
+inline QString statusPort(const QString &port, const QString &device)
+{
+    return QStringLiteral("Schnittstelle %1 (%2)").arg(port, device);
+}
+inline QString statusPortThroughLink(const QString &link, const QString &target)
+{
+    return QStringLiteral("Schnittstelle %1 (→ %2)").arg(link, target);
+}
+inline const QString StatusOpen = QStringLiteral("Zustand: geöffnet");
+inline const QString StatusClosed = QStringLiteral("Zustand: geschlossen");
+inline const QString StatusDeviceLost = QStringLiteral("Zustand: geschlossen – die Verbindung zum Gerät ist abgebrochen");
+inline QString statusNotOpened(const QString &why)
+{
+    return QStringLiteral("Zustand: nicht geöffnet – %1").arg(why);
+}
+inline const QString StatusSettings = QStringLiteral("Einstellung: 57600, N, 8, 1");
+inline QString statusCounts(int sent, int received)
+{
+    return QStringLiteral("Gesendet: %1 Bytes, empfangen: %2 Bytes").arg(sent).arg(received);
+}
+inline QString statusLastRequest(const QString &hex)
+{
+    return QStringLiteral("Letzte Anfrage: %1").arg(hex);
+}
+inline QString statusLastReply(const QString &hex)
+{
+    return QStringLiteral("Letzte Antwort: %1").arg(hex);
+}
+inline const QString NothingYet = QStringLiteral("–");
+inline QString statusLogStopped(const QString &why)
+{
+    return QStringLiteral("Protokoll angehalten: %1").arg(why);
+}
+inline QString statusOutputMaybeOn(const QString &channel)
+{
+    return QStringLiteral("Ausgang %1 ist möglicherweise noch eingeschaltet").arg(channel);
+}
+
+// The port chooser on the status area.
+inline const QString PortMenuHint = QStringLiteral("Rechtsklick: andere serielle Schnittstelle wählen");
+inline const QString StandardPortEntry = QStringLiteral("Schnittstelle 3 (Standard)");
+inline QString chosenPortEntry(const QString &port)
+{
+    return QStringLiteral("Schnittstelle %1").arg(port);
+}
+inline const QString OtherPortEntry = QStringLiteral("Andere Schnittstelle …");
+inline const QString OtherPortTitle = QStringLiteral("Serielle Schnittstelle");
+inline const QString OtherPortLabel = QStringLiteral(
+    "Nummer der Schnittstelle (1 bis 255) oder Name des Geräts, z. B. /dev/ttyUSB0:");
+
+// --- Why a port did not open -------------------------------------------------------------------
+inline QString deviceNotFound(const QString &device)
+{
+    return QStringLiteral("Das Gerät %1 wurde nicht gefunden.").arg(device);
+}
+inline QString deviceInUse(const QString &device)
+{
+    return QStringLiteral("Das Gerät %1 wird bereits von einem anderen Programm benutzt.").arg(device);
+}
+inline QString heldByProcess(qint64 pid, const QString &program)
+{
+    return QStringLiteral("Es wird von Prozess %1 (%2) gehalten.").arg(pid).arg(program);
+}
+inline QString readFailed(const QString &device)
+{
+    return QStringLiteral("Lesen vom Gerät %1 ist fehlgeschlagen; die Verbindung ist unterbrochen.").arg(device);
+}
+
+// --- The serial ports the system knows ----------------------------------------------------------
+inline const QString NoSerialPorts = QStringLiteral("Keine seriellen Schnittstellen gefunden.");
+// One port's line: the device, then what is known of it; USB ids as four lower-case hex digits,
+// -1 where one is not known.
+inline QString portLine(const QString &device, const QString &description, const QString &manufacturer,
+                        const QString &serialNumber, int vendorId, int productId)
+{
+    const auto hex4 = [](int id) { return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')); };
+    QStringList known;
+    if (!description.isEmpty())
+        known << description;
+    if (!manufacturer.isEmpty())
+        known << QStringLiteral("Hersteller: ") + manufacturer;
+    if (!serialNumber.isEmpty())
+        known << QStringLiteral("Seriennummer: ") + serialNumber;
+    if (vendorId >= 0 && productId >= 0)
+        known << QStringLiteral("USB ") + hex4(vendorId) + QLatin1Char(':') + hex4(productId);
+    else if (vendorId >= 0)
+        known << QStringLiteral("USB-Hersteller ") + hex4(vendorId);
+    else if (productId >= 0)
+        known << QStringLiteral("USB-Produkt ") + hex4(productId);
+    return known.isEmpty() ? device : device + QStringLiteral(" – ") + known.join(QStringLiteral(", "));
+}
+
+// --- Port values on any command line or in the chooser ---------------------------------------------
+inline QString portNumberOutOfRange(const QString &number)
+{
+    return QStringLiteral("Ungültige Schnittstellennummer: %1 (erlaubt sind 1 bis 255)").arg(number);
+}
+inline QString badPortName(const QString &text)
+{
+    return QStringLiteral("Ungültige Schnittstelle: \"%1\" (erlaubt sind die Nummern 1 bis 255 oder der Name eines Geräts)").arg(text);
+}
+
+// --- The exchange log: the events after the time stamp ------------------------------------------
+inline QString logStart(const QString &what)
+{
+    return QStringLiteral("Start: %1").arg(what);
+}
+inline QString logEnd(const QString &how)
+{
+    return QStringLiteral("Ende: %1").arg(how);
+}
+inline QString logOpened(const QString &device)
+{
+    return QStringLiteral("Schnittstelle geöffnet: %1, 57600, N, 8, 1").arg(device);
+}
+inline QString logNotOpened(const QString &why)
+{
+    return QStringLiteral("Schnittstelle nicht geöffnet: %1").arg(why);
+}
+inline QString logClosed(const QString &why)
+{
+    return QStringLiteral("Schnittstelle geschlossen: %1").arg(why);
+}
+inline const QString ClosedByPanel = QStringLiteral("vom Panel geschlossen");
+inline const QString ClosedAtProgramEnd = QStringLiteral("Programmende");
+inline QString closedAfterError(int number)
+{
+    return QStringLiteral("nach dem Fehler Nr. %1").arg(number);
+}
+inline QString logRequest(const QString &hex)
+{
+    return QStringLiteral("Anfrage: %1").arg(hex);
+}
+// The off-request of a pulse, with the pulse's length.
+inline QString logOffRequest(const QString &hex, const QString &milliseconds)
+{
+    return QStringLiteral("Anfrage: %1 (schaltet aus, nach %2 ms)").arg(hex, milliseconds);
+}
+// Matches the off-request's event whatever the pulse's length, and captures that length.
+inline QRegularExpression logOffRequestPattern(const QString &hex)
+{
+    const QStringList around = logOffRequest(hex, QStringLiteral("\x01")).split(QChar(1));
+    return QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(around.at(0)) + QStringLiteral("(\\d+)")
+                              + QRegularExpression::escape(around.at(1)) + QLatin1Char('$'));
+}
+inline QString logReply(int length, const QString &hex)
+{
+    return QStringLiteral("Antwort (%1 Bytes): %2").arg(length).arg(hex);
+}
+inline QString logErrorBox(int number, const QString &text)
+{
+    return QStringLiteral("Fehlermeldung Nr. %1: %2").arg(number).arg(text);
+}
+inline QString logDataLoss(int event)
+{
+    return QStringLiteral("Datenverlust (Ereignis %1)").arg(event);
+}
+inline QString logEndedBySignal(int number)
+{
+    return logEnd(QStringLiteral("Signal %1").arg(number));
+}
+inline const QString LogEndDisplayLost = QStringLiteral("Ende: Verbindung zum Fenstersystem verloren");
+inline QString logCannotOpen(const QString &path, const QString &why)
+{
+    return QStringLiteral("Das Protokoll %1 kann nicht geöffnet werden: %2").arg(path, why);
+}
+inline QString logWriteFailed(const QString &path)
+{
+    return QStringLiteral("Schreiben in %1 ist fehlgeschlagen (").arg(path);
+}
+
+// --- Either program's command line -----------------------------------------------------------------
+inline QString unknownOption(const QString &option)
+{
+    return QStringLiteral("Unbekannte Option: %1").arg(option);
+}
+inline QString unexpectedArgument(const QString &argument)
+{
+    return QStringLiteral("Unerwartetes Argument: %1").arg(argument);
+}
+inline QString optionNeedsValue(const QString &option)
+{
+    return QStringLiteral("Die Option %1 braucht einen Wert.").arg(option);
+}
+inline QString optionGivenTwice(const QString &option)
+{
+    return QStringLiteral("Die Option %1 ist mehrfach angegeben.").arg(option);
+}
+inline const QString LogNeedsFileName = QStringLiteral("Die Option --log braucht einen Dateinamen.");
+
+// --- velunka's command line ---------------------------------------------------------------------
+inline QString panelComplaint(const QString &what)
+{
+    return QStringLiteral("velunka: %1\n").arg(what) + QStringLiteral("Aufruf: velunka --help zeigt alle Optionen.\n");
+}
+inline const QString PanelUsageStart = QStringLiteral("Aufruf: velunka [Optionen]\n");
+
+// --- velunka-cli ----------------------------------------------------------------------------------
+inline QString cliComplaint(const QString &what)
+{
+    return QStringLiteral("velunka-cli: %1\n").arg(what)
+        + QStringLiteral("Aufruf: velunka-cli --help zeigt alle Befehle und Optionen.\n");
+}
+inline QString cliUnreachable(const QString &why)
+{
+    return QStringLiteral("velunka-cli: Die Platine ist nicht erreichbar: %1").arg(why);
+}
+// A reply too short for the command: what came, of how many, and the bytes ("keine" for none).
+inline QString cliReplyTooShort(int came, int needed, const QString &bytes)
+{
+    return QStringLiteral("velunka-cli: Fehler 9: Die Antwort der Platine ist zu kurz: %1 von %2 Bytes angekommen (%3).\n")
+        .arg(came)
+        .arg(needed)
+        .arg(bytes);
+}
+inline const QString NoBytes = QStringLiteral("keine");
+inline QString cliStoppedDuringHold(const QString &signal, const QString &channel)
+{
+    return QStringLiteral("velunka-cli: %1 während des Haltens: Ausgang %2 ausgeschaltet.\n").arg(signal, channel);
+}
+inline QString cliFailedReadsSoFar(int count)
+{
+    return QStringLiteral("velunka-cli: Fehlgeschlagene Abfragen bisher: %1; watch liest weiter.\n").arg(count);
+}
+inline const QString CliDeviceNotBack = QStringLiteral("velunka-cli: Das Gerät ist nicht zurückgekommen.\n");
+inline QString cliConnectionBack(const QString &device)
+{
+    return QStringLiteral("Die Verbindung zu %1 steht wieder.").arg(device);
+}
+inline const QString CliWatchRetries = QStringLiteral("watch versucht 5 s lang");
+inline const QString CliUsageStart = QStringLiteral("Aufruf: velunka-cli BEFEHL [Optionen]\n");
+inline QString cliBadByte(const QString &port, const QString &value)
+{
+    return QStringLiteral("Ungültiges Datenbyte für %1: \"%2\" (erlaubt sind 0 bis 255, dezimal oder mit 0x hexadezimal)")
+        .arg(port, value);
+}
+inline QString cliBadHold(const QString &value)
+{
+    return QStringLiteral("Ungültige Haltezeit: \"%1\" (erlaubt sind 0 bis 60000 ms)").arg(value);
+}
+inline QString cliBadInterval(const QString &value)
+{
+    return QStringLiteral("Ungültiges Intervall: \"%1\" (erlaubt sind 100 bis 3600000 ms; ein Austausch dauert 100 ms)").arg(value);
+}
+inline QString cliUnknownChannel(const QString &channel)
+{
+    return QStringLiteral("Unbekannter Kanal: \"%1\" (pulse kennt B5, C4, C5, D2, D3)").arg(channel);
+}
+// read's line: "B=21 C=00 D=0C gesetzt: B0 B5 D2 D3"; "keine" when no channel is set.
+inline QString cliInputs(const QString &b, const QString &c, const QString &d, const QString &set)
+{
+    return QStringLiteral("B=%1 C=%2 D=%3 gesetzt: %4").arg(b, c, d, set);
+}
+inline QString cliReply(const QString &hex)
+{
+    return QStringLiteral("Antwort: %1\n").arg(hex);
+}
+inline QString cliPulseReplies(const QString &channel, const QString &onReply, const QString &offReply)
+{
+    return QStringLiteral("%1 ein: %2\n%1 aus: %3\n").arg(channel, onReply, offReply);
+}
+
+} // namespace Expected

@@ -1,0 +1,34 @@
+// The serial ports this machine has, asked of Qt's own port enumeration rather than of the
+// programs, and the listing that `velunka --list-ports` and `velunka-cli ports` must print of them.
+#pragma once
+
+#include "expectedtexts.h"
+
+#include <QSerialPortInfo>
+
+struct KnownPort
+{
+    QString device;
+    QString line;
+};
+
+inline QList<KnownPort> knownSerialPorts()
+{
+    QList<KnownPort> ports;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        ports << KnownPort{info.systemLocation(),
+                           Expected::portLine(info.systemLocation(), info.description(), info.manufacturer(),
+                                              info.serialNumber(), info.hasVendorIdentifier() ? info.vendorIdentifier() : -1,
+                                              info.hasProductIdentifier() ? info.productIdentifier() : -1)};
+    return ports;
+}
+
+inline QString expectedPortListing(const QList<KnownPort> &ports)
+{
+    if (ports.isEmpty())
+        return Expected::NoSerialPorts + QLatin1Char('\n');
+    QString listing;
+    for (const KnownPort &port : ports)
+        listing += port.line + QLatin1Char('\n');
+    return listing;
+}

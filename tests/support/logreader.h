@@ -1,0 +1,61 @@
+// Reads back the exchange log that the panel and velunka-cli write: one line per event, each
+// starting with its local time and offset, "2026-12-13T14:03:07.123+01:00 ", then the event.
+#pragma once
+
+#include <QDateTime>
+#include <QFile>
+#include <QList>
+#include <QRegularExpression>
+#include <QStringList>
+
+struct LogEvent
+{
+    QDateTime at; // invalid for a line without a proper time stamp
+    QString event;
+};
+
+// What a line without a proper time stamp reads as: it fails any comparison with a real event.
+inline const QString UnstampedMark = QStringLiteral("(no time stamp) ");
+
+// One log line: its time stamp (which must be a real time, too) and its event. A line whose stamp
+// is missing or broken comes back whole, marked.
+inline LogEvent parseLogLine(const QString &line)
+{
+    static const QRegularExpression stamped(
+        QStringLiteral(R"(^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d) (.*)$)"));
+    const QRegularExpressionMatch match = stamped.match(line);
+    if (match.hasMatch()) {
+        const QDateTime at = QDateTime::fromString(match.captured(1), Qt::ISODateWithMs);
+        if (at.isValid())
+            return {at, match.captured(2)};
+    }
+    return {{}, UnstampedMark + line};
+}
+
+// Every line of the file, in order; nothing if it can't be read.
+inline QList<LogEvent> readLog(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<LogEvent> events;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        events << parseLogLine(line);
+    return events;
+}
+
+inline QStringList eventsOf(const QList<LogEvent> &events)
+{
+    QStringList texts;
+    for (const LogEvent &event : events)
+        texts << event.event;
+    return texts;
+}
+
+// The events of the file without their time stamps; "(no log)" if there is no file to read.
+inline QStringList logEvents(const QString &path)
+{
+    if (!QFile::exists(path))
+        return {QStringLiteral("(no log)")};
+    return eventsOf(readLog(path));
+}

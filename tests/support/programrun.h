@@ -1,0 +1,68 @@
+// Runs one of the built programs as a shell would, in a locale whose system error texts are
+// English, and collects how it ended: exit status, stdout and stderr.
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+struct Finished
+{
+    int exitStatus = -1; // -1: still running when the time was up; -2: ended by a signal
+    QString out;
+    QString err;
+};
+
+class ProgramRun
+{
+public:
+    explicit ProgramRun(QString program) : m_program(std::move(program))
+    {
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    }
+
+    // Starts from the test's own environment; change it before starting.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+
+    // No display of any kind: a program that needs one can't find it.
+    ProgramRun &withoutDisplay()
+    {
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QLatin1String(name));
+        return *this;
+    }
+
+    void start(QProcess &process, const QStringList &arguments) const
+    {
+        process.setProcessEnvironment(environment);
+        process.setProgram(m_program);
+        process.setArguments(arguments);
+        process.start();
+    }
+
+    // Waits for a started process; one that is still running when the time is up is killed.
+    static Finished finish(QProcess &process, int timeoutMs = 20000)
+    {
+        if (!process.waitForFinished(timeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+            return {-1, QString::fromUtf8(process.readAllStandardOutput()), QStringLiteral("(still running)")};
+        }
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        if (process.exitStatus() != QProcess::NormalExit)
+            return {-2, out, QStringLiteral("(ended by a signal) ") + err};
+        return {process.exitCode(), out, err};
+    }
+
+    Finished run(const QStringList &arguments, int timeoutMs = 20000) const
+    {
+        QProcess process;
+        start(process, arguments);
+        return finish(process, timeoutMs);
+    }
+
+private:
+    QString m_program;
+};
