@@ -18,6 +18,18 @@ QString causeText(OpenFailure cause, const QString &device)
     case OpenFailure::NotSerial:
         return QStringLiteral("Das Gerät %1 lässt sich nicht als serielle Schnittstelle öffnen.")
             .arg(device);
+    case OpenFailure::ConnectionRefused:
+        return QStringLiteral("%1: Verbindung abgelehnt.").arg(device);
+    case OpenFailure::HostNotFound:
+        return QStringLiteral("%1: Rechner nicht gefunden.").arg(device);
+    case OpenFailure::NoAnswer:
+        return QStringLiteral("%1: keine Antwort in 3 s.").arg(device);
+    case OpenFailure::NoRfc2217:
+        return QStringLiteral("%1: Gegenstelle unterstützt RFC 2217 nicht.").arg(device);
+    case OpenFailure::ClosedAtOnce:
+        return QStringLiteral("%1: Gegenstelle schließt die Verbindung sofort wieder (besetzt oder abgewiesen).").arg(device);
+    case OpenFailure::LineRefused:
+        return QStringLiteral("%1: Gegenstelle übernimmt die Leitungseinstellung nicht.").arg(device);
     }
     return {};
 }
@@ -44,6 +56,12 @@ PanelError invalidPortName(const QString &text)
                       QStringLiteral("Ungültige Schnittstelle: \"%1\" (erlaubt sind die Nummern 1 bis 255 "
                                      "oder der Name eines Geräts)")
                           .arg(text));
+}
+
+PanelError invalidNetworkAddress(const QString &text, const QString &reason)
+{
+    return PanelError(ErrorKind::Usage, LinkErrorNumber::InvalidValue,
+                      QStringLiteral("Ungültige Netzwerkschnittstelle \"%1\": %2").arg(text, reason));
 }
 
 PanelError invalidLineSettings(const QString &text, const QString &reason)

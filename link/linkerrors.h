@@ -22,7 +22,20 @@ inline constexpr std::int32_t WriteFailed = 8021;
 }
 
 // Why an open failed; the status area names it too.
-enum class OpenFailure { None, NotFound, InUse, NoPermission, NotSerial };
+enum class OpenFailure {
+    None,
+    NotFound,
+    InUse,
+    NoPermission,
+    NotSerial,
+    // A port on another machine:
+    ConnectionRefused,
+    HostNotFound,
+    NoAnswer,
+    NoRfc2217,
+    ClosedAtOnce,
+    LineRefused,
+};
 
 // The cause in words; details (who holds the port) follow it as further sentences.
 QString openFailureText(OpenFailure cause, const QString &device, const QString &details = {});
@@ -30,6 +43,7 @@ QString openFailureText(OpenFailure cause, const QString &device, const QString 
 namespace LinkError {
 PanelError invalidPortNumber(int port);
 PanelError invalidPortName(const QString &text);
+PanelError invalidNetworkAddress(const QString &text, const QString &reason);
 PanelError invalidLineSettings(const QString &text, const QString &reason);
 PanelError openFailed(const QString &text);
 PanelError portNotOpen();

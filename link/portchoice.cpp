@@ -1,6 +1,7 @@
 #include "portchoice.h"
 
 #include "linkerrors.h"
+#include "networkaddress.h"
 
 #include <algorithm>
 
@@ -18,11 +19,20 @@ PortChoice PortChoice::device(const QString &name)
     return PortChoice(0, name);
 }
 
+PortChoice PortChoice::network(const QString &url)
+{
+    if (!parseNetworkAddress(url))
+        throw LinkError::invalidPortName(url);
+    return PortChoice(0, url, true);
+}
+
 PortChoice parsePortChoice(const QString &text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         throw LinkError::invalidPortName(text);
+    if (parseNetworkAddress(trimmed))
+        return PortChoice::network(trimmed);
     qsizetype digitsFrom = trimmed.front() == QLatin1Char('-') || trimmed.front() == QLatin1Char('+') ? 1 : 0;
     const bool allDigits = trimmed.size() > digitsFrom
         && std::all_of(trimmed.begin() + digitsFrom, trimmed.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });

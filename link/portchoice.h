@@ -1,6 +1,7 @@
-// Which serial port the panel or a companion program talks on: a classic port number or a device
-// named as the user gave it. One rule for the command line, the window's chooser and the
-// remembered choice.
+// Which serial port the panel or a companion program talks on: a classic port number, a device
+// named as the user gave it, or a port on another machine (socket://HOST:PORT,
+// rfc2217://HOST:PORT). One rule for the command line, the window's chooser and the remembered
+// choice.
 #pragma once
 
 #include "portnaming.h"
@@ -17,8 +18,11 @@ public:
     static PortChoice number(int portNumber);
     // Raises PanelError 380 for an empty name.
     static PortChoice device(const QString &name);
+    // Raises PanelError 380 for a malformed address.
+    static PortChoice network(const QString &url);
 
     bool isNumber() const { return m_number != 0; }
+    bool isNetwork() const { return m_network; }
     int portNumber() const { return m_number; } // 0 for a named device
     // How the user gives this port: "3" or "/dev/ttyUSB0".
     QString text() const { return isNumber() ? QString::number(m_number) : m_device; }
@@ -28,12 +32,17 @@ public:
     bool operator==(const PortChoice &) const = default;
 
 private:
-    PortChoice(int number, QString device) : m_number(number), m_device(std::move(device)) {}
+    PortChoice(int number, QString device, bool network = false)
+        : m_number(number), m_device(std::move(device)), m_network(network)
+    {
+    }
 
     int m_number;
     QString m_device;
+    bool m_network;
 };
 
-// Digits alone (with an optional sign) are a port number and must lie in 1 to 255; any other
+// Digits alone (with an optional sign) are a port number and must lie in 1 to 255; "scheme://…"
+// is a port on another machine (socket:// or rfc2217://, anything else is refused); any other
 // text names a device, used as given. Raises PanelError 380 for a bad number or empty text.
 PortChoice parsePortChoice(const QString &text);

@@ -41,6 +41,11 @@ public:
     // Every byte that has arrived and not been read yet (possibly none).
     virtual QByteArray readAll() = 0;
     virtual DataLoss takeDataLoss() = 0;
+    // What the last failed open found, in words, beyond its cause (empty where the cause says it).
+    virtual QString openFailureDetails() const { return {}; }
+    // Where an open device leads when that is not the device's own name: the address of a
+    // network peer. Empty for a local port.
+    virtual QString connectedTo() const { return {}; }
 
 signals:
     // Bytes are there to read. Emitted from the event loop or from within pollArrived.

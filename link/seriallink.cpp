@@ -1,6 +1,8 @@
 #include "seriallink.h"
 
 #include "commevents.h"
+#include "networkaddress.h"
+#include "networkdevice.h"
 #include "portholder.h"
 #include "storedsettings.h"
 
@@ -25,6 +27,22 @@ SerialLink::SerialLink(PortNamer portNamer, QObject *parent)
 {
     connect(m_port.get(), &SerialDevice::bytesArrived, this, &SerialLink::takeIn);
     connect(m_port.get(), &SerialDevice::failed, this, &SerialLink::onPortError);
+}
+
+void SerialLink::useDeviceFor(const PortChoice &choice)
+{
+    if (choice.isNetwork() == m_portIsNetwork)
+        return;
+    m_port->close();
+    m_port = choice.isNetwork() ? std::make_unique<NetworkDevice>() : makeSerialDevice();
+    m_portIsNetwork = choice.isNetwork();
+    connect(m_port.get(), &SerialDevice::bytesArrived, this, &SerialLink::takeIn);
+    connect(m_port.get(), &SerialDevice::failed, this, &SerialLink::onPortError);
+}
+
+QString SerialLink::connectedTo() const
+{
+    return m_port->connectedTo();
 }
 
 SerialLink::~SerialLink() = default;
@@ -76,6 +94,7 @@ void SerialLink::closeBecause(const QString &reason)
 
 void SerialLink::openPort()
 {
+    useDeviceFor(m_choice);
     // The device takes the port for this program alone and drops what was queued before.
     const OpenFailure cause = m_port->open(m_deviceName, m_lineSettings, storedLinkSettings.rtsEnable);
     if (cause != OpenFailure::None)
@@ -88,7 +107,8 @@ void SerialLink::openPort()
     m_lastOpenFailureText.clear();
     m_lostDevice = false;
     emit statusChanged();
-    emit opened(m_deviceName, m_lineSettingsText);
+    const QString peer = m_port->connectedTo();
+    emit opened(peer.isEmpty() ? m_deviceName : QStringLiteral("%1 (%2)").arg(m_deviceName, peer), m_lineSettingsText);
 }
 
 // What the closed port leaves in the link's buffer is never read: the next open starts afresh.
@@ -210,8 +230,10 @@ void SerialLink::onPortError()
 void SerialLink::failOpen(OpenFailure cause)
 {
     m_lastOpenFailure = cause;
-    const QString holder = cause == OpenFailure::InUse ? describePortHolder(m_deviceName) : QString();
-    m_lastOpenFailureText = openFailureText(cause, m_deviceName, holder);
+    const QString details = cause == OpenFailure::InUse ? describePortHolder(m_deviceName) : m_port->openFailureDetails();
+    // A port on another machine is named by its host and port, as the network knows it.
+    const std::optional<NetworkAddress> address = m_choice.isNetwork() ? parseNetworkAddress(m_deviceName) : std::nullopt;
+    m_lastOpenFailureText = openFailureText(cause, address ? address->hostAndPort() : m_deviceName, details);
     emit statusChanged();
     emit openFailed(m_lastOpenFailureText);
     throw LinkError::openFailed(m_lastOpenFailureText);

@@ -40,6 +40,8 @@ public:
     int portNumber() const { return m_choice.portNumber(); } // 0 for a device given by name
     const PortChoice &port() const { return m_choice; }
     QString deviceName() const { return m_deviceName; }
+    // For a port on another machine, once open: the address connected to ("127.0.0.1:2013").
+    QString connectedTo() const;
     QString lineSettingsText() const { return m_lineSettingsText; }
     qint64 bytesSent() const { return m_bytesSent; }
     qint64 bytesReceived() const { return m_bytesReceived; }
@@ -65,6 +67,8 @@ signals:
 
 private:
     void openPort();
+    // The device for the chosen port's kind: a local serial port or a network connection.
+    void useDeviceFor(const PortChoice &choice);
     void closePort(const QString &reason);
     void takeIn();
     void takeInPendingFromDevice();
@@ -75,6 +79,7 @@ private:
 
     PortNamer m_portNamer;
     std::unique_ptr<SerialDevice> m_port;
+    bool m_portIsNetwork = false;
     PortChoice m_choice;
     QString m_deviceName;
     QString m_lineSettingsText;

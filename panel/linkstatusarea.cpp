@@ -72,6 +72,10 @@ void LinkStatusArea::refresh()
     QString port;
     if (m_link.port().isNumber()) {
         port = QStringLiteral("Schnittstelle %1 (%2)").arg(m_link.portNumber()).arg(m_link.deviceName());
+    } else if (m_link.port().isNetwork()) {
+        port = QStringLiteral("Schnittstelle %1").arg(m_link.deviceName());
+        if (const QString peer = m_link.connectedTo(); !peer.isEmpty())
+            port += QStringLiteral(" (verbunden mit %1)").arg(peer);
     } else {
         port = QStringLiteral("Schnittstelle %1").arg(m_link.deviceName());
         const QFileInfo device(m_link.deviceName());

@@ -1,0 +1,23 @@
+// A serial port on another machine, as pyserial and ser2net's users write it: socket://HOST:PORT
+// for raw TCP (the line's bytes and nothing else) and rfc2217://HOST:PORT for Telnet with the COM
+// port control option. HOST is a name, an IPv4 address or an IPv6 address in brackets.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+struct NetworkAddress
+{
+    enum class Protocol { Raw, Rfc2217 };
+
+    Protocol protocol = Protocol::Raw;
+    QString host; // without brackets
+    quint16 port = 0;
+
+    // "rig-3:2013", "[::1]:2013"
+    QString hostAndPort() const;
+};
+
+// The address in a port text. Nothing for a text that names no network port (no "scheme://" in
+// front); raises a usage error (380) for a malformed one or an unknown scheme such as tcp://.
+std::optional<NetworkAddress> parseNetworkAddress(const QString &text);

@@ -1,0 +1,51 @@
+// The serial link's device for a board on another machine, behind a serial port server such as
+// ser2net: raw TCP (socket://) carries the line's bytes and nothing else; Telnet with the COM port
+// control option (rfc2217://) also sets the far side's line as a local port is set. Small writes
+// go out at once, and opening never blocks longer than its bounds: 3 s to connect, 1 s for the
+// server's answers to the line settings.
+#pragma once
+
+#include "networkaddress.h"
+#include "serialdevice.h"
+#include "telnetcodec.h"
+
+#include <QTcpSocket>
+
+class NetworkDevice : public SerialDevice
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ConnectWithinMs = 3000;
+    static constexpr int AnswerWithinMs = 1000;
+
+    explicit NetworkDevice(QObject *parent = nullptr);
+
+    // `device` is the port as written: "socket://rig-3:2013".
+    OpenFailure open(const QString &device, const LineSettings &settings, bool requestToSend) override;
+    void close() override;
+    bool isOpen() const override;
+    bool write(const QByteArray &bytes) override;
+    bool pollArrived() override;
+    QByteArray readAll() override;
+    DataLoss takeDataLoss() override;
+    QString openFailureDetails() const override { return m_failureDetails; }
+    QString connectedTo() const override;
+
+private:
+    OpenFailure connectToServer(const NetworkAddress &address);
+    OpenFailure setFarLine(const LineSettings &settings, bool requestToSend);
+    // Waits for what the server sends, until `done` holds or the time is up; false when the
+    // connection ended on the way.
+    bool waitFor(const std::function<bool()> &done, int withinMs);
+    void takeFromSocket();
+    void onSocketError(QAbstractSocket::SocketError error);
+
+    QTcpSocket m_socket;
+    NetworkAddress m_address;
+    TelnetCodec m_codec;
+    bool m_telnet = false;
+    bool m_open = false;
+    QByteArray m_data;
+    QString m_failureDetails;
+};
