@@ -31,6 +31,32 @@ QString timeStamp()
     return QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz"));
 }
 
+// "57600 8N1": the line as whoever opened the terminal's other end has set it, which for a board
+// behind a serial port server is what the far side really did.
+QString lineSettingsOf(int terminalFd)
+{
+    termios settings{};
+    if (terminalFd < 0 || tcgetattr(terminalFd, &settings) != 0)
+        return QStringLiteral("?");
+    struct Speed
+    {
+        speed_t code;
+        int baud;
+    };
+    static constexpr Speed speeds[] = {{B1200, 1200},   {B2400, 2400},   {B4800, 4800},     {B9600, 9600},
+                                       {B19200, 19200}, {B38400, 38400}, {B57600, 57600},   {B115200, 115200},
+                                       {B230400, 230400}};
+    int baud = 0;
+    for (const Speed &speed : speeds)
+        if (cfgetospeed(&settings) == speed.code)
+            baud = speed.baud;
+    const int dataBits = (settings.c_cflag & CSIZE) == CS5 ? 5 : (settings.c_cflag & CSIZE) == CS6 ? 6
+                       : (settings.c_cflag & CSIZE) == CS7 ? 7 : 8;
+    const char parity = !(settings.c_cflag & PARENB) ? 'N' : (settings.c_cflag & PARODD) ? 'O' : 'E';
+    const int stopBits = (settings.c_cflag & CSTOPB) ? 2 : 1;
+    return QStringLiteral("%1 %2%3%4").arg(baud).arg(dataBits).arg(QLatin1Char(parity)).arg(stopBits);
+}
+
 } // namespace
 
 SimulatedBoard::SimulatedBoard(QString linkPath) : m_linkPath(std::move(linkPath))
@@ -270,9 +296,10 @@ void SimulatedBoard::handleRequest(const QByteArray &request, std::unique_lock<s
     const int number = int(m_requests.size());
     const BoardInputs inputs = currentInputs();
     m_latches = request.mid(4, 3);
-    m_requests.push_back({std::chrono::system_clock::now(), request});
+    const QString line = lineSettingsOf(m_slaveFd);
+    m_requests.push_back({std::chrono::system_clock::now(), request, line});
     m_requestArrived.notify_all();
-    log(hex(request), lock);
+    log(hex(request) + QLatin1Char(' ') + line, lock);
 
     std::optional<QByteArray> answer;
     if (const auto script = m_script) {

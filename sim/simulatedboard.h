@@ -2,7 +2,8 @@
 // (01 3F 3F FC and the data bytes of ports B, C and D), keeps their data bytes as its output
 // latches and answers each one after a short delay with eight bytes: the input states of B, C
 // and D, the latches of B, C and D, and two status bytes. It serves from a thread of its own,
-// so it answers while the panel's thread is blocked.
+// so it answers while the panel's thread is blocked. Each request is noted with the line settings
+// in force on the terminal when it came, so that a test sees what the far side really set.
 //
 // It reads and writes the wire with its own constants, not with the panel's protocol unit
 // (pioprotocol.h), on purpose: a mistake there must show up as a board that does not understand
@@ -34,6 +35,7 @@ struct BoardRequest
 {
     std::chrono::system_clock::time_point receivedAt;
     QByteArray bytes;
+    QString lineSettings; // as the line was set when the request came: "57600 8N1"
 };
 
 class SimulatedBoard

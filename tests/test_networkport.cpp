@@ -1,0 +1,249 @@
+// Boards on another machine: velunka-cli and the real window reach the simulated board through
+// Debian's ser2net, as raw TCP (socket://) and as Telnet with RFC 2217 (rfc2217://), and every way
+// such a connection fails is named by host and port.
+#include "boardfixture.h"
+#include "boxanswerer.h"
+#include "expectedtexts.h"
+#include "panelfixture.h"
+#include "portchoice.h"
+#include "programrun.h"
+#include "ser2netfixture.h"
+#include "wrappingbutton.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+using Mode = Ser2NetFixture::Mode;
+Q_DECLARE_METATYPE(Ser2NetFixture::Mode)
+
+namespace {
+const ProgramRun Cli{QStringLiteral(VELUNKA_CLI_BINARY)};
+
+// The data bytes of each request the board received, "20 00 80".
+QStringList dataBytesReceived(const SimulatedBoard &board)
+{
+    QStringList requests;
+    for (const QByteArray &request : requestBytes(board))
+        requests << QString::fromLatin1(request.mid(4).toHex(' ').toUpper());
+    return requests;
+}
+
+// A listening socket whose queue of connections is full, so that the next client's connection
+// is never answered.
+class SilentListener
+{
+public:
+    SilentListener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_fd, 0);
+        socklen_t length = sizeof address;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        for (auto &filler : m_fillers) {
+            filler.connectToHost(QHostAddress::LocalHost, m_port);
+            filler.waitForConnected(200);
+        }
+    }
+    ~SilentListener() { ::close(m_fd); }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::array<QTcpSocket, 3> m_fillers;
+};
+} // namespace
+
+class NetworkPortTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<BoardFixture> board;
+    std::unique_ptr<Ser2NetFixture> server;
+
+    void serve(Mode mode)
+    {
+        server = std::make_unique<Ser2NetFixture>(board->board->devicePath(), mode);
+        QVERIFY2(server->start(), qPrintable(server->log()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!Ser2NetFixture::available())
+            QSKIP("ser2net is not installed (scripts/install-deps installs it)");
+    }
+    void init() { board = std::make_unique<BoardFixture>(); }
+    void cleanup()
+    {
+        server.reset();
+        board.reset();
+    }
+
+    void commandsReachTheBoard_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("inputs"); // B, C and D alike
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QStringList>("requests");
+        for (const Mode mode : {Mode::Raw, Mode::Rfc2217}) {
+            const char *name = mode == Mode::Raw ? "raw" : "rfc2217";
+            QTest::addRow("%s read", name) << mode << QStringList{"read"} << 0x21 << "B=21 C=21 D=21 gesetzt: B0 B5 C0 C5 D5\n"
+                                           << QStringList{"00 00 00"};
+            QTest::addRow("%s pulse", name) << mode << QStringList{"pulse", "C4", "--hold", "50"} << 0
+                                            << "C4 ein: 00 00 00 00 10 80 00 00\nC4 aus: 00 00 00 00 00 00 00 00\n"
+                                            << QStringList{"00 10 80", "00 00 00"};
+            // 0xFF is Telnet's IAC: it must cross doubled, both ways, and arrive as one byte.
+            QTest::addRow("%s send FF with inputs FF", name)
+                << mode << QStringList{"send", "255", "255", "255"} << 0xFF << "Antwort: FF FF FF FF FF FF 00 00\n"
+                << QStringList{"FF FF FF"};
+        }
+    }
+    void commandsReachTheBoard()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, inputs);
+        QFETCH(QString, out);
+        QFETCH(QStringList, requests);
+        board->board->setInputs({std::uint8_t(inputs), std::uint8_t(inputs), std::uint8_t(inputs)});
+        serve(mode);
+        const Finished finished = Cli.run(arguments + QStringList{QStringLiteral("--port"), server->url()});
+        QCOMPARE(finished.err, QString());
+        QCOMPARE(finished.out, out);
+        QCOMPARE(finished.exitStatus, 0);
+        QCOMPARE(dataBytesReceived(*board->board), requests);
+    }
+
+    // ser2net's connector starts at 9600n81: only the client's RFC 2217 requests bring the board's
+    // line to the panel's settings; raw TCP leaves it as the server has it.
+    void rfc2217SetsTheFarLine_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("raw") << Mode::Raw << "9600 8N1";
+        QTest::newRow("rfc2217") << Mode::Rfc2217 << "57600 8N1";
+    }
+    void rfc2217SetsTheFarLine()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(QString, line);
+        serve(mode);
+        QCOMPARE(Cli.run({QStringLiteral("read"), QStringLiteral("--port"), server->url()}).exitStatus, 0);
+        const std::vector<BoardRequest> seen = board->board->requests();
+        QCOMPARE(seen.size(), std::size_t(1));
+        QCOMPARE(seen.front().lineSettings, line);
+    }
+
+    void failuresAreNamed_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<int>("exitStatus");
+        QTest::addColumn<QString>("cause"); // after "HOST:PORT: "
+        QTest::newRow("nothing listens") << "refused" << "socket" << 3 << "Verbindung abgelehnt.";
+        QTest::newRow("unknown host") << "unknown host" << "rfc2217" << 3 << "Rechner nicht gefunden.";
+        QTest::newRow("no answer to connecting") << "silent" << "socket" << 3 << "keine Antwort in 3 s.";
+        QTest::newRow("plain TCP server, no Telnet") << "plain" << "rfc2217" << 3 << "Gegenstelle unterstützt RFC 2217 nicht.";
+        QTest::newRow("second client while the first holds it")
+            << "busy" << "socket" << 3 << "Gegenstelle schließt die Verbindung sofort wieder (besetzt oder abgewiesen).";
+    }
+    void failuresAreNamed()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, scheme);
+        QFETCH(int, exitStatus);
+        QFETCH(QString, cause);
+        QString host = QStringLiteral("127.0.0.1");
+        quint16 port = Ser2NetFixture::freePort();
+        std::unique_ptr<SilentListener> silent;
+        QTcpServer plain;
+        QProcess holder;
+        if (situation == QLatin1String("unknown host")) {
+            host = QStringLiteral("no-such-host.invalid");
+        } else if (situation == QLatin1String("silent")) {
+            silent = std::make_unique<SilentListener>();
+            port = silent->port();
+        } else if (situation == QLatin1String("plain")) {
+            QVERIFY(plain.listen(QHostAddress::LocalHost));
+            port = plain.serverPort();
+        } else if (situation == QLatin1String("busy")) {
+            serve(Mode::Raw);
+            port = server->port();
+            Cli.start(holder, {QStringLiteral("watch"), QStringLiteral("--port"), server->url()});
+            QVERIFY(board->board->waitForRequests(1, std::chrono::seconds(10)));
+        }
+        const Finished finished =
+            Cli.run({QStringLiteral("read"), QStringLiteral("--port"), QStringLiteral("%1://%2:%3").arg(scheme, host).arg(port)});
+        QCOMPARE(finished.exitStatus, exitStatus);
+        QCOMPARE(finished.out, QString());
+        QCOMPARE(finished.err, QStringLiteral("velunka-cli: Die Platine ist nicht erreichbar: %1:%2: %3\n").arg(host).arg(port).arg(cause));
+        if (holder.state() != QProcess::NotRunning) {
+            holder.terminate();
+            QVERIFY(holder.waitForFinished(5000));
+        }
+    }
+
+    // The server goes away in the middle of a watch and comes back: watch says so and goes on.
+    void watchOutlivesAServerRestart()
+    {
+        serve(Mode::Rfc2217);
+        QProcess watch;
+        Cli.start(watch, {QStringLiteral("watch"), QStringLiteral("--interval"), QStringLiteral("100"), QStringLiteral("--port"), server->url()});
+        QVERIFY(board->board->waitForRequests(2, std::chrono::seconds(10)));
+        server->stop();
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += watch.readAllStandardError()).contains("watch versucht 5 s lang"), 5000);
+        QVERIFY(server->start());
+        const int before = board->board->requestCount();
+        QVERIFY(board->board->waitForRequests(before + 2, std::chrono::seconds(6)));
+        watch.terminate();
+        const Finished finished = ProgramRun::finish(watch);
+        QCOMPARE(finished.exitStatus, 143);
+        QVERIFY2(finished.err.contains(QStringLiteral("Die Verbindung zu %1 steht wieder.").arg(server->url())), qPrintable(finished.err));
+    }
+
+    // The real window on a board behind ser2net: the refresh paints the board's inputs, and the
+    // status area names the port as written and the address connected to.
+    void windowRefreshesOverTheNetwork_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::newRow("raw") << Mode::Raw;
+        QTest::newRow("rfc2217") << Mode::Rfc2217;
+    }
+    void windowRefreshesOverTheNetwork()
+    {
+        QFETCH(Mode, mode);
+        board->board->setInputs({0x21, 0x00, 0x7c});
+        serve(mode);
+        PanelFixture panel;
+        BoxAnswerer answerer;
+        Form1 &form = panel.make();
+        form.setCommandLinePort(parsePortChoice(server->url()));
+        form.start();
+        QVERIFY(panel.link->isOpen());
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(server->port());
+        QCOMPARE(form.statusArea()->statusText().section(u'\n', 0, 0),
+                 QStringLiteral("Schnittstelle %1 (verbunden mit %2)").arg(server->url(), address));
+        QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
+        QTRY_COMPARE(answerer.texts(), QStringList{Expected::RefreshDone});
+        QCOMPARE(darkChannels(form), (QStringList{"B0", "B5", "D2", "D3", "D4", "D5", "D6"}));
+        // ser2net stopped: the port is closed at once and the status area says so.
+        server->stop();
+        QTRY_VERIFY(!panel.link->isOpen());
+        QCOMPARE(form.statusArea()->statusText().section(u'\n', 1, 1), Expected::StatusDeviceLost);
+    }
+};
+
+QTEST_MAIN(NetworkPortTest)
+#include "test_networkport.moc"
