@@ -9,6 +9,7 @@
 #include "wrappingbutton.h"
 
 #include <QLabel>
+#include <QSet>
 #include <QSignalSpy>
 
 using namespace std::chrono_literals;
@@ -252,8 +253,10 @@ private slots:
         QVERIFY2(needed.height() >= 2 * metrics.lineSpacing(), "the caption is not wrapped");
         QVERIFY(metrics.horizontalAdvance(refresh->text()) > area.width());
 
+        QSet<qint64> images; // the pixmaps behind the buttons' image slots
         for (const Channel &channel : channelTable) {
             ChannelButton *button = form.channelButton(channelIndex(channel));
+            images << button->faceImage().cacheKey() << button->disabledImage().cacheKey() << button->pressedImage().cacheKey();
             QCOMPARE(button->text(), QLatin1String(channel.name));
             QVERIFY(button->toolTip().contains(Expected::channelPortAndBit(channel.port, channel.bit)));
             QCOMPARE(button->accessibleName(), button->toolTip());
@@ -262,6 +265,8 @@ private slots:
             QCOMPARE(button->font().weight(), QFont::Black);
             QCOMPARE(button->font().pointSizeF(), 13.5);
         }
+        // Seventeen buttons, three slots each, one light and one dark image among them all.
+        QCOMPARE(images.size(), 2);
     }
 
     void channelsWithoutAnActionSendNothing()
