@@ -1,5 +1,5 @@
-#include "linesettings.h"
 #include "expectedtexts.h"
+#include "linesettings.h"
 #include "panelerror.h"
 
 #include <QTest>

@@ -1,8 +1,9 @@
 // Why a port can't be opened, found from the device's full path whatever folder the program was
 // started from and whoever runs it: a table over kinds of device, folders and users, each run
 // through the real link in a process of its own.
-#include "simulatedboard.h"
 #include "expectedtexts.h"
+#include "programrun.h"
+#include "simulatedboard.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,23 +29,22 @@ struct ProbeResult
 
 ProbeResult probe(const QString &device, const QString &folder, bool asUnprivileged)
 {
-    QProcess process;
-    process.setWorkingDirectory(folder);
     QStringList command{QStringLiteral(OPEN_PROBE), device};
     if (asUnprivileged)
         command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(Unprivileged),
                               QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")}
                   + command;
-    process.start(command.takeFirst(), command);
-    process.waitForFinished(10000);
-    const QStringList fields = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed().split(QLatin1Char('|'));
+    ProgramRun run(command.takeFirst());
+    run.workingDirectory = folder;
+    const Finished finished = run.run(command, 10000);
+    const QStringList fields = finished.out.trimmed().split(QLatin1Char('|'));
     ProbeResult result;
     result.outcome = fields.value(0);
     result.number = fields.value(1).toInt();
     result.cause = fields.value(2).toInt();
     result.description = fields.mid(3).join(QLatin1Char('|'));
     if (result.outcome.isEmpty())
-        result.description = QString::fromLocal8Bit(process.readAllStandardError());
+        result.description = finished.err;
     return result;
 }
 

@@ -1,7 +1,7 @@
 // The window, its start-up and how it reports failures, with the real link on a simulated board.
 #include "boxanswerer.h"
-#include "expectedtexts.h"
 #include "commevents.h"
+#include "expectedtexts.h"
 #include "failurereport.h"
 #include "linkstatusarea.h"
 #include "panelerror.h"
