@@ -309,6 +309,26 @@ inline QString cliConnectionBack(const QString &device)
 }
 inline const QString CliWatchRetries = QStringLiteral("watch versucht 5 s lang");
 inline const QString CliUsageStart = QStringLiteral("Aufruf: velunka-cli BEFEHL [Optionen]\n");
+inline const QString CliNoCommand = QStringLiteral("Kein Befehl angegeben.");
+inline QString cliUnknownCommand(const QString &command)
+{
+    return QStringLiteral("Unbekannter Befehl: \"%1\" (erlaubt sind read, pulse, send, watch, ports)").arg(command);
+}
+inline const QString CliPulseNeedsChannel = QStringLiteral("Der Befehl pulse braucht einen Kanal (B5, C4, C5, D2, D3).");
+inline const QString CliSendNeedsThreeBytes = QStringLiteral("Der Befehl send braucht drei Datenbytes: B C D.");
+inline QString cliOptionOnlyFor(const QString &option, const QString &command, const QString &given)
+{
+    return QStringLiteral("Die Option %1 gilt nur für %2, nicht für %3.").arg(option, command, given);
+}
+inline QString cliOptionTakesNoValue(const QString &option)
+{
+    return QStringLiteral("Die Option %1 nimmt keinen Wert.").arg(option);
+}
+// The first line of a command's help, up to its arguments.
+inline QString cliCommandUsage(const QString &command)
+{
+    return QStringLiteral("Aufruf: velunka-cli %1").arg(command);
+}
 inline QString cliBadByte(const QString &port, const QString &value)
 {
     return QStringLiteral("Ungültiges Datenbyte für %1: \"%2\" (erlaubt sind 0 bis 255, dezimal oder mit 0x hexadezimal)")
