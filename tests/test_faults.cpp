@@ -25,14 +25,16 @@ QString plainBox(const QString &title, const QString &text)
     return box(title, QRegularExpression::escape(text));
 }
 
-const QString Offline = plainBox(Expected::PanelTitle, Expected::OfflineText);
-const QString ErrorNine = box(Expected::GeneralFailureTitle, QStringLiteral(".*") + QRegularExpression::escape(Expected::failureNumberSuffix(9)));
 // Any device in the text: the text made for a stand-in, whose place takes anything.
 QString anyDevice(const QString &text)
 {
     const QStringList around = text.split(QStringLiteral("\x01"));
     return QRegularExpression::escape(around.at(0)) + QStringLiteral(".*") + QRegularExpression::escape(around.at(1));
 }
+
+const QString Offline = plainBox(Expected::PanelTitle, Expected::OfflineText);
+const QString ErrorNine = box(Expected::GeneralFailureTitle,
+                              QStringLiteral(".*") + QRegularExpression::escape(Expected::failureNumberSuffix(9)));
 const QString ReadFailed = box(Expected::GeneralFailureTitle, anyDevice(Expected::readFailed(QStringLiteral("\x01")))
                                                                  + QRegularExpression::escape(Expected::failureNumberSuffix(8020)));
 const QString DataLoss = plainBox(Expected::PanelTitle, Expected::DataLossText);
