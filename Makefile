@@ -35,17 +35,20 @@ build: deps $(BUILD)/CMakeCache.txt
 
 # The panel reads a reply once, a fixed 100 ms after each request; on a machine loaded far beyond
 # its cores the simulated board's thread can miss that window. A test that fails is run once more,
-# so only a failure that repeats fails the suite.
-CTEST := ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+# so only a failure that repeats fails the suite. Every such rerun is told: below ctest's own
+# summary, the run's last lines name each test that passed only on its second try. The status is
+# ctest's.
+CTEST := { rm -f ctest-output.log; ctest --output-on-failure -j $(JOBS) --repeat until-pass:2 -O ctest-output.log; \
+	status=$$?; $(CURDIR)/scripts/ctest-summary ctest-output.log; exit $$status; }
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen $(CTEST)
+	cd $(BUILD) && export QT_QPA_PLATFORM=offscreen && $(CTEST)
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELUNKA_SANITIZE=ON -DVELUNKA_BUILD_TOOLS=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen $(CTEST)
+	cd $(ASAN_BUILD) && export QT_QPA_PLATFORM=offscreen && $(CTEST)
 
 # 10,000 refreshes and 2,000 pulses through the real window (about half an hour).
 soak: build

@@ -1,6 +1,7 @@
 #include "buttonimages.h"
 
 #include <QRect>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -212,12 +213,20 @@ private slots:
         QVERIFY2(lightBackground > 142 * 98 * 3 / 4, qPrintable(QString::number(lightBackground)));
     }
 
-    void eachImageExistsOnce()
+    // The panel shares one decoded copy of each image among all its buttons: asked for them
+    // again and again, the program hands out two sets of pixels, never a new decoding.
+    void eachImageIsDecodedOnce()
     {
-        // The panel shares one copy among all its buttons instead of decoding per button.
-        QCOMPARE(&lightButtonImage(), &lightButtonImage());
-        QCOMPARE(&darkButtonImage(), &darkButtonImage());
-        QVERIFY(&lightButtonImage() != &darkButtonImage());
+        QSet<const uchar *> pixels;
+        QSet<qint64> images;
+        for (int k = 0; k < 17; ++k) {
+            for (const QImage *image : {&lightButtonImage(), &darkButtonImage()}) {
+                pixels.insert(image->constBits());
+                images.insert(image->cacheKey());
+            }
+        }
+        QCOMPARE(pixels.size(), 2);
+        QCOMPARE(images.size(), 2);
     }
 };
 

@@ -9,15 +9,9 @@
 
 namespace {
 
-// The space above the caption where the face goes, centred, keeping the image's proportions.
-QRect faceRect(const ChannelButton &button, const QPixmap &image)
-{
-    const QRect inside = button.rect().adjusted(3, 2, -3, -2);
-    const QRect imageArea(inside.left(), inside.top(), inside.width(), inside.height() - button.fontMetrics().height());
-    QRect target(QPoint(0, 0), image.size().scaled(imageArea.size(), Qt::KeepAspectRatio));
-    target.moveCenter(imageArea.center());
-    return target;
-}
+// The places below are for a caption line 18 px high: Lato Black at 13.5 pt, the font that the
+// project installs where Arial Black is missing.
+constexpr int CaptionHeight = 18;
 
 QImage cropped(const QImage &whole, const QRect &target)
 {
@@ -53,19 +47,30 @@ class ChannelButtonTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Where the 142 x 98 image goes: inside a frame of 3 px left and right and 2 px top and
+    // bottom, above the caption, as large as fits with its proportions kept, centred across.
+    // On the window's 105 x 65 buttons: 99 x 43 px are free, and 43 px high the image is 62 wide.
     void paintsTheImageItShows_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("state");
-        for (const QSize size : {QSize(105, 65), QSize(98, 61), QSize(140, 90)})
+        QTest::addColumn<QRect>("face");
+        const struct { QSize size; QRect face; } places[] = {
+            {QSize(105, 65), QRect(22, 2, 62, 43)},
+            {QSize(98, 61), QRect(21, 2, 56, 39)},
+            {QSize(140, 90), QRect(21, 2, 98, 68)},
+        };
+        for (const auto &place : places)
             for (const char *state : {"light face", "dark face", "held down", "disabled"})
-                QTest::addRow("%dx%d, %s", size.width(), size.height(), state) << size << QString::fromLatin1(state);
+                QTest::addRow("%dx%d, %s", place.size.width(), place.size.height(), state)
+                    << place.size << QString::fromLatin1(state) << place.face;
     }
 
     void paintsTheImageItShows()
     {
         QFETCH(QSize, size);
         QFETCH(QString, state);
+        QFETCH(QRect, face);
         const QPixmap light = QPixmap::fromImage(lightButtonImage());
         const QPixmap dark = QPixmap::fromImage(darkButtonImage());
         // Several buttons, as on the window: the ones painted first must not decide what the
@@ -90,12 +95,13 @@ private slots:
         const QPixmap &shown = state == QLatin1String("light face") || state == QLatin1String("disabled") ? light : dark;
         QCOMPARE(button.shownImage().cacheKey(), shown.cacheKey());
 
-        const QRect target = faceRect(button, shown);
-        QVERIFY(target.width() > 0 && target.height() > 0);
-        const QImage face = paintedFace(button, target);
-        QCOMPARE(face, expectedFace(button, shown, target, face.devicePixelRatio()));
+        QVERIFY2(button.fontMetrics().height() == CaptionHeight,
+                 qPrintable(QStringLiteral("the caption's font %1 is %2 px high; the places are for %3 px")
+                                .arg(button.font().family()).arg(button.fontMetrics().height()).arg(CaptionHeight)));
+        const QImage painted = paintedFace(button, face);
+        QCOMPARE(painted, expectedFace(button, shown, face, painted.devicePixelRatio()));
         const QPixmap &other = &shown == &light ? dark : light;
-        QVERIFY(face != expectedFace(button, other, target, face.devicePixelRatio()));
+        QVERIFY(painted != expectedFace(button, other, face, painted.devicePixelRatio()));
     }
 };
 

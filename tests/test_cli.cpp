@@ -280,35 +280,35 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("complaint");
         using namespace Expected;
-        QTest::newRow("no command") << QStringList{} << "Kein Befehl angegeben.";
-        QTest::newRow("unknown command") << QStringList{"refresh"} << "Unbekannter Befehl: \"refresh\" (erlaubt sind read, pulse, send, watch, ports)";
+        QTest::newRow("no command") << QStringList{} << CliNoCommand;
+        QTest::newRow("unknown command") << QStringList{"refresh"} << cliUnknownCommand("refresh");
         QTest::newRow("unknown option") << QStringList{"read", "--baud", "9600"} << unknownOption("--baud");
         QTest::newRow("unknown channel") << QStringList{"pulse", "B4"} << cliUnknownChannel("B4");
         QTest::newRow("input channel") << QStringList{"pulse", "D6"} << cliUnknownChannel("D6");
         QTest::newRow("lower-case channel") << QStringList{"pulse", "b5"} << cliUnknownChannel("b5");
-        QTest::newRow("no channel") << QStringList{"pulse"} << "Der Befehl pulse braucht einen Kanal (B5, C4, C5, D2, D3).";
+        QTest::newRow("no channel") << QStringList{"pulse"} << CliPulseNeedsChannel;
         QTest::newRow("two channels") << QStringList{"pulse", "B5", "C4"} << unexpectedArgument("C4");
         QTest::newRow("byte 256") << QStringList{"send", "0", "0", "256"} << cliBadByte("D", "256");
         QTest::newRow("byte -1") << QStringList{"send", "-1", "0", "0"} << cliBadByte("B", "-1");
         QTest::newRow("byte 0x100") << QStringList{"send", "0", "0x100", "0"} << cliBadByte("C", "0x100");
         QTest::newRow("byte not a number") << QStringList{"send", "zwei", "0", "0"} << cliBadByte("B", "zwei");
         QTest::newRow("byte 0x") << QStringList{"send", "0x", "0", "0"} << cliBadByte("B", "0x");
-        QTest::newRow("two bytes only") << QStringList{"send", "1", "2"} << "Der Befehl send braucht drei Datenbytes: B C D.";
+        QTest::newRow("two bytes only") << QStringList{"send", "1", "2"} << CliSendNeedsThreeBytes;
         QTest::newRow("four bytes") << QStringList{"send", "1", "2", "3", "4"} << unexpectedArgument("4");
         QTest::newRow("hold 60001") << QStringList{"pulse", "B5", "--hold", "60001"} << cliBadHold("60001");
         QTest::newRow("hold -1") << QStringList{"pulse", "B5", "--hold=-1"} << cliBadHold("-1");
         QTest::newRow("hold in seconds") << QStringList{"pulse", "B5", "--hold", "1s"} << cliBadHold("1s");
         QTest::newRow("hold without value") << QStringList{"pulse", "B5", "--hold"} << optionNeedsValue("--hold");
-        QTest::newRow("hold on read") << QStringList{"read", "--hold", "5"} << "Die Option --hold gilt nur für pulse, nicht für read.";
+        QTest::newRow("hold on read") << QStringList{"read", "--hold", "5"} << cliOptionOnlyFor("--hold", "pulse", "read");
         QTest::newRow("interval 99") << QStringList{"watch", "--interval", "99"} << cliBadInterval("99");
-        QTest::newRow("interval on read") << QStringList{"read", "--interval", "500"} << "Die Option --interval gilt nur für watch, nicht für read.";
+        QTest::newRow("interval on read") << QStringList{"read", "--interval", "500"} << cliOptionOnlyFor("--interval", "watch", "read");
         QTest::newRow("port 0") << QStringList{"read", "--port", "0"} << portNumberOutOfRange("0");
         QTest::newRow("port 256") << QStringList{"read", "--port=256"} << portNumberOutOfRange("256");
         QTest::newRow("empty port") << QStringList{"read", "--port", ""}
                                     << badPortName("");
         QTest::newRow("two ports") << QStringList{"read", "--port", "3", "--port", "4"} << optionGivenTwice("--port");
         QTest::newRow("empty log") << QStringList{"read", "--log="} << LogNeedsFileName;
-        QTest::newRow("json with a value") << QStringList{"read", "--json=yes"} << "Die Option --json nimmt keinen Wert.";
+        QTest::newRow("json with a value") << QStringList{"read", "--json=yes"} << cliOptionTakesNoValue("--json");
     }
     void badArguments()
     {
@@ -529,11 +529,11 @@ private slots:
         QTest::newRow("program") << QStringList{"--help"} << Expected::CliUsageStart
                                  << QStringList{"read", "pulse KANAL", "send B C D", "watch", "ports", "--port PORT", "--log DATEI",
                                                 "--json", "--version", "130"};
-        QTest::newRow("read") << QStringList{"read", "--help"} << "Aufruf: velunka-cli read" << QStringList{"\"set\"", "\"reply\"", "--port"};
-        QTest::newRow("pulse") << QStringList{"pulse", "-h"} << "Aufruf: velunka-cli pulse KANAL" << QStringList{"--hold MS", "B5, C4, C5, D2 oder D3", "SIGTERM"};
-        QTest::newRow("send") << QStringList{"--help", "send"} << "Aufruf: velunka-cli send B C D" << QStringList{"Die Ausgänge bleiben danach so, wie gesendet"};
-        QTest::newRow("watch") << QStringList{"watch", "--help"} << "Aufruf: velunka-cli watch" << QStringList{"--interval MS", "SIGINT"};
-        QTest::newRow("ports") << QStringList{"ports", "--help"} << "Aufruf: velunka-cli ports" << QStringList{"--list-ports"};
+        QTest::newRow("read") << QStringList{"read", "--help"} << Expected::cliCommandUsage("read") << QStringList{"\"set\"", "\"reply\"", "--port"};
+        QTest::newRow("pulse") << QStringList{"pulse", "-h"} << Expected::cliCommandUsage("pulse KANAL") << QStringList{"--hold MS", "B5, C4, C5, D2 oder D3", "SIGTERM"};
+        QTest::newRow("send") << QStringList{"--help", "send"} << Expected::cliCommandUsage("send B C D") << QStringList{"Die Ausgänge bleiben danach so, wie gesendet"};
+        QTest::newRow("watch") << QStringList{"watch", "--help"} << Expected::cliCommandUsage("watch") << QStringList{"--interval MS", "SIGINT"};
+        QTest::newRow("ports") << QStringList{"ports", "--help"} << Expected::cliCommandUsage("ports") << QStringList{"--list-ports"};
         QTest::newRow("version") << QStringList{"--version"} << QStringLiteral("velunka-cli %1\n").arg(QStringLiteral(VELUNKA_VERSION)) << QStringList{};
         QTest::newRow("version of a command") << QStringList{"read", "--version"} << QStringLiteral("velunka-cli %1\n").arg(QStringLiteral(VELUNKA_VERSION)) << QStringList{};
     }

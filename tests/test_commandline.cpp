@@ -108,6 +108,13 @@ private slots:
         QProcess process;
         panel().start(process, {QStringLiteral("--port"), port, QStringLiteral("--log"), logPath});
         QVERIFY(process.waitForStarted());
+        // A failed check leaves the panel running: it goes with the test.
+        const auto stop = qScopeGuard([&process] {
+            if (process.state() != QProcess::NotRunning) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
+        });
 
         const QString start = Expected::logStart(QStringLiteral("velunka %1, Schnittstelle %2").arg(QStringLiteral(VELUNKA_VERSION), port));
         QStringList expected;
@@ -115,7 +122,9 @@ private slots:
             expected = {start, Expected::logNotOpened(Expected::deviceNotFound(port)), Expected::logErrorBox(8002, Expected::OfflineText)};
         else
             expected = {start, Expected::logOpened(port)};
-        QTRY_COMPARE_WITH_TIMEOUT(logEvents(logPath), expected, 20000);
+        // Waited for by their number, so that a wrong word fails at once.
+        QTRY_VERIFY_WITH_TIMEOUT(logEvents(logPath).size() >= expected.size(), 20000);
+        QCOMPARE(logEvents(logPath), expected);
         QCOMPARE(process.state(), QProcess::Running); // the panel runs on, offline or not
         QCOMPARE(board.board->requestCount(), 0);
 

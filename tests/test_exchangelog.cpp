@@ -153,7 +153,8 @@ private slots:
         BoxAnswerer answerer;
         startLogged();
         panel->board.board->sendUnsolicited(QByteArray(2000, '\x33'));
-        QTRY_COMPARE(answerer.texts(), QStringList{Expected::DataLossText});
+        QTRY_COMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.texts(), QStringList{Expected::DataLossText});
         QCOMPARE(eventsOf(readLog(logPath)), (QStringList{opened(), Expected::logDataLoss(1008)}));
         // the flood is read with the next exchange, whose reply it leads
         QTest::mouseClick(panel->form->refreshButton(), Qt::LeftButton);

@@ -1,5 +1,6 @@
 // Decoding the board's reply into the seventeen input flags, and the refresh's order of work.
 #include "channels.h"
+#include "expectedtexts.h"
 #include "inputrefresh.h"
 #include "panelerror.h"
 #include "panelview.h"
@@ -139,7 +140,7 @@ private slots:
             QFAIL("a short reply decoded");
         } catch (const PanelError &error) {
             QCOMPARE(error.number(), 9);
-            QVERIFY2(error.description().contains(QStringLiteral("Element %1 fehlt").arg(missing)), qPrintable(error.description()));
+            QCOMPARE(error.description(), Expected::elementMissing(missing, length));
         }
         QCOMPARE(setChannels(state), setBefore);
     }
@@ -157,7 +158,7 @@ private slots:
         QStringList expected;
         for (const Channel &channel : channelTable)
             expected << QStringLiteral("light %1").arg(channel.name);
-        expected << "dark B5" << "dark C0" << "dark D6" << "inform alle Eingänge wurden abgefragt und aktualisiert";
+        expected << "dark B5" << "dark C0" << "dark D6" << QStringLiteral("inform ") + Expected::RefreshDone;
         QCOMPARE(view.calls, expected);
         QCOMPARE(fixture.board->requests().at(0).bytes, QByteArray::fromHex("013F3FFC000000"));
     }

@@ -1,5 +1,6 @@
+#include "expectedtexts.h"
 #include "linesettings.h"
-#include "linkerrors.h"
+#include "panelerror.h"
 
 #include <QTest>
 
@@ -52,8 +53,8 @@ private slots:
             parseLineSettings(text);
             QFAIL("accepted a malformed line format");
         } catch (const PanelError &error) {
-            QCOMPARE(error.number(), LinkErrorNumber::InvalidValue);
-            QVERIFY(error.description().contains(QStringLiteral("Ungültige Leitungseinstellung")));
+            QCOMPARE(error.number(), 380);
+            QVERIFY2(error.description().startsWith(Expected::badLineSettings(text)), qPrintable(error.description()));
         }
     }
 };

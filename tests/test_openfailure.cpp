@@ -1,6 +1,8 @@
 // Why a port can't be opened, found from the device's full path whatever folder the program was
 // started from and whoever runs it: a table over kinds of device, folders and users, each run
 // through the real link in a process of its own.
+#include "expectedtexts.h"
+#include "programrun.h"
 #include "simulatedboard.h"
 
 #include <QDir>
@@ -27,23 +29,22 @@ struct ProbeResult
 
 ProbeResult probe(const QString &device, const QString &folder, bool asUnprivileged)
 {
-    QProcess process;
-    process.setWorkingDirectory(folder);
     QStringList command{QStringLiteral(OPEN_PROBE), device};
     if (asUnprivileged)
         command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(Unprivileged),
                               QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")}
                   + command;
-    process.start(command.takeFirst(), command);
-    process.waitForFinished(10000);
-    const QStringList fields = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed().split(QLatin1Char('|'));
+    ProgramRun run(command.takeFirst());
+    run.workingDirectory = folder;
+    const Finished finished = run.run(command, 10000);
+    const QStringList fields = finished.out.trimmed().split(QLatin1Char('|'));
     ProbeResult result;
     result.outcome = fields.value(0);
     result.number = fields.value(1).toInt();
     result.cause = fields.value(2).toInt();
     result.description = fields.mid(3).join(QLatin1Char('|'));
     if (result.outcome.isEmpty())
-        result.description = QString::fromLocal8Bit(process.readAllStandardError());
+        result.description = finished.err;
     return result;
 }
 
@@ -104,18 +105,26 @@ private slots:
         QTest::addColumn<int>("cause");
         QTest::addColumn<QString>("text");
         const int notFound = 1, inUse = 2, noPermission = 3, notSerial = 4;
-        const QString notSerialText = QStringLiteral("lässt sich nicht als serielle Schnittstelle öffnen.");
+        // %DEVICE%, %LOCK% and %PID% stand for the device, its lock file and the process of the row.
+        const QString device = QStringLiteral("%DEVICE%");
+        const QString lock = QStringLiteral("%LOCK%");
+        const QString pid = QStringLiteral("%PID%");
+        const QString notSerialText = Expected::deviceNotSerial(device);
+        const QString inUseText = Expected::deviceInUse(device) + QLatin1Char(' ');
         const struct { const char *kind; bool unprivileged; int cause; QString text; } rows[] = {
-            {"missing", false, notFound, QStringLiteral("wurde nicht gefunden.")},
+            {"missing", false, notFound, Expected::deviceNotFound(device)},
             {"null device", false, notSerial, notSerialText},
             {"regular file", false, notSerial, notSerialText},
             {"fifo", false, notSerial, notSerialText},
             {"folder", false, notSerial, notSerialText},
-            {"terminal held by another panel", false, inUse, QStringLiteral("wird bereits von einem anderen Programm benutzt. Die Sperrdatei %LOCK% gehört Prozess %PID% (open-probe).")},
-            {"terminal held with flock", false, inUse, QStringLiteral("wird bereits von einem anderen Programm benutzt. Es wird von Prozess %PID% (sleep) gehalten.")},
-            {"terminal without permission", true, noPermission, QStringLiteral("Keine Berechtigung für das Gerät %DEVICE%. Der Benutzer muss Mitglied der Gruppe dialout sein.")},
-            {"stale lock of another user", true, inUse, QStringLiteral("Die Sperrdatei %LOCK% stammt von Prozess %PID%, der nicht mehr läuft")},
-            {"live lock of another program", false, inUse, QStringLiteral("Die Sperrdatei %LOCK% gehört Prozess %PID% (sleep).")},
+            {"terminal held by another panel", false, inUse,
+             inUseText + Expected::lockFileBelongsTo(lock, Expected::process(pid, QStringLiteral("open-probe")))},
+            {"terminal held with flock", false, inUse,
+             inUseText + Expected::heldByProcess(pid, QStringLiteral("sleep"))},
+            {"terminal without permission", true, noPermission, Expected::noPermission(device)},
+            {"stale lock of another user", true, inUse, inUseText + Expected::staleLockFile(lock, pid)},
+            {"live lock of another program", false, inUse,
+             inUseText + Expected::lockFileBelongsTo(lock, Expected::process(pid, QStringLiteral("sleep")))},
         };
         for (const auto &row : rows)
             for (const char *folder : {"/", "/dev", "/tmp"})
@@ -198,10 +207,8 @@ private slots:
         const QString expected = QString(text).replace(QStringLiteral("%DEVICE%"), device)
                                      .replace(QStringLiteral("%LOCK%"), lockFile)
                                      .replace(QStringLiteral("%PID%"), QString::number(pid));
-        QVERIFY2(result.description.contains(expected), qPrintable(result.description + QStringLiteral("\n  expected: ") + expected));
-        QVERIFY2(result.description.startsWith(QStringLiteral("Das Gerät %1 ").arg(device))
-                     || result.description.startsWith(QStringLiteral("Keine Berechtigung für das Gerät %1.").arg(device)),
-                 qPrintable(result.description));
+        // Whatever the system adds after it, the description starts with the cause.
+        QVERIFY2(result.description.startsWith(expected), qPrintable(result.description + QStringLiteral("\n  expected: ") + expected));
     }
 };
 

@@ -1,14 +1,15 @@
 // The window, its start-up and how it reports failures, with the real link on a simulated board.
 #include "boxanswerer.h"
 #include "commevents.h"
+#include "expectedtexts.h"
 #include "failurereport.h"
-#include "inputrefresh.h"
 #include "linkstatusarea.h"
 #include "panelerror.h"
 #include "panelfixture.h"
 #include "wrappingbutton.h"
 
 #include <QLabel>
+#include <QSet>
 #include <QSignalSpy>
 
 using namespace std::chrono_literals;
@@ -32,15 +33,15 @@ private slots:
         QVERIFY(form.link().isOpen());
         QCOMPARE(form.link().portNumber(), 3);
         QCOMPARE(form.link().deviceName(), panel->board.linkPath());
-        QCOMPARE(form.link().lineSettingsText(), QStringLiteral("57600, N, 8, 1"));
+        QCOMPARE(form.link().lineSettingsText(), Expected::LineSettings);
         QCOMPARE(darkChannels(form), QStringList());
         QCOMPARE(form.statusArea()->statusText().split('\n'),
-                 (QStringList{QStringLiteral("Schnittstelle 3 (%1)").arg(panel->board.linkPath()),
-                              QStringLiteral("Zustand: geöffnet"),
-                              QStringLiteral("Einstellung: 57600, N, 8, 1"),
-                              QStringLiteral("Gesendet: 0 Bytes, empfangen: 0 Bytes"),
-                              QStringLiteral("Letzte Anfrage: –"),
-                              QStringLiteral("Letzte Antwort: –")}));
+                 (QStringList{Expected::statusPort("3", panel->board.linkPath()),
+                              Expected::StatusOpen,
+                              Expected::StatusSettings,
+                              Expected::statusCounts(0, 0),
+                              Expected::statusLastRequest(Expected::NothingYet),
+                              Expected::statusLastReply(Expected::NothingYet)}));
         QCOMPARE(panel->board.board->requestCount(), 0);
     }
 
@@ -52,42 +53,40 @@ private slots:
         Form1 &form = panel->start(panel->missingBoard());
         QCOMPARE(answerer.boxes.size(), 1);
         const SeenBox box = answerer.boxes.first();
-        QCOMPARE(box.title, QStringLiteral("Velunka"));
-        QCOMPARE(box.text, QStringLiteral("Die Anlage ist nicht angeschlosen oder Sie haben die falsche serielle "
-                                          "Schnittstelle gewählt. Das Programm arbeitet offline!"));
+        QCOMPARE(box.title, Expected::PanelTitle);
+        QCOMPARE(box.text, Expected::OfflineText);
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QVERIFY(box.onlyOk);
         QVERIFY(form.isVisible());
         QVERIFY(!form.link().isOpen());
         QCOMPARE(form.link().portNumber(), 3);
-        QCOMPARE(form.link().lineSettingsText(), QStringLiteral("57600, N, 8, 1"));
+        QCOMPARE(form.link().lineSettingsText(), Expected::LineSettings);
         QCOMPARE(darkChannels(form), QStringList());
         QCOMPARE(statusLine(form, "Zustand"),
-                 QStringLiteral("Zustand: nicht geöffnet – Das Gerät %1 wurde nicht gefunden.")
-                     .arg(panel->board.folder.filePath(QStringLiteral("ttyNothing"))));
+                 Expected::statusNotOpened(Expected::deviceNotFound(panel->board.folder.filePath(QStringLiteral("ttyNothing")))));
     }
 
     void statusAreaFollowsTheLinkThroughALostDevice()
     {
         BoxAnswerer answerer;
         Form1 &form = panel->start();
-        QCOMPARE(statusLine(form, "Zustand"), QStringLiteral("Zustand: geöffnet"));
+        QCOMPARE(statusLine(form, "Zustand"), Expected::StatusOpen);
         panel->board.board->unplug();
         QTRY_COMPARE(statusLine(form, "Zustand"),
-                     QStringLiteral("Zustand: geschlossen – die Verbindung zum Gerät ist abgebrochen"));
+                     Expected::StatusDeviceLost);
         QVERIFY(answerer.boxes.isEmpty());
 
         panel->board.board->plugIn();
         QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
-        QCOMPARE(answerer.texts(), QStringList{RefreshConfirmation});
-        QCOMPARE(statusLine(form, "Zustand"), QStringLiteral("Zustand: geöffnet"));
+        QCOMPARE(answerer.texts(), QStringList{Expected::RefreshDone});
+        QCOMPARE(statusLine(form, "Zustand"), Expected::StatusOpen);
 
         // a failed command closes the port: closed, with nothing lost
         panel->board.board->setReplyLength(1);
         QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
         QCOMPARE(answerer.boxes.size(), 2);
-        QCOMPARE(answerer.boxes.at(1).title, QStringLiteral("Laufzeitfehler"));
-        QCOMPARE(statusLine(form, "Zustand"), QStringLiteral("Zustand: geschlossen"));
+        QCOMPARE(answerer.boxes.at(1).title, Expected::GeneralFailureTitle);
+        QCOMPARE(statusLine(form, "Zustand"), Expected::StatusClosed);
     }
 
     void startUpFailingOtherwiseShowsTheGeneralBox()
@@ -99,8 +98,8 @@ private slots:
             return QStringLiteral("/dev/null");
         });
         QCOMPARE(answerer.boxes.size(), 1);
-        QCOMPARE(answerer.boxes.first().title, QStringLiteral("Laufzeitfehler"));
-        QCOMPARE(answerer.boxes.first().text, QStringLiteral("Die Schnittstellenverwaltung antwortet nicht (Nr. 4711)"));
+        QCOMPARE(answerer.boxes.first().title, Expected::GeneralFailureTitle);
+        QCOMPARE(answerer.boxes.first().text, Expected::generalFailure("Die Schnittstellenverwaltung antwortet nicht", 4711));
         QCOMPARE(answerer.boxes.first().icon, QMessageBox::Warning);
         QVERIFY(form.isVisible());
         QVERIFY(!form.link().isOpen());
@@ -127,7 +126,7 @@ private slots:
         BoxAnswerer answerer;
         reportHandlerError(PanelError(ErrorKind::LineFailure, number, description), link, nullptr);
         QCOMPARE(answerer.texts(), QStringList{text});
-        QCOMPARE(answerer.boxes.first().title, QStringLiteral("Laufzeitfehler"));
+        QCOMPARE(answerer.boxes.first().title, Expected::GeneralFailureTitle);
         QCOMPARE(answerer.boxes.first().icon, QMessageBox::Warning);
         QVERIFY(!link.isOpen()); // closed after the box
     }
@@ -139,7 +138,7 @@ private slots:
         reportHandlerError(PanelError(ErrorKind::NotReachable, 8002, QStringLiteral("geheime Ursache")), link, nullptr);
         QCOMPARE(answerer.boxes.size(), 1);
         QVERIFY(!answerer.boxes.first().text.contains(QStringLiteral("geheime")));
-        QCOMPARE(answerer.boxes.first().title, QStringLiteral("Velunka"));
+        QCOMPARE(answerer.boxes.first().title, Expected::PanelTitle);
         QVERIFY(!link.isOpen());
     }
 
@@ -153,20 +152,6 @@ private slots:
         runTrapped(link, nullptr, [] { throw PanelError(ErrorKind::ReplyTooShort, 9, QStringLiteral("kurz")); });
         QVERIFY(openDuringBox);
         QVERIFY(!link.isOpen());
-    }
-
-    void floodBringsUpOneDataLossBox()
-    {
-        BoxAnswerer answerer;
-        Form1 &form = panel->start();
-        QVERIFY(form.link().isOpen());
-        panel->board.board->sendUnsolicited(QByteArray(2000, '\x33'));
-        QTRY_COMPARE(answerer.boxes.size(), 1);
-        QTest::qWait(200);
-        QCOMPARE(answerer.boxes.size(), 1);
-        QCOMPARE(answerer.boxes.first().text, QStringLiteral("Datenverlust!"));
-        QCOMPARE(answerer.boxes.first().title, QStringLiteral("Velunka"));
-        QCOMPARE(answerer.boxes.first().icon, QMessageBox::NoIcon);
     }
 
     void dataLossBoxForEveryDataLossEvent_data()
@@ -187,14 +172,14 @@ private slots:
         Form1 &form = panel->start();
         emit form.link().commEvent(code);
         QTest::qWait(30);
-        QCOMPARE(answerer.texts(), box ? QStringList{QStringLiteral("Datenverlust!")} : QStringList());
+        QCOMPARE(answerer.texts(), box ? QStringList{Expected::DataLossText} : QStringList());
     }
 
     void windowAndControlsStandWhereTheTableSays()
     {
         BoxAnswerer answerer;
         Form1 &form = panel->start();
-        QCOMPARE(form.windowTitle(), QStringLiteral("Formular1"));
+        QCOMPARE(form.windowTitle(), Expected::WindowTitle);
         QCOMPARE(form.size(), QSize(978, 633));
         QCOMPARE(form.minimumSize(), form.maximumSize());
 
@@ -258,7 +243,7 @@ private slots:
         Form1 &form = panel->start();
         QCOMPARE(form.refreshButton()->text().size(), 98);
         QCOMPARE(form.refreshButton()->text(),
-                 QStringLiteral("geschaltete Eingänge des PIO aktualisieren         (die geschaltetenTasten werden dann dunkelgrau)"));
+                 Expected::RefreshCaption);
         // the caption wraps, and all of it fits the face
         WrappingButton *refresh = form.refreshButton();
         const QRect area = refresh->captionArea();
@@ -268,16 +253,20 @@ private slots:
         QVERIFY2(needed.height() >= 2 * metrics.lineSpacing(), "the caption is not wrapped");
         QVERIFY(metrics.horizontalAdvance(refresh->text()) > area.width());
 
+        QSet<qint64> images; // the pixmaps behind the buttons' image slots
         for (const Channel &channel : channelTable) {
             ChannelButton *button = form.channelButton(channelIndex(channel));
+            images << button->faceImage().cacheKey() << button->disabledImage().cacheKey() << button->pressedImage().cacheKey();
             QCOMPARE(button->text(), QLatin1String(channel.name));
-            QVERIFY(button->toolTip().contains(QStringLiteral("Port %1, Bit %2").arg(QLatin1Char(channel.port)).arg(channel.bit)));
+            QVERIFY(button->toolTip().contains(Expected::channelPortAndBit(channel.port, channel.bit)));
             QCOMPARE(button->accessibleName(), button->toolTip());
             QVERIFY(sameImage(button->disabledImage(), lightButtonImage()));
             QVERIFY(sameImage(button->pressedImage(), darkButtonImage()));
             QCOMPARE(button->font().weight(), QFont::Black);
             QCOMPARE(button->font().pointSizeF(), 13.5);
         }
+        // Seventeen buttons, three slots each, one light and one dark image among them all.
+        QCOMPARE(images.size(), 2);
     }
 
     void channelsWithoutAnActionSendNothing()

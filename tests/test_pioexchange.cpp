@@ -1,4 +1,5 @@
 // The request block, the reply elements made of the received bytes, and the reply's text.
+#include "expectedtexts.h"
 #include "panelerror.h"
 #include "pioexchange.h"
 
@@ -45,7 +46,7 @@ private slots:
             QFAIL("no error");
         } catch (const PanelError &error) {
             QCOMPARE(error.number(), 9);
-            QVERIFY(error.description().contains(QStringLiteral("außerhalb des gültigen Bereichs")));
+            QCOMPARE(error.description(), Expected::elementMissing(2, 2));
         }
     }
 
@@ -82,7 +83,7 @@ private slots:
             QFAIL("no error");
         } catch (const PanelError &error) {
             QCOMPARE(error.number(), 9);
-            QVERIFY(error.description().contains(QString::number(length)));
+            QCOMPARE(error.description(), Expected::elementMissing(length, length));
         }
     }
 };

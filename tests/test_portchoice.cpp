@@ -122,7 +122,7 @@ private slots:
 
     void noPortsIsSaid()
     {
-        QCOMPARE(serialPortListing({}), QStringLiteral("Keine seriellen Schnittstellen gefunden.\n"));
+        QCOMPARE(serialPortListing({}), Expected::NoSerialPorts + QLatin1Char('\n'));
     }
 
 #ifdef VELUNKA_BINARY

@@ -2,8 +2,7 @@
 // choice remembered in a temporary configuration folder and taken by the next window, the order
 // command line, remembered, port 3, and how the status area names a port given by device.
 #include "boxanswerer.h"
-#include "failurereport.h"
-#include "inputrefresh.h"
+#include "expectedtexts.h"
 #include "panelfixture.h"
 #include "portchoice.h"
 #include "wrappingbutton.h"
@@ -94,7 +93,7 @@ class PortChooserTest : public QObject
         QMenu *menu = openMenu(form);
         if (!menu)
             return nullptr;
-        QAction *other = entry(menu, OtherPortEntry);
+        QAction *other = entry(menu, Expected::OtherPortEntry);
         if (!other)
             return nullptr;
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(other).center());
@@ -120,8 +119,8 @@ private slots:
     {
         BoxAnswerer answerer;
         Form1 &form = panel->start();
-        QCOMPARE(form.statusArea()->toolTip(), QStringLiteral("Rechtsklick: andere serielle Schnittstelle wählen"));
-        QCOMPARE(firstStatusLine(form), QStringLiteral("Schnittstelle 3 (%1)").arg(panel->board.linkPath()));
+        QCOMPARE(form.statusArea()->toolTip(), Expected::PortMenuHint);
+        QCOMPARE(firstStatusLine(form), Expected::statusPort("3", panel->board.linkPath()));
     }
 
     void otherPortFromTheMenuTakesEffectAndIsRemembered()
@@ -137,34 +136,34 @@ private slots:
         QVERIFY(form.link().isOpen());
         QMenu *menu = openMenu(form);
         QVERIFY(menu);
-        QCOMPARE(checkedEntries(menu), QStringList{QStringLiteral("Schnittstelle 3 (Standard)")});
-        QVERIFY(entry(menu, OtherPortEntry));
+        QCOMPARE(checkedEntries(menu), QStringList{Expected::StandardPortEntry});
+        QVERIFY(entry(menu, Expected::OtherPortEntry));
         menu->close();
 
         const auto answer = chooseOther(form, otherLink);
         QVERIFY(answer);
-        QCOMPARE(answer->title, QStringLiteral("Serielle Schnittstelle"));
-        QCOMPARE(answer->label, OtherPortLabel);
+        QCOMPARE(answer->title, Expected::OtherPortTitle);
+        QCOMPARE(answer->label, Expected::OtherPortLabel);
         QCOMPARE(answer->offered, QStringLiteral("3"));
         QVERIFY(answerer.boxes.isEmpty());
 
         // closed at once, the new port shown with the device it leads to, and kept
         QVERIFY(!form.link().isOpen());
         QCOMPARE(form.link().deviceName(), otherLink);
-        QCOMPARE(firstStatusLine(form), QStringLiteral("Schnittstelle %1 (→ %2)").arg(otherLink, secondBoard.devicePath()));
-        QCOMPARE(statusLine(form, "Zustand"), QStringLiteral("Zustand: geschlossen"));
+        QCOMPARE(firstStatusLine(form), Expected::statusPortThroughLink(otherLink, secondBoard.devicePath()));
+        QCOMPARE(statusLine(form, "Zustand"), Expected::StatusClosed);
         QCOMPARE(panelSettings().value(QStringLiteral("Schnittstelle/Port")).toString(), otherLink);
         QVERIFY(QFile::exists(config.filePath(QStringLiteral("Velunka/velunka.conf"))));
 
         // the next command goes to the new board
         QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
-        QCOMPARE(answerer.texts(), QStringList{RefreshConfirmation});
+        QCOMPARE(answerer.texts(), QStringList{Expected::RefreshDone});
         QCOMPARE(secondBoard.requestCount(), 1);
         QCOMPARE(panel->board.board->requestCount(), 0);
         QCOMPARE(darkChannels(form), QStringList{QStringLiteral("B2")});
 
         menu = openMenu(form);
-        QCOMPARE(checkedEntries(menu), QStringList{QStringLiteral("Schnittstelle %1").arg(otherLink)});
+        QCOMPARE(checkedEntries(menu), QStringList{Expected::chosenPortEntry(otherLink)});
         menu->close();
 
         // a new window starts on the remembered port, without a box
@@ -182,17 +181,17 @@ private slots:
         rememberedIs(QStringLiteral("/dev/nonexistent-velunka"));
         BoxAnswerer answerer;
         Form1 &form = panel->start();
-        QCOMPARE(answerer.texts(), QStringList{OfflineText}); // a remembered port that is gone: offline
+        QCOMPARE(answerer.texts(), QStringList{Expected::OfflineText}); // a remembered port that is gone: offline
         QMenu *menu = openMenu(form);
         QVERIFY(menu);
-        QAction *standard = entry(menu, QStringLiteral("Schnittstelle 3 (Standard)"));
+        QAction *standard = entry(menu, Expected::StandardPortEntry);
         QVERIFY(standard);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(standard).center());
         QCOMPARE(form.link().portNumber(), 3);
-        QCOMPARE(firstStatusLine(form), QStringLiteral("Schnittstelle 3 (%1)").arg(panel->board.linkPath()));
+        QCOMPARE(firstStatusLine(form), Expected::statusPort("3", panel->board.linkPath()));
         QCOMPARE(panelSettings().value(QStringLiteral("Schnittstelle/Port")).toString(), QStringLiteral("3"));
         QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
-        QCOMPARE(answerer.texts(), (QStringList{OfflineText, RefreshConfirmation}));
+        QCOMPARE(answerer.texts(), (QStringList{Expected::OfflineText, Expected::RefreshDone}));
     }
 
     void badFreeEntryIsRefusedWithABox()
@@ -202,9 +201,9 @@ private slots:
         const auto answer = chooseOther(form, QStringLiteral("256"));
         QVERIFY(answer);
         QCOMPARE(answerer.boxes.size(), 1);
-        QCOMPARE(answerer.boxes.first().title, QStringLiteral("Laufzeitfehler"));
+        QCOMPARE(answerer.boxes.first().title, Expected::GeneralFailureTitle);
         QCOMPARE(answerer.boxes.first().text,
-                 QStringLiteral("Ungültige Schnittstellennummer: 256 (erlaubt sind 1 bis 255) (Nr. 380)"));
+                 Expected::generalFailure(Expected::portNumberOutOfRange("256"), 380));
         QCOMPARE(answerer.boxes.first().icon, QMessageBox::Warning);
         QCOMPARE(form.link().portNumber(), 3);
         QVERIFY(!panelSettings().contains(QStringLiteral("Schnittstelle/Port")));

@@ -1,15 +1,16 @@
 // The five output pulses, pressed on the real window, on a simulated board over its pty.
 #include "boxanswerer.h"
+#include "expectedtexts.h"
 #include "linkstatusarea.h"
 #include "panelfixture.h"
-#include "pulsecommands.h"
 #include "wrappingbutton.h"
+
+#include <QRegularExpression>
 
 using namespace std::chrono_literals;
 
 namespace {
-const QString OfflineText = QStringLiteral("Die Anlage ist nicht angeschlosen oder Sie haben die falsche serielle "
-                                           "Schnittstelle gewählt. Das Programm arbeitet offline!");
+using Expected::OfflineText;
 const QByteArray OffRequest = QByteArray::fromHex("013F3FFC000000");
 } // namespace
 
@@ -40,10 +41,10 @@ private slots:
         QCOMPARE(answerer.texts(), (QStringList{
                                        QStringLiteral("33 0 0 0 124 0 32 0 0 0 128 0 0 0 0"),
                                        QStringLiteral("33 0 0 0 124 0 0 0 0 0 0 0 0 0 0"),
-                                       QStringLiteral("Ausgang B5 wurde geschaltet"),
+                                       Expected::pulseDone("B5"),
                                    }));
         for (const SeenBox &box : answerer.boxes) {
-            QCOMPARE(box.title, QStringLiteral("Velunka"));
+            QCOMPARE(box.title, Expected::PanelTitle);
             QCOMPARE(box.icon, QMessageBox::NoIcon);
             QVERIFY(box.onlyOk);
         }
@@ -51,8 +52,8 @@ private slots:
         QCOMPARE(requestBytes(board()), (QList<QByteArray>{QByteArray::fromHex("013F3FFC200080"), OffRequest}));
         QVERIFY(form.link().isOpen());
         QCOMPARE(board().latches(), QByteArray(3, '\0'));
-        QCOMPARE(statusLine(form, "Letzte Anfrage"), QStringLiteral("Letzte Anfrage: 01 3F 3F FC 00 00 00"));
-        QCOMPARE(statusLine(form, "Letzte Antwort"), QStringLiteral("Letzte Antwort: 21 00 7C 00 00 00 00 00"));
+        QCOMPARE(statusLine(form, "Letzte Anfrage"), Expected::statusLastRequest("01 3F 3F FC 00 00 00"));
+        QCOMPARE(statusLine(form, "Letzte Antwort"), Expected::statusLastReply("21 00 7C 00 00 00 00 00"));
     }
 
     void everyPulseSendsItsOwnOnRequest_data()
@@ -75,29 +76,10 @@ private slots:
         QTest::mouseClick(panel->button(qPrintable(channel)), Qt::LeftButton);
         QCOMPARE(requestBytes(board()), (QList<QByteArray>{onRequest, OffRequest}));
         QCOMPARE(answerer.boxes.size(), 3);
-        QCOMPARE(answerer.boxes.last().text, QStringLiteral("Ausgang %1 wurde geschaltet").arg(channel));
+        QCOMPARE(answerer.boxes.last().text, Expected::pulseDone(channel));
         // the board's reply to the on-request carries the latches that request set
         const QString expectedLatches = QStringLiteral("%1 0 %2 0 %3 0").arg(quint8(onRequest[4])).arg(quint8(onRequest[5])).arg(quint8(onRequest[6]));
         QCOMPARE(latchesSeen.first(), expectedLatches);
-    }
-
-    void pulseWhileThePortCannotBeOpened()
-    {
-        board().unplug();
-        BoxAnswerer answerer;
-        Form1 &form = panel->start();
-        QCOMPARE(answerer.texts(), QStringList{OfflineText}); // start-up
-        QTest::mouseClick(panel->button("C4"), Qt::LeftButton);
-        QCOMPARE(answerer.texts(), (QStringList{OfflineText, OfflineText}));
-        QCOMPARE(answerer.boxes.last().title, QStringLiteral("Velunka"));
-        QCOMPARE(form.link().bytesSent(), 0);
-        QVERIFY(!form.link().isOpen());
-
-        board().plugIn();
-        QTest::mouseClick(panel->button("C4"), Qt::LeftButton);
-        QCOMPARE(answerer.boxes.size(), 5);
-        QCOMPARE(answerer.boxes.last().text, QStringLiteral("Ausgang C4 wurde geschaltet"));
-        QCOMPARE(board().requestCount(), 2);
     }
 
     void shortFirstReplyEndsThePulseWithoutOffRequest()
@@ -108,9 +90,9 @@ private slots:
         QTest::mouseClick(panel->button("D2"), Qt::LeftButton);
         QCOMPARE(answerer.boxes.size(), 1);
         const SeenBox box = answerer.boxes.first();
-        QCOMPARE(box.title, QStringLiteral("Laufzeitfehler"));
+        QCOMPARE(box.title, Expected::GeneralFailureTitle);
         QCOMPARE(box.icon, QMessageBox::Warning);
-        QVERIFY2(box.text.endsWith(QStringLiteral(" (Nr. 9)")), qPrintable(box.text));
+        QVERIFY2(box.text.endsWith(Expected::failureNumberSuffix(9)), qPrintable(box.text));
         QVERIFY(!form.link().isOpen());
         QTest::qWait(100);
         QCOMPARE(requestBytes(board()), QList<QByteArray>{QByteArray::fromHex("013F3FFC000084")});
@@ -128,16 +110,16 @@ private slots:
         Form1 &form = panel->start();
         QTest::mouseClick(panel->button("C5"), Qt::LeftButton);
         QCOMPARE(answerer.boxes.size(), 2);
-        QCOMPARE(answerer.boxes.at(0).title, QStringLiteral("Velunka"));
-        QCOMPARE(answerer.boxes.at(1).title, QStringLiteral("Laufzeitfehler"));
-        QVERIFY(answerer.boxes.at(1).text.endsWith(QStringLiteral(" (Nr. 9)")));
+        QCOMPARE(answerer.boxes.at(0).title, Expected::PanelTitle);
+        QCOMPARE(answerer.boxes.at(1).title, Expected::GeneralFailureTitle);
+        QVERIFY(answerer.boxes.at(1).text.endsWith(Expected::failureNumberSuffix(9)));
         QCOMPARE(requestBytes(board()), (QList<QByteArray>{QByteArray::fromHex("013F3FFC002080"), OffRequest}));
         QVERIFY(!form.link().isOpen());
 
         // the next command opens the link again
         board().setReplyScript({});
         QTest::mouseClick(panel->button("C5"), Qt::LeftButton);
-        QCOMPARE(answerer.boxes.last().text, QStringLiteral("Ausgang C5 wurde geschaltet"));
+        QCOMPARE(answerer.boxes.last().text, Expected::pulseDone("C5"));
     }
 
     void lateBytesLeadTheNextReply()
@@ -166,9 +148,9 @@ private slots:
     // reaches the board, the status area names the output that may still be on.
     void statusAreaWarnsOfAnOutputLeftOn()
     {
-        const QString warningLine = QStringLiteral("Ausgang %1 ist möglicherweise noch eingeschaltet");
+        // The status area's other lines are the port's; a warning names an output.
         const auto warnings = [this] {
-            return panel->form->statusArea()->statusText().split('\n').filter(QStringLiteral("möglicherweise"));
+            return panel->form->statusArea()->statusText().split('\n').filter(QRegularExpression(QStringLiteral("^Ausgang ")));
         };
         QStringList statusDuringBoxes;
         BoxAnswerer answerer([&](const SeenBox &, int) { statusDuringBoxes << warnings().join('|'); });
@@ -181,22 +163,22 @@ private slots:
 
         board().setReplyLength(2); // the first reply is too short: no off-request
         QTest::mouseClick(panel->button("B5"), Qt::LeftButton);
-        QCOMPARE(answerer.boxes.last().title, QStringLiteral("Laufzeitfehler"));
-        QCOMPARE(warnings(), QStringList{warningLine.arg("B5")});
+        QCOMPARE(answerer.boxes.last().title, Expected::GeneralFailureTitle);
+        QCOMPARE(warnings(), QStringList{Expected::statusOutputMaybeOn("B5")});
 
         board().unplug(); // an offline command reaches nothing: the warning stays
         QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
         QCOMPARE(answerer.boxes.last().text, OfflineText);
-        QCOMPARE(warnings(), QStringList{warningLine.arg("B5")});
+        QCOMPARE(warnings(), QStringList{Expected::statusOutputMaybeOn("B5")});
 
         board().plugIn(); // another pulse's on-request replaces B5's, and fails again
         QTest::mouseClick(panel->button("D3"), Qt::LeftButton);
-        QCOMPARE(warnings(), QStringList{warningLine.arg("D3")});
+        QCOMPARE(warnings(), QStringList{Expected::statusOutputMaybeOn("D3")});
         QCOMPARE(board().latches(), QByteArray::fromHex("000088"));
 
         board().setReplyLength(SimulatedBoard::DefaultReplyLength); // a refresh sends 0, 0, 0
         QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
-        QCOMPARE(answerer.boxes.last().text, QStringLiteral("alle Eingänge wurden abgefragt und aktualisiert"));
+        QCOMPARE(answerer.boxes.last().text, Expected::RefreshDone);
         QCOMPARE(warnings(), QStringList());
         QCOMPARE(board().latches(), QByteArray(3, '\0'));
     }
@@ -209,9 +191,9 @@ private slots:
         QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
         const QStringList painted = darkChannels(form);
         QCOMPARE(painted.size(), 13);
-        for (const PulseCommand &command : pulseTable) {
-            QTest::mouseClick(panel->button(command.channel), Qt::LeftButton);
-            QCOMPARE(answerer.boxes.last().text, QString::fromUtf8(command.confirmation));
+        for (const char *channel : {"B5", "C4", "C5", "D2", "D3"}) {
+            QTest::mouseClick(panel->button(channel), Qt::LeftButton);
+            QCOMPARE(answerer.boxes.last().text, Expected::pulseDone(channel));
             QCOMPARE(darkChannels(form), painted);
         }
     }

@@ -1,5 +1,6 @@
 // The input refresh pressed on the real window, on a simulated board over its pty.
 #include "boxanswerer.h"
+#include "expectedtexts.h"
 #include "panelfixture.h"
 #include "wrappingbutton.h"
 
@@ -25,8 +26,8 @@ private slots:
         QCOMPARE(darkChannels(form), (QStringList{"B0", "B1", "B2", "B3", "B4", "B5", "C0", "C5",
                                                   "D2", "D3", "D4", "D5", "D6"}));
         QCOMPARE(answerer.boxes.size(), 1);
-        QCOMPARE(answerer.boxes.first().title, QStringLiteral("Velunka"));
-        QCOMPARE(answerer.boxes.first().text, QStringLiteral("alle Eingänge wurden abgefragt und aktualisiert"));
+        QCOMPARE(answerer.boxes.first().title, Expected::PanelTitle);
+        QCOMPARE(answerer.boxes.first().text, Expected::RefreshDone);
         QCOMPARE(answerer.boxes.first().icon, QMessageBox::NoIcon);
         QCOMPARE(board().requests().at(0).bytes, QByteArray::fromHex("013F3FFC000000"));
     }
@@ -54,24 +55,6 @@ private slots:
         QCOMPARE(darkDuringBox, QStringList{"B0"}); // painted before the confirmation
     }
 
-    void shortReplyShowsErrorNineAndLeavesEveryChannelLight()
-    {
-        board().setInputs({0x3f, 0x3f, 0x7c});
-        BoxAnswerer answerer;
-        Form1 &form = panel->start();
-        refresh();
-        QCOMPARE(darkChannels(form).size(), 17);
-
-        board().setReplyLength(2); // four elements
-        refresh();
-        QCOMPARE(answerer.boxes.size(), 2);
-        QCOMPARE(answerer.boxes.last().title, QStringLiteral("Laufzeitfehler"));
-        QCOMPARE(answerer.boxes.last().icon, QMessageBox::Warning);
-        QVERIFY(answerer.boxes.last().text.endsWith(QStringLiteral(" (Nr. 9)")));
-        QCOMPARE(darkChannels(form), QStringList());
-        QVERIFY(!form.link().isOpen());
-    }
-
     void missingPortLeavesEveryFaceAsBefore()
     {
         board().setInputs({0x05, 0x00, 0x08});
@@ -85,8 +68,7 @@ private slots:
         board().unplug();
         refresh();
         QCOMPARE(answerer.boxes.size(), 2);
-        QCOMPARE(answerer.boxes.last().text, QStringLiteral("Die Anlage ist nicht angeschlosen oder Sie haben die falsche "
-                                                            "serielle Schnittstelle gewählt. Das Programm arbeitet offline!"));
+        QCOMPARE(answerer.boxes.last().text, Expected::OfflineText);
         QCOMPARE(darkChannels(form), before);
 
         board().plugIn();

@@ -1,7 +1,7 @@
 // The serial link against a simulated board on a real pseudo-terminal.
 #include "boardfixture.h"
-#include "commevents.h"
 #include "cputime.h"
+#include "expectedtexts.h"
 #include "pioexchange.h"
 #include "seriallink.h"
 
@@ -33,7 +33,7 @@ class SerialLinkTest : public QObject
     void openOnBoard()
     {
         link->setPortNumber(BoardFixture::BoardPort);
-        link->setLineSettings(QStringLiteral("57600, N, 8, 1"));
+        link->setLineSettings(Expected::LineSettings);
         link->setOpen(true);
     }
 
@@ -66,11 +66,11 @@ private slots:
     void storedSettingsHoldUntilChanged()
     {
         QCOMPARE(link->portNumber(), 5);
-        QCOMPARE(link->lineSettingsText(), QStringLiteral("57600, N, 8, 1"));
+        QCOMPARE(link->lineSettingsText(), Expected::LineSettings);
         const PanelError bad = raisedBy([&] { link->setLineSettings(QStringLiteral("57600, N, 9, 1")); });
-        QCOMPARE(bad.number(), LinkErrorNumber::InvalidValue);
-        QCOMPARE(link->lineSettingsText(), QStringLiteral("57600, N, 8, 1"));
-        QCOMPARE(raisedBy([&] { link->setPortNumber(0); }).number(), LinkErrorNumber::InvalidValue);
+        QCOMPARE(bad.number(), 380);
+        QCOMPARE(link->lineSettingsText(), Expected::LineSettings);
+        QCOMPARE(raisedBy([&] { link->setPortNumber(0); }).number(), 380);
         QCOMPARE(link->portNumber(), 5);
     }
 
@@ -78,9 +78,9 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("cause");
-        QTest::addColumn<QString>("says");
-        QTest::newRow("missing") << "ttyMissing" << int(OpenFailure::NotFound) << "nicht gefunden";
-        QTest::newRow("not a terminal") << "plain-file" << int(OpenFailure::NotSerial) << "nicht als serielle Schnittstelle";
+        QTest::addColumn<QString>("says"); // %1 stands for the device
+        QTest::newRow("missing") << "ttyMissing" << int(OpenFailure::NotFound) << Expected::deviceNotFound("%1");
+        QTest::newRow("not a terminal") << "plain-file" << int(OpenFailure::NotSerial) << Expected::deviceNotSerial("%1");
     }
     void unopenableDeviceRaises8002()
     {
@@ -95,9 +95,8 @@ private slots:
         SerialLink unopenable([path](int) { return path; });
         unopenable.setPortNumber(3);
         const PanelError error = raisedBy([&] { unopenable.setOpen(true); });
-        QCOMPARE(error.number(), LinkErrorNumber::OpenFailed);
-        QVERIFY2(error.description().contains(says), qPrintable(error.description()));
-        QVERIFY(error.description().contains(path));
+        QCOMPARE(error.number(), 8002);
+        QCOMPARE(error.description(), says.arg(path));
         QVERIFY(!unopenable.isOpen());
         QCOMPARE(int(unopenable.lastOpenFailure()), cause);
     }
@@ -108,8 +107,8 @@ private slots:
         SerialLink second(fixture->portNamer());
         second.setPortNumber(BoardFixture::BoardPort);
         const PanelError error = raisedBy([&] { second.setOpen(true); });
-        QCOMPARE(error.number(), LinkErrorNumber::OpenFailed);
-        QVERIFY2(error.description().contains(QStringLiteral("anderen Programm")), qPrintable(error.description()));
+        QCOMPARE(error.number(), 8002);
+        QVERIFY2(error.description().startsWith(Expected::deviceInUse(fixture->linkPath())), qPrintable(error.description()));
         QVERIFY(!second.isOpen());
         QVERIFY(link->isOpen());
         // once the first lets go, the second gets it
@@ -121,8 +120,8 @@ private slots:
     void operationsOnAClosedLinkRaise()
     {
         QCOMPARE(raisedBy([&] { link->writeOutput(PioRequest(0, 0, 0).bytes()); }).number(),
-                 LinkErrorNumber::PortNotOpen);
-        QCOMPARE(raisedBy([&] { link->readInput(); }).number(), LinkErrorNumber::PortNotOpen);
+                 8018);
+        QCOMPARE(raisedBy([&] { link->readInput(); }).number(), 8018);
     }
 
     void requestLeavesBeforeTheWaitEnds()
@@ -190,13 +189,13 @@ private slots:
         QTRY_COMPARE(events.size(), 1);
         QTest::qWait(100);
         QCOMPARE(events.size(), 1);
-        QCOMPARE(events.first().first().value<std::int32_t>(), CommEventCode::ReceiveOverflow);
+        QCOMPARE(events.first().first().value<std::int32_t>(), 1008);
         QCOMPARE(link->readInput().size(), 1024);
 
         // read again: a new overflow is a new event
         fixture->board->sendUnsolicited(QByteArray(1500, '\x5A'));
         QTRY_COMPARE(events.size(), 2);
-        QCOMPARE(events.at(1).first().value<std::int32_t>(), CommEventCode::ReceiveOverflow);
+        QCOMPARE(events.at(1).first().value<std::int32_t>(), 1008);
     }
 
     void dataLossEventIsNeverDeliveredInsideAnOperation()
@@ -221,7 +220,7 @@ private slots:
         QVERIFY2(processCpuSeconds() - cpuBefore < 0.1, "the idle link used CPU after the device vanished");
 
         const PanelError error = raisedBy([&] { link->setOpen(true); });
-        QCOMPARE(error.number(), LinkErrorNumber::OpenFailed);
+        QCOMPARE(error.number(), 8002);
         QCOMPARE(link->lastOpenFailure(), OpenFailure::NotFound);
 
         fixture->board->plugIn();
@@ -249,9 +248,8 @@ private slots:
         fixture->board->unplug();
         QThread::msleep(100);
         const PanelError error = raisedBy([&] { vanishing.readInput(); });
-        QCOMPARE(error.number(), LinkErrorNumber::ReadFailed);
-        QCOMPARE(error.description(), QStringLiteral("Lesen vom Gerät %1 ist fehlgeschlagen; die Verbindung ist "
-                                                     "unterbrochen.").arg(device));
+        QCOMPARE(error.number(), 8020);
+        QCOMPARE(error.description(), Expected::readFailed(device));
     }
 };
 

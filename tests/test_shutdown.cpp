@@ -208,7 +208,8 @@ private slots:
         velunka.environment = fixture.environment();
         QProcess panel;
         velunka.start(panel, {QStringLiteral("--port"), fixture.device(), QStringLiteral("--log"), logFile});
-        QTRY_VERIFY_WITH_TIMEOUT(logEvents(logFile).contains(opened), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(logEvents(logFile).size() >= 2, 10000);
+        QCOMPARE(logEvents(logFile).at(1), opened);
 
         fixture.loseDisplay();
         QVERIFY(panel.waitForFinished(10000));

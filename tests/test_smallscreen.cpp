@@ -3,6 +3,7 @@
 // the window keeps its size and shows no scroll bars. CTest runs it on a 1280 x 1024 screen, on
 // 640 x 480 and 1024 x 600 ones, and on 1280 x 1024 at a scale factor of 2.
 #include "boxanswerer.h"
+#include "expectedtexts.h"
 #include "linkstatusarea.h"
 #include "panelfixture.h"
 #include "wrappingbutton.h"
@@ -52,7 +53,7 @@ private slots:
         // A control scrolled into view works as ever.
         scroll->ensureWidgetVisible(form.refreshButton(), 0, 0);
         QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
-        QCOMPARE(answerer.texts(), QStringList{QStringLiteral("alle Eingänge wurden abgefragt und aktualisiert")});
+        QCOMPARE(answerer.texts(), QStringList{Expected::RefreshDone});
     }
 };
 

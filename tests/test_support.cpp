@@ -1,14 +1,18 @@
-// The helpers that the tests, the soak run and the benchmarks share: the box answerer, the clocks
-// and the resident memory reader. Each answerer test has a watchdog that closes any box still open
-// after a few seconds, so that an answerer that fails to answer fails the test instead of hanging it.
+// The helpers that the tests, the soak run and the benchmarks share: the box answerer, the clocks,
+// the resident memory reader, the log reader and the program runner. Each answerer test has a
+// watchdog that closes any box still open after a few seconds, so that an answerer that fails to
+// answer fails the test instead of hanging it.
 #include "boxanswerer.h"
 #include "cputime.h"
+#include "logreader.h"
 #include "monotonicclock.h"
 #include "processmemory.h"
+#include "programrun.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <sys/mman.h>
@@ -409,6 +413,102 @@ private slots:
         const ResidentMemory gone = residentMemory(pid);
         QCOMPARE(gone.currentKiB, -1);
         QCOMPARE(gone.peakKiB, -1);
+    }
+
+    // A log line counts as an event only after a whole, real time stamp and one blank.
+    void logReaderTakesOnlyProperTimeStamps_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("event");     // empty: the line is marked as having no time stamp
+        QTest::addColumn<QDateTime>("at");
+        const QDateTime at(QDate(2026, 12, 13), QTime(14, 3, 7, 123), Qt::OffsetFromUTC, 3600);
+        QTest::newRow("east of UTC") << "2026-12-13T14:03:07.123+01:00 Anfrage: 01 3F 3F FC 00 00 00"
+                                     << "Anfrage: 01 3F 3F FC 00 00 00" << at;
+        QTest::newRow("west, half hours") << "2026-12-13T09:03:07.123-03:30 Ende: Signal 15" << "Ende: Signal 15"
+                                          << QDateTime(QDate(2026, 12, 13), QTime(9, 3, 7, 123), Qt::OffsetFromUTC, -(3 * 3600 + 1800));
+        QTest::newRow("empty event") << "2026-12-13T14:03:07.123+01:00 " << "" << at;
+        QTest::newRow("Z for UTC") << "2026-12-13T14:03:07.123Z Anfrage" << "" << QDateTime();
+        QTest::newRow("no offset") << "2026-12-13T14:03:07.123 Anfrage" << "" << QDateTime();
+        QTest::newRow("no milliseconds") << "2026-12-13T14:03:07+01:00 Anfrage" << "" << QDateTime();
+        QTest::newRow("comma before the milliseconds") << "2026-12-13T14:03:07,123+01:00 Anfrage" << "" << QDateTime();
+        QTest::newRow("blank for T") << "2026-12-13 14:03:07.123+01:00 Anfrage" << "" << QDateTime();
+        QTest::newRow("thirteenth month") << "2026-13-13T14:03:07.123+01:00 Anfrage" << "" << QDateTime();
+        QTest::newRow("no blank after it") << "2026-12-13T14:03:07.123+01:00Anfrage" << "" << QDateTime();
+        QTest::newRow("time only") << "14:03:07.123 Anfrage" << "" << QDateTime();
+        QTest::newRow("nothing but an event") << "Anfrage: 01 3F 3F FC 00 00 00" << "" << QDateTime();
+    }
+    void logReaderTakesOnlyProperTimeStamps()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, event);
+        QFETCH(QDateTime, at);
+        const bool stamped = at.isValid();
+        const LogEvent parsed = parseLogLine(line);
+        QCOMPARE(parsed.event, stamped ? event : UnstampedMark + line);
+        QCOMPARE(parsed.at.isValid(), stamped);
+        if (stamped) {
+            QCOMPARE(parsed.at, at);
+            QCOMPARE(parsed.at.offsetFromUtc(), at.offsetFromUtc());
+        }
+    }
+
+    void logReaderReadsEveryLineOfTheFile()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("pio.log"));
+        QCOMPARE(logEvents(path), QStringList{QStringLiteral("(no log)")});
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("2026-12-13T14:03:07.123+01:00 Start: velunka 1.0, Schnittstelle 3\n"
+                   "eine Zeile ohne Zeit\n"
+                   "2026-12-13T14:03:07.230+01:00 Schnittstelle geöffnet: /dev/ttyS2, 57600, N, 8, 1\n");
+        file.close();
+        QCOMPARE(logEvents(path), (QStringList{QStringLiteral("Start: velunka 1.0, Schnittstelle 3"),
+                                               UnstampedMark + QStringLiteral("eine Zeile ohne Zeit"),
+                                               QStringLiteral("Schnittstelle geöffnet: /dev/ttyS2, 57600, N, 8, 1")}));
+        const QList<LogEvent> events = readLog(path);
+        QCOMPARE(events.size(), 3);
+        QCOMPARE(events.at(0).at.msecsTo(events.at(2).at), 107);
+    }
+
+    // How a program ended: its status and both of its outputs, in UTF-8 and the C locale's words.
+    void programRunTellsHowAProgramEnded_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<int>("exitStatus");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("done") << "printf 'Ausgänge\\n'; printf 'Meldung' >&2" << 5000 << 0 << "Ausgänge\n" << "Meldung";
+        QTest::newRow("exit status 4") << "printf x; exit 4" << 5000 << 4 << "x" << "";
+        QTest::newRow("the locale") << "printf %s \"$LC_ALL\"" << 5000 << 0 << "C.UTF-8" << "";
+        QTest::newRow("killed by a signal") << "printf 'bis hier'; kill -KILL $$" << 5000 << -2 << "bis hier" << "(ended by a signal) ";
+        QTest::newRow("still running") << "printf 'angefangen'; exec sleep 30" << 300 << -1 << "angefangen" << "(still running)";
+    }
+    void programRunTellsHowAProgramEnded()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, timeoutMs);
+        QFETCH(int, exitStatus);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QElapsedTimer took;
+        took.start();
+        const Finished finished = ProgramRun(QStringLiteral("/bin/sh")).run({QStringLiteral("-c"), script}, timeoutMs);
+        QCOMPARE(finished.exitStatus, exitStatus);
+        QCOMPARE(finished.out, out);
+        QCOMPARE(finished.err, err);
+        QVERIFY(took.elapsed() < 10000);
+    }
+
+    void programRunWithoutDisplay()
+    {
+        ProgramRun shell(QStringLiteral("/bin/sh"));
+        shell.environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
+        shell.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        const QStringList arguments{QStringLiteral("-c"), QStringLiteral("printf '%s|%s|%s' \"${DISPLAY-none}\" \"${WAYLAND_DISPLAY-none}\" \"${QT_QPA_PLATFORM-none}\"")};
+        QCOMPARE(shell.run(arguments).out, QStringLiteral(":99|none|xcb"));
+        QCOMPARE(shell.withoutDisplay().run(arguments).out, QStringLiteral("none|none|none"));
     }
 };
 

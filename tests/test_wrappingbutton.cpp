@@ -1,7 +1,7 @@
 // The refresh button's caption, laid out once and drawn from that, looks exactly as the painter's
 // own wrapped, centred text would, for any size and text, after the text or the font changes, and
 // while the button is held down.
-#include "form1.h"
+#include "expectedtexts.h"
 #include "wrappingbutton.h"
 
 #include <QApplication>
@@ -47,7 +47,7 @@ private slots:
         // 257 x 41 is the refresh button; 120 x 30 is too small even for the smallest font, so
         // the caption is cut off at the bottom.
         for (const QSize size : {QSize(257, 41), QSize(200, 41), QSize(300, 60), QSize(257, 100), QSize(120, 30)}) {
-            QTest::addRow("%dx%d, the refresh caption", size.width(), size.height()) << size << RefreshButtonCaption;
+            QTest::addRow("%dx%d, the refresh caption", size.width(), size.height()) << size << Expected::RefreshCaption;
             QTest::addRow("%dx%d, one word", size.width(), size.height()) << size << QStringLiteral("kurz");
             QTest::addRow("%dx%d, long text", size.width(), size.height()) << size << LongText;
         }
@@ -70,8 +70,8 @@ private slots:
 
     void captionFollowsItsTextSizeAndFont()
     {
-        WrappingButton button(RefreshButtonCaption);
-        DrawnTextButton drawn(RefreshButtonCaption);
+        WrappingButton button(Expected::RefreshCaption);
+        DrawnTextButton drawn(Expected::RefreshCaption);
         const auto both = [&](const auto &change) {
             change(button);
             change(drawn);

@@ -32,6 +32,11 @@ inline QString failureNumberSuffix(int number)
 
 // --- The window --------------------------------------------------------------------------------
 inline const QString WindowTitle = QStringLiteral("Formular1");
+// A channel button's tool tip (and accessible name) names its port and bit.
+inline QString channelPortAndBit(char port, int bit)
+{
+    return QStringLiteral("Port %1, Bit %2").arg(QLatin1Char(port)).arg(bit);
+}
 inline const QString RefreshCaption = QStringLiteral(
     "geschaltete Eingänge des PIO aktualisieren         (die geschaltetenTasten werden dann dunkelgrau)");
 inline const QString LineSettings = QStringLiteral("57600, N, 8, 1");
@@ -96,13 +101,49 @@ inline QString deviceInUse(const QString &device)
 {
     return QStringLiteral("Das Gerät %1 wird bereits von einem anderen Programm benutzt.").arg(device);
 }
-inline QString heldByProcess(qint64 pid, const QString &program)
+inline QString deviceNotSerial(const QString &device)
 {
-    return QStringLiteral("Es wird von Prozess %1 (%2) gehalten.").arg(pid).arg(program);
+    return QStringLiteral("Das Gerät %1 lässt sich nicht als serielle Schnittstelle öffnen.").arg(device);
+}
+inline QString noPermission(const QString &device)
+{
+    return QStringLiteral("Keine Berechtigung für das Gerät %1. Der Benutzer muss Mitglied der Gruppe dialout sein.").arg(device);
+}
+// Who holds a port that is in use: a process by its number and name, through a lock file or not.
+inline QString process(const QString &pid, const QString &program)
+{
+    return QStringLiteral("Prozess %1 (%2)").arg(pid, program);
+}
+inline QString heldByProcess(const QString &pid, const QString &program)
+{
+    return QStringLiteral("Es wird von %1 gehalten.").arg(process(pid, program));
+}
+inline QString lockFileBelongsTo(const QString &lockFile, const QString &holder)
+{
+    return QStringLiteral("Die Sperrdatei %1 gehört %2.").arg(lockFile, holder);
+}
+inline QString staleLockFile(const QString &lockFile, const QString &pid)
+{
+    return QStringLiteral("Die Sperrdatei %1 stammt von Prozess %2, der nicht mehr läuft; "
+                          "sie lässt sich nicht entfernen, weil sie einem anderen Benutzer gehört.")
+        .arg(lockFile, pid);
 }
 inline QString readFailed(const QString &device)
 {
     return QStringLiteral("Lesen vom Gerät %1 ist fehlgeschlagen; die Verbindung ist unterbrochen.").arg(device);
+}
+
+// --- Values the link refuses -----------------------------------------------------------------------
+// How the complaint about a line format starts; the reason follows.
+inline QString badLineSettings(const QString &text)
+{
+    return QStringLiteral("Ungültige Leitungseinstellung \"%1\": ").arg(text);
+}
+inline QString elementMissing(int index, int size)
+{
+    return QStringLiteral("Index außerhalb des gültigen Bereichs: Element %1 fehlt, die Antwort hat nur %2 Elemente")
+        .arg(index)
+        .arg(size);
 }
 
 // --- The serial ports the system knows ----------------------------------------------------------
@@ -268,6 +309,26 @@ inline QString cliConnectionBack(const QString &device)
 }
 inline const QString CliWatchRetries = QStringLiteral("watch versucht 5 s lang");
 inline const QString CliUsageStart = QStringLiteral("Aufruf: velunka-cli BEFEHL [Optionen]\n");
+inline const QString CliNoCommand = QStringLiteral("Kein Befehl angegeben.");
+inline QString cliUnknownCommand(const QString &command)
+{
+    return QStringLiteral("Unbekannter Befehl: \"%1\" (erlaubt sind read, pulse, send, watch, ports)").arg(command);
+}
+inline const QString CliPulseNeedsChannel = QStringLiteral("Der Befehl pulse braucht einen Kanal (B5, C4, C5, D2, D3).");
+inline const QString CliSendNeedsThreeBytes = QStringLiteral("Der Befehl send braucht drei Datenbytes: B C D.");
+inline QString cliOptionOnlyFor(const QString &option, const QString &command, const QString &given)
+{
+    return QStringLiteral("Die Option %1 gilt nur für %2, nicht für %3.").arg(option, command, given);
+}
+inline QString cliOptionTakesNoValue(const QString &option)
+{
+    return QStringLiteral("Die Option %1 nimmt keinen Wert.").arg(option);
+}
+// The first line of a command's help, up to its arguments.
+inline QString cliCommandUsage(const QString &command)
+{
+    return QStringLiteral("Aufruf: velunka-cli %1").arg(command);
+}
 inline QString cliBadByte(const QString &port, const QString &value)
 {
     return QStringLiteral("Ungültiges Datenbyte für %1: \"%2\" (erlaubt sind 0 bis 255, dezimal oder mit 0x hexadezimal)")

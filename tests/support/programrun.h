@@ -24,6 +24,8 @@ public:
 
     // Starts from the test's own environment; change it before starting.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Where the program starts; the test's own folder if empty.
+    QString workingDirectory;
 
     // No display of any kind: a program that needs one can't find it.
     ProgramRun &withoutDisplay()
@@ -36,6 +38,7 @@ public:
     void start(QProcess &process, const QStringList &arguments) const
     {
         process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(workingDirectory);
         process.setProgram(m_program);
         process.setArguments(arguments);
         process.start();
