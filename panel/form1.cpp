@@ -19,6 +19,7 @@
 #include <QActionGroup>
 #include <QInputDialog>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
@@ -237,6 +238,11 @@ void Form1::showInputsUnknown()
 
 void Form1::runCommand(const std::function<void()> &command)
 {
+    // A box holds the mouse and the keyboard, but assistive technology can still press a button
+    // of the window: a second command would run inside the first one's box.
+    if (m_commandRunning)
+        return;
+    const QScopedValueRollback running(m_commandRunning, true);
     m_statusArea->setCommandRunning(true);
     runTrapped(*m_link, this, command,
                [this](std::int32_t number, const QString &text) { noteReportedError(number, text); });

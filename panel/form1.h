@@ -81,6 +81,7 @@ private:
     std::optional<PortChoice> m_commandLinePort;
     ExchangeLog *m_log = nullptr;
     QMenu *m_portMenu = nullptr;
+    bool m_commandRunning = false;
 };
 
 inline const QString PortMenuHint = QStringLiteral("Rechtsklick: andere serielle Schnittstelle wählen");

@@ -287,6 +287,32 @@ private slots:
         QCOMPARE(answerer.boxes.size(), 5);
     }
 
+    // Assistive technology can press a button that a box holds from the mouse and the keyboard;
+    // a command started so would run inside the one that holds the box.
+    void pressFromAssistiveTechnologyIsRefusedWhileACommandRuns()
+    {
+        BoxAnswerer answerer([&](const SeenBox &box, int) {
+            if (box.text == RefreshConfirmation) {
+                QAccessibleActionInterface *b5 = accessibleOf(panel->button("B5"))->actionInterface();
+                QVERIFY(b5);
+                b5->doAction(QAccessibleActionInterface::pressAction());
+                QTest::qWait(400); // the press comes as the button's own animated click
+            }
+        });
+        panel->start();
+        refresh();
+        QTest::qWait(400);
+        QCOMPARE(answerer.texts(), QStringList{RefreshConfirmation});
+        QCOMPARE(requestBytes(board()), QList<QByteArray>{QByteArray::fromHex("013F3FFC000000")});
+
+        // with no command running, the same press pulses
+        accessibleOf(panel->button("B5"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(answerer.texts().last(), QStringLiteral("Ausgang B5 wurde geschaltet"));
+        QCOMPARE(requestBytes(board()), (QList<QByteArray>{QByteArray::fromHex("013F3FFC000000"),
+                                                           QByteArray::fromHex("013F3FFC200080"),
+                                                           QByteArray::fromHex("013F3FFC000000")}));
+    }
+
     void statusAreaIsReadAsText()
     {
         BoxAnswerer answerer;
