@@ -115,7 +115,13 @@ class ScreenReaderTest : public QObject
     ReaderRun read(const QStringList &arguments)
     {
         QProcess reader;
-        reader.setProcessEnvironment(session);
+        // In the sanitizer build the reader's exit status must stay its answer: GLib and libatspi
+        // keep some memory to the end on purpose.
+        QProcessEnvironment environment = session;
+        const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
+        reader.setProcessEnvironment(environment);
         reader.start(QStringLiteral(ATSPI_READER), arguments);
         ReaderRun run;
         if (!reader.waitForFinished(90000)) {
