@@ -20,7 +20,9 @@ void decodeInputs(const PioReply &reply, ChannelState &state)
     }
 }
 
-void runInputRefresh(SerialLink &link, PanelView &view)
+namespace {
+
+void readAndShowInputs(SerialLink &link, PanelView &view)
 {
     ChannelState state;
     const PioReply reply = exchange(link, PioRequest::allOff());
@@ -31,5 +33,20 @@ void runInputRefresh(SerialLink &link, PanelView &view)
     for (const Channel &channel : channelTable)
         if (state.flag(channelIndex(channel)) == 1)
             view.showDarkFace(channelIndex(channel));
+    view.showInputsRead();
+}
+
+} // namespace
+
+void runInputRefresh(SerialLink &link, PanelView &view)
+{
+    try {
+        readAndShowInputs(link, view);
+    } catch (...) {
+        // The faces may still show an earlier refresh, or all light after a short reply: neither
+        // is what the board's inputs are now.
+        view.showInputsUnknown();
+        throw;
+    }
     view.inform(RefreshConfirmation);
 }

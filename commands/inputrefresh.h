@@ -28,4 +28,6 @@ void decodeInputs(const PioReply &reply, ChannelState &state);
 inline constexpr int RefreshSettleMs = 50;
 inline const QString RefreshConfirmation = QStringLiteral("alle Eingänge wurden abgefragt und aktualisiert");
 
+// Exchange, all faces light, the settling wait, decode, dark faces, confirmation. Any error goes up
+// to the caller's trap, after the view has been told that no input is known.
 void runInputRefresh(SerialLink &link, PanelView &view);

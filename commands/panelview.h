@@ -1,5 +1,6 @@
-// What the commands need of the window: telling the operator something, and changing the face
-// of a channel's button. The window implements it; the commands decide when.
+// What the commands need of the window: telling the operator something, changing the face of a
+// channel's button, and saying what is known of the inputs. The window implements it; the
+// commands decide when.
 #pragma once
 
 #include <QString>
@@ -16,4 +17,9 @@ public:
     virtual void showLightFace(int channelIndex) = 0;
     // The channel's face becomes its pressed-state image (the dark one).
     virtual void showDarkFace(int channelIndex) = 0;
+    // The faces are painted with the inputs just read: each channel's input is what its face
+    // shows (dark: set, light: clear).
+    virtual void showInputsRead() = 0;
+    // A refresh failed: no input is known, whatever the faces show.
+    virtual void showInputsUnknown() = 0;
 };

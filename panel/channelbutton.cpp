@@ -1,5 +1,7 @@
 #include "channelbutton.h"
 
+#include "keyboardfocus.h"
+
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPixmapCache>
@@ -13,6 +15,15 @@ ChannelButton::ChannelButton(const QString &name, const QPixmap &light, const QP
     setText(name);
     setFont(channelCaptionFont());
     setBackgroundRole(QPalette::Button);
+    setAccessibleDescription(inputReadingTexts[std::size_t(m_reading)]);
+}
+
+void ChannelButton::setInputReading(InputReading reading)
+{
+    if (reading == m_reading)
+        return;
+    m_reading = reading;
+    setAccessibleDescription(inputReadingTexts[std::size_t(reading)]);
 }
 
 void ChannelButton::setFaceImage(const QPixmap &image)
@@ -59,6 +70,8 @@ void ChannelButton::paintEvent(QPaintEvent *)
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawPixmap(target, image);
         }
+        if (hasKeyboardFocus(this))
+            drawKeyboardFocusFrame(painter, target);
     }
     const QRect captionArea(inside.left(), imageArea.bottom() + 1, inside.width(), captionHeight);
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));

@@ -4,6 +4,7 @@
 #include "buttonimages.h"
 #include "channelbutton.h"
 #include "channels.h"
+#include "enterpressesbutton.h"
 #include "exchangelog.h"
 #include "failurereport.h"
 #include "inputrefresh.h"
@@ -18,8 +19,10 @@
 #include <QActionGroup>
 #include <QInputDialog>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -49,10 +52,12 @@ Form1::Form1(SerialLink &link, QWidget *parent)
     m_statusArea->setObjectName(QStringLiteral("XMComm5"));
     m_statusArea->setGeometry(WindowLayout::pixelRect(WindowLayout::statusArea));
     m_statusArea->setToolTip(PortMenuHint);
+    m_statusArea->setAccessibleDescription(PortMenuKeysHint);
     m_statusArea->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_statusArea, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &position) { openPortMenu(m_statusArea->mapToGlobal(position)); });
 
+    auto *enterPresses = new EnterPressesButton(this);
     for (const Channel &channel : channelTable) {
         const QString name = QString::fromLatin1(channel.name);
         auto *button = new ChannelButton(name, m_lightImage, m_darkImage, canvas);
@@ -60,25 +65,35 @@ Form1::Form1(SerialLink &link, QWidget *parent)
         const QString description = QStringLiteral("Kanal %1: Port %2, Bit %3").arg(name).arg(QLatin1Char(channel.port)).arg(channel.bit);
         button->setToolTip(description);
         button->setAccessibleName(description);
-        if (const auto command = pulseCommandFor(name))
+        const auto command = pulseCommandFor(name);
+        // What a press does, for assistive technology (its help text) and Shift+F1.
+        button->setWhatsThis(command ? PulseChannelHelp.arg(name) : QuietChannelHelp);
+        if (command)
             connect(button, &QAbstractButton::clicked, this, [this, command = *command] { pulse(command); });
+        button->installEventFilter(enterPresses);
         m_channelButtons.at(std::size_t(channelIndex(channel) - 1)) = button;
     }
 
     m_refreshButton = new WrappingButton(RefreshButtonCaption, canvas);
     m_refreshButton->setObjectName(QStringLiteral("PIOAusgabeX"));
     m_refreshButton->setGeometry(WindowLayout::pixelRect(WindowLayout::refreshButton));
+    m_refreshButton->installEventFilter(enterPresses);
     connect(m_refreshButton, &QAbstractButton::clicked, this, &Form1::refreshInputs);
 
-    // The status area takes no focus; the channels come in the order of their index, then the
-    // refresh button.
-    QWidget *previous = nullptr;
+    // The status area first, then the channels in the order of their index, then the refresh
+    // button.
+    QWidget *previous = m_statusArea;
     for (ChannelButton *next : m_channelButtons) {
-        if (previous)
-            setTabOrder(previous, next);
+        setTabOrder(previous, next);
         previous = next;
     }
     setTabOrder(previous, m_refreshButton);
+
+    // F5 refreshes, as in every program that shows something it can read again; the port
+    // chooser, which a right click opens, is one key press away from anywhere.
+    connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, m_refreshButton, &QAbstractButton::click);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this), &QShortcut::activated, this,
+            [this] { openPortMenu(m_statusArea->mapToGlobal(m_statusArea->rect().center())); });
 
     connect(m_link, &SerialLink::commEvent, this, [this](std::int32_t code) { warnOfDataLoss(code, this); });
 }
@@ -209,8 +224,25 @@ void Form1::showDarkFace(int channelIndex)
     button->setFaceImage(button->pressedImage());
 }
 
+void Form1::showInputsRead()
+{
+    for (ChannelButton *button : m_channelButtons)
+        button->setInputReading(button->showsPressedImageAsFace() ? InputReading::Set : InputReading::Clear);
+}
+
+void Form1::showInputsUnknown()
+{
+    for (ChannelButton *button : m_channelButtons)
+        button->setInputReading(InputReading::Unknown);
+}
+
 void Form1::runCommand(const std::function<void()> &command)
 {
+    // A box holds the mouse and the keyboard, but assistive technology can still press a button
+    // of the window: a second command would run inside the first one's box.
+    if (m_commandRunning)
+        return;
+    const QScopedValueRollback running(m_commandRunning, true);
     m_statusArea->setCommandRunning(true);
     runTrapped(*m_link, this, command,
                [this](std::int32_t number, const QString &text) { noteReportedError(number, text); });

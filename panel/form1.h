@@ -1,6 +1,7 @@
 // The panel's one window: seventeen channel buttons, the refresh button and the serial link's
 // status area. It starts the link, hands each press to its command under the error trap, and
-// shows what the commands and failures have to say.
+// shows what the commands and failures have to say, to the eye and to assistive technology. F5
+// refreshes, Ctrl+Shift+P opens the port chooser.
 #pragma once
 
 #include "panelview.h"
@@ -57,6 +58,8 @@ public:
     void inform(const QString &text) override;
     void showLightFace(int channelIndex) override;
     void showDarkFace(int channelIndex) override;
+    void showInputsRead() override;
+    void showInputsUnknown() override;
 
 private:
     // Where the screen's available area is smaller than the window, the window fits the screen
@@ -78,9 +81,15 @@ private:
     std::optional<PortChoice> m_commandLinePort;
     ExchangeLog *m_log = nullptr;
     QMenu *m_portMenu = nullptr;
+    bool m_commandRunning = false;
 };
 
 inline const QString PortMenuHint = QStringLiteral("Rechtsklick: andere serielle Schnittstelle wählen");
+inline const QString PortMenuKeysHint = QStringLiteral(
+    "Andere serielle Schnittstelle wählen: Kontextmenütaste, Umschalt+F10 oder Strg+Umschalt+P");
+inline const QString PulseChannelHelp = QStringLiteral(
+    "Schaltet den Ausgang %1 ein, zeigt die Antwort der Platine und schaltet ihn nach OK wieder aus");
+inline const QString QuietChannelHelp = QStringLiteral("Zeigt nur, dass die Taste gedrückt ist; sendet nichts");
 inline const QString OtherPortEntry = QStringLiteral("Andere Schnittstelle …");
 inline const QString OtherPortTitle = QStringLiteral("Serielle Schnittstelle");
 inline const QString OtherPortLabel = QStringLiteral(

@@ -1,18 +1,26 @@
 #include "linkstatusarea.h"
 
+#include "keyboardfocus.h"
+#include "linkstatusaccessible.h"
 #include "pioprotocol.h"
 #include "pulsecommands.h"
 #include "seriallink.h"
 
+#include <QAccessible>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPainter>
 
 LinkStatusArea::LinkStatusArea(const SerialLink &link, QWidget *parent)
     : QFrame(parent), m_link(link), m_text(new QLabel(this))
 {
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Sunken);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    installLinkStatusAccessible();
+    setAccessibleName(LinkStatusAccessibleName);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_text->setWordWrap(true);
     m_text->setTextFormat(Qt::PlainText);
@@ -27,6 +35,31 @@ void LinkStatusArea::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
     m_text->setGeometry(contentsRect().marginsRemoved(QMargins(6, 4, 6, 4)));
+}
+
+void LinkStatusArea::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    if (hasKeyboardFocus(this)) {
+        QPainter painter(this);
+        drawKeyboardFocusFrame(painter, contentsRect());
+    }
+}
+
+void LinkStatusArea::keyPressEvent(QKeyEvent *event)
+{
+    const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (!menuKey && !shiftF10) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    // The same road as a right click; where the window system makes a context-menu event of the
+    // menu key itself, the menu is open by the time the key arrives, and the menu takes it.
+    const QPoint at = rect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, mapToGlobal(at), event->modifiers());
+    QCoreApplication::sendEvent(this, &menu);
+    event->accept();
 }
 
 void LinkStatusArea::setLogStopped(const QString &reason)
@@ -96,5 +129,13 @@ void LinkStatusArea::refresh()
         lines << outputsOn;
     if (!m_logStopReason.isEmpty())
         lines << QStringLiteral("Protokoll angehalten: %1").arg(m_logStopReason);
-    m_text->setText(lines.join(QLatin1Char('\n')));
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (text == m_text->text())
+        return;
+    const QString before = m_text->text();
+    m_text->setText(text);
+    if (QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent changed(this, 0, before, text);
+        QAccessible::updateAccessibility(&changed);
+    }
 }

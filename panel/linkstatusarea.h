@@ -1,10 +1,11 @@
 // The serial link's status area on the window: port and device, open or not (and why not),
 // line settings, bytes sent and received, the last request and reply in hex, and, after a pulse
 // that failed half-way, which output may still be switched on; and when the log of exchanges has
-// stopped, why.
+// stopped, why. It takes the keyboard focus, read-only; assistive technology reads its text.
 #pragma once
 
 #include <QFrame>
+#include <QString>
 
 class QLabel;
 class SerialLink;
@@ -25,6 +26,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    // The menu key and Shift+F10 ask for the context menu, as anywhere on the desktop.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void refresh();
@@ -34,3 +38,5 @@ private:
     bool m_commandRunning = false;
     QString m_logStopReason;
 };
+
+inline const QString LinkStatusAccessibleName = QStringLiteral("Verbindung");

@@ -49,6 +49,8 @@ public:
     void inform(const QString &text) override { calls << QStringLiteral("inform ") + text; }
     void showLightFace(int index) override { calls << QStringLiteral("light %1").arg(channelByIndex(index).name); }
     void showDarkFace(int index) override { calls << QStringLiteral("dark %1").arg(channelByIndex(index).name); }
+    void showInputsRead() override { calls << QStringLiteral("inputs read"); }
+    void showInputsUnknown() override { calls << QStringLiteral("inputs unknown"); }
 };
 
 } // namespace
@@ -158,7 +160,8 @@ private slots:
         QStringList expected;
         for (const Channel &channel : channelTable)
             expected << QStringLiteral("light %1").arg(channel.name);
-        expected << "dark B5" << "dark C0" << "dark D6" << QStringLiteral("inform ") + Expected::RefreshDone;
+        // the inputs count as read once the last dark face is painted, before the confirmation
+        expected << "dark B5" << "dark C0" << "dark D6" << "inputs read" << QStringLiteral("inform ") + Expected::RefreshDone;
         QCOMPARE(view.calls, expected);
         QCOMPARE(fixture.board->requests().at(0).bytes, QByteArray::fromHex("013F3FFC000000"));
     }
@@ -171,8 +174,26 @@ private slots:
         link.setPortNumber(3);
         RecordingView view;
         QVERIFY_THROWS_EXCEPTION(PanelError, runInputRefresh(link, view));
-        QCOMPARE(view.calls.size(), 17);
+        QCOMPARE(view.calls.size(), 18);
         QVERIFY(view.calls.filter(QStringLiteral("light")).size() == 17);
+        // all light, and none of it is what the board's inputs are
+        QCOMPARE(view.calls.last(), QStringLiteral("inputs unknown"));
+    }
+
+    void refreshThatCannotReachTheBoardLeavesTheFacesAndMakesTheInputsUnknown()
+    {
+        BoardFixture fixture;
+        fixture.board->unplug();
+        SerialLink link(fixture.portNamer());
+        link.setPortNumber(3);
+        RecordingView view;
+        try {
+            runInputRefresh(link, view);
+            QFAIL("a refresh without a board went through");
+        } catch (const PanelError &error) {
+            QCOMPARE(error.number(), 8002);
+        }
+        QCOMPARE(view.calls, QStringList{QStringLiteral("inputs unknown")});
     }
 #endif
 };

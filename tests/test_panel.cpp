@@ -204,9 +204,12 @@ private slots:
             places << control.place;
         }
 
-        // Tab order: the channels by index, then the refresh button; the status area takes no focus.
-        QCOMPARE(form.statusArea()->focusPolicy(), Qt::NoFocus);
-        QWidget *current = form.channelButton(1);
+        // Tab order: the status area, the channels by index, then the refresh button.
+        QWidget *current = form.statusArea();
+        QCOMPARE(current->objectName(), QStringLiteral("XMComm5"));
+        current = current->nextInFocusChain();
+        while (current->focusPolicy() == Qt::NoFocus || !current->isVisible())
+            current = current->nextInFocusChain();
         for (const Channel &channel : channelTable) {
             QCOMPARE(current->objectName(), QLatin1String(channel.name));
             current = current->nextInFocusChain();

@@ -1,0 +1,292 @@
+// The panel read as a screen reader reads it: the real velunka, with --port on a simulated board,
+// on an Xvfb with a session bus, where at-spi2-core's accessibility bus comes up on demand. The
+// reader (velunka-atspi-reader, on libatspi) finds each channel by its accessible name and reads
+// its description, presses buttons and answers the boxes, all through the bus. Skipped only
+// where no bus can be started.
+#include "boardfixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString NotYetRead = QStringLiteral("Eingang noch nicht gelesen");
+const QString InputSet = QStringLiteral("Eingang gesetzt");
+const QString InputClear = QStringLiteral("Eingang nicht gesetzt");
+const QString InputUnknown = QStringLiteral("Eingang unbekannt (Abfrage fehlgeschlagen)");
+const QString RefreshButton = QStringLiteral(
+    "geschaltete Eingänge des PIO aktualisieren         (die geschaltetenTasten werden dann dunkelgrau)");
+
+// The channels' accessible names, in channel order, with the channel each one is.
+const QList<std::pair<QString, QString>> Channels{
+    {"B0", "Kanal B0: Port B, Bit 0"}, {"B1", "Kanal B1: Port B, Bit 1"}, {"B2", "Kanal B2: Port B, Bit 2"},
+    {"B3", "Kanal B3: Port B, Bit 3"}, {"B4", "Kanal B4: Port B, Bit 4"}, {"B5", "Kanal B5: Port B, Bit 5"},
+    {"C0", "Kanal C0: Port C, Bit 0"}, {"C1", "Kanal C1: Port C, Bit 1"}, {"C2", "Kanal C2: Port C, Bit 2"},
+    {"C3", "Kanal C3: Port C, Bit 3"}, {"C4", "Kanal C4: Port C, Bit 4"}, {"C5", "Kanal C5: Port C, Bit 5"},
+    {"D2", "Kanal D2: Port D, Bit 2"}, {"D3", "Kanal D3: Port D, Bit 3"}, {"D4", "Kanal D4: Port D, Bit 4"},
+    {"D5", "Kanal D5: Port D, Bit 5"}, {"D6", "Kanal D6: Port D, Bit 6"},
+};
+
+QStringList allNames()
+{
+    QStringList names;
+    for (const auto &[channel, name] : Channels)
+        names << name;
+    return names;
+}
+
+// What `describe` prints when the named channels are set and the others clear.
+QStringList described(const QStringList &set)
+{
+    QStringList lines;
+    for (const auto &[channel, name] : Channels)
+        lines << name + QLatin1Char('\t') + (set.contains(channel) ? InputSet : InputClear);
+    return lines;
+}
+
+QStringList describedAll(const QString &description)
+{
+    QStringList lines;
+    for (const auto &[channel, name] : Channels)
+        lines << name + QLatin1Char('\t') + description;
+    return lines;
+}
+
+// What `press` prints for each listed channel whose description changed to the text.
+QStringList changed(const QList<std::pair<QString, QString>> &changes)
+{
+    QStringList lines;
+    for (const auto &[channel, description] : changes)
+        for (const auto &[each, name] : Channels)
+            if (each == channel)
+                lines << QStringLiteral("changed\t") + name + QLatin1Char('\t') + description;
+    return lines;
+}
+
+// The first line a process writes, or nothing within the time.
+QString firstLine(QProcess &process, int timeoutMs)
+{
+    QByteArray text;
+    QElapsedTimer clock;
+    clock.start();
+    while (!text.contains('\n') && clock.elapsed() < timeoutMs && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(100);
+        text += process.readAllStandardOutput();
+    }
+    return QString::fromLocal8Bit(text.left(text.indexOf('\n'))).trimmed();
+}
+
+void stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+struct ReaderRun
+{
+    int exitCode = -1;
+    QStringList lines;
+    QString errors;
+};
+
+} // namespace
+
+class ScreenReaderTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir work;
+    QProcess xServer;
+    QProcess sessionBus;
+    QProcessEnvironment session; // what a program started in that desktop session has
+    std::unique_ptr<BoardFixture> board;
+    QProcess panel;
+
+    ReaderRun read(const QStringList &arguments)
+    {
+        QProcess reader;
+        // In the sanitizer build the reader's exit status must stay its answer: GLib and libatspi
+        // keep some memory to the end on purpose.
+        QProcessEnvironment environment = session;
+        const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
+        reader.setProcessEnvironment(environment);
+        reader.start(QStringLiteral(ATSPI_READER), arguments);
+        ReaderRun run;
+        if (!reader.waitForFinished(90000)) {
+            reader.kill();
+            reader.waitForFinished();
+            run.errors = QStringLiteral("the reader did not finish");
+            return run;
+        }
+        run.exitCode = reader.exitStatus() == QProcess::NormalExit ? reader.exitCode() : -1;
+        const QString out = QString::fromUtf8(reader.readAllStandardOutput());
+        run.lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        run.errors = QString::fromUtf8(reader.readAllStandardError()).trimmed();
+        return run;
+    }
+
+    // Starts what a desktop session has; gives why that failed, or nothing.
+    QString startSession()
+    {
+        for (const char *program : {"Xvfb", "dbus-daemon"})
+            if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty())
+                return QStringLiteral("no %1 here (scripts/install-deps installs it)").arg(QLatin1String(program));
+        if (!QFile::exists(QStringLiteral("/usr/share/dbus-1/services/org.a11y.Bus.service")))
+            return QStringLiteral("no accessibility bus service here: at-spi2-core is missing (scripts/install-deps installs it)");
+
+        xServer.setProcessChannelMode(QProcess::SeparateChannels);
+        xServer.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                               QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                               QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        const QString display = firstLine(xServer, 15000);
+        if (display.isEmpty() || display.toInt() < 0)
+            return QStringLiteral("Xvfb did not start: %1").arg(QString::fromLocal8Bit(xServer.readAllStandardError()).trimmed());
+
+        session = QProcessEnvironment::systemEnvironment();
+        session.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + display);
+        session.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+        sessionBus.setProcessEnvironment(session);
+        sessionBus.start(QStringLiteral("dbus-daemon"),
+                         {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        const QString address = firstLine(sessionBus, 15000);
+        if (address.isEmpty())
+            return QStringLiteral("no session bus: %1").arg(QString::fromLocal8Bit(sessionBus.readAllStandardError()).trimmed());
+        session.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        // The panel on the X server, talking to the accessibility bus whether or not a screen
+        // reader has said it is there, with a configuration of its own.
+        session.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        session.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        session.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
+
+        const ReaderRun bus = read({QStringLiteral("bus")});
+        if (bus.exitCode == 77)
+            return QStringLiteral("the accessibility bus did not start: %1").arg(bus.errors);
+        if (bus.exitCode != 0)
+            return QStringLiteral("the reader failed on the bare bus (%1): %2").arg(bus.exitCode).arg(bus.errors);
+        return {};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString noBus = startSession();
+        if (noBus.startsWith(QLatin1String("the reader failed")))
+            QFAIL(qPrintable(noBus));
+        if (!noBus.isEmpty())
+            QSKIP(qPrintable(noBus));
+    }
+
+    void cleanupTestCase()
+    {
+        stop(sessionBus); // the accessibility bus and its registry end with it
+        stop(xServer);
+    }
+
+    void init()
+    {
+        board = std::make_unique<BoardFixture>();
+        panel.setProcessEnvironment(session);
+        panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        panel.start(QStringLiteral(VELUNKA_BINARY), {QStringLiteral("--port"), board->linkPath()});
+        QVERIFY(panel.waitForStarted());
+    }
+
+    void cleanup()
+    {
+        stop(panel);
+        board.reset();
+    }
+
+    void descriptionsBeforeAndAfterRefreshes()
+    {
+        board->board->setInputs({0x21, 0x00, 0x04});
+        ReaderRun run = read(QStringList{QStringLiteral("describe")} + allNames());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        QCOMPARE(run.lines, describedAll(NotYetRead));
+
+        // every channel leaves "not yet read", and the screen reader hears of each before the box
+        run = read({QStringLiteral("press"), RefreshButton});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        QStringList expected;
+        for (const auto &[channel, name] : Channels)
+            expected << QStringLiteral("changed\t%1\t%2").arg(name, QStringList{"B0", "B5", "D2"}.contains(channel) ? InputSet : InputClear);
+        expected << QStringLiteral("box\tVelunka\talle Eingänge wurden abgefragt und aktualisiert");
+        QCOMPARE(run.lines, expected);
+        QCOMPARE(requestBytes(*board->board), QList<QByteArray>{QByteArray::fromHex("013F3FFC000000")});
+
+        run = read(QStringList{QStringLiteral("describe")} + allNames());
+        QCOMPARE(run.lines, described({"B0", "B5", "D2"}));
+
+        // a second refresh: only what changed is told, and read so afterwards
+        board->board->setInputs({0x01, 0x00, 0x08});
+        run = read({QStringLiteral("press"), RefreshButton});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        QCOMPARE(run.lines, changed({{"B5", InputClear}, {"D2", InputClear}, {"D3", InputSet}})
+                                + QStringList{QStringLiteral("box\tVelunka\talle Eingänge wurden abgefragt und aktualisiert")});
+        run = read(QStringList{QStringLiteral("describe")} + allNames());
+        QCOMPARE(run.lines, described({"B0", "D3"}));
+    }
+
+    void failedRefreshIsReadAsUnknown()
+    {
+        board->board->setReplyLength(2); // four elements: port D's is missing
+        ReaderRun run = read({QStringLiteral("press"), RefreshButton});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        QCOMPARE(run.lines.size(), 18);
+        QCOMPARE(run.lines.mid(0, 17), changed({{"B0", InputUnknown}, {"B1", InputUnknown}, {"B2", InputUnknown},
+                                                {"B3", InputUnknown}, {"B4", InputUnknown}, {"B5", InputUnknown},
+                                                {"C0", InputUnknown}, {"C1", InputUnknown}, {"C2", InputUnknown},
+                                                {"C3", InputUnknown}, {"C4", InputUnknown}, {"C5", InputUnknown},
+                                                {"D2", InputUnknown}, {"D3", InputUnknown}, {"D4", InputUnknown},
+                                                {"D5", InputUnknown}, {"D6", InputUnknown}}));
+        QVERIFY2(run.lines.last().startsWith(QStringLiteral("box\tLaufzeitfehler\t")), qPrintable(run.lines.last()));
+        QVERIFY2(run.lines.last().endsWith(QStringLiteral(" (Nr. 9)")), qPrintable(run.lines.last()));
+        run = read(QStringList{QStringLiteral("describe")} + allNames());
+        QCOMPARE(run.lines, describedAll(InputUnknown));
+    }
+
+    void pulseByTheBusWaitsForItsBox()
+    {
+        const ReaderRun run = read({QStringLiteral("--boxes"), QStringLiteral("3"), QStringLiteral("press"),
+                                    QStringLiteral("Kanal B5: Port B, Bit 5")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        QCOMPARE(run.lines.size(), 3); // no description changes: a pulse reads no input
+        QCOMPARE(run.lines.last(), QStringLiteral("box\tVelunka\tAusgang B5 wurde geschaltet"));
+        QCOMPARE(requestBytes(*board->board),
+                 (QList<QByteArray>{QByteArray::fromHex("013F3FFC200080"), QByteArray::fromHex("013F3FFC000000")}));
+    }
+
+    void statusAreaIsReadAsText()
+    {
+        board->board->setInputs({0x00, 0x00, 0x00});
+        ReaderRun run = read({QStringLiteral("text"), QStringLiteral("Verbindung")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        QCOMPARE(run.lines, (QStringList{
+                                QStringLiteral("Schnittstelle %1 (→ %2)").arg(board->linkPath(), board->board->devicePath()),
+                                QStringLiteral("Zustand: geöffnet"),
+                                QStringLiteral("Einstellung: 57600, N, 8, 1"),
+                                QStringLiteral("Gesendet: 0 Bytes, empfangen: 0 Bytes"),
+                                QStringLiteral("Letzte Anfrage: –"),
+                                QStringLiteral("Letzte Antwort: –"),
+                            }));
+        QCOMPARE(read({QStringLiteral("press"), RefreshButton}).exitCode, 0);
+        run = read({QStringLiteral("text"), QStringLiteral("Verbindung")});
+        QVERIFY2(run.lines.contains(QStringLiteral("Gesendet: 7 Bytes, empfangen: 8 Bytes")), qPrintable(run.lines.join('\n')));
+        QVERIFY2(run.lines.contains(QStringLiteral("Letzte Anfrage: 01 3F 3F FC 00 00 00")), qPrintable(run.lines.join('\n')));
+    }
+};
+
+QTEST_GUILESS_MAIN(ScreenReaderTest)
+#include "test_screenreader.moc"
