@@ -5,6 +5,7 @@
 #include "expectedtexts.h"
 #include "panelfixture.h"
 #include "portchoice.h"
+#include "ser2netfixture.h"
 #include "wrappingbutton.h"
 
 #include <QContextMenuEvent>
@@ -174,6 +175,35 @@ private slots:
         QVERIFY(next.link().isOpen());
         QCOMPARE(next.link().deviceName(), otherLink);
         QVERIFY(second.boxes.isEmpty());
+    }
+
+    // A board on another machine, typed as a URL: the next command connects through ser2net, the
+    // menu keeps the URL as the last choice, and it is remembered as written.
+    void networkPortTypedInTheChooser()
+    {
+        if (!Ser2NetFixture::available())
+            QSKIP("ser2net is not installed (scripts/install-deps installs it)");
+        panel->board.board->setInputs({0x00, 0x21, 0x00});
+        Ser2NetFixture server(panel->board.board->devicePath(), Ser2NetFixture::Mode::Rfc2217);
+        QVERIFY2(server.start(), qPrintable(server.log()));
+
+        BoxAnswerer answerer;
+        Form1 &form = panel->start(panel->missingBoard());
+        QCOMPARE(answerer.texts(), QStringList{Expected::OfflineText});
+        QVERIFY(chooseOther(form, server.url()));
+        QCOMPARE(firstStatusLine(form), QStringLiteral("Schnittstelle %1").arg(server.url()));
+        QCOMPARE(panelSettings().value(QStringLiteral("Schnittstelle/Port")).toString(), server.url());
+
+        QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
+        QCOMPARE(answerer.texts(), (QStringList{Expected::OfflineText, Expected::RefreshDone}));
+        QCOMPARE(darkChannels(form), (QStringList{"C0", "C5"}));
+        QCOMPARE(firstStatusLine(form),
+                 QStringLiteral("Schnittstelle %1 (verbunden mit 127.0.0.1:%2)").arg(server.url()).arg(server.port()));
+
+        QMenu *menu = openMenu(form);
+        QVERIFY(menu);
+        QCOMPARE(checkedEntries(menu), QStringList{Expected::chosenPortEntry(server.url())});
+        menu->close();
     }
 
     void standardEntryGoesBackToPort3()
