@@ -281,7 +281,7 @@ private slots:
         QTest::addColumn<QString>("complaint");
         using namespace Expected;
         QTest::newRow("no command") << QStringList{} << "Kein Befehl angegeben.";
-        QTest::newRow("unknown command") << QStringList{"refresh"} << "Unbekannter Befehl: \"refresh\" (erlaubt sind read, pulse, send, watch, ports)";
+        QTest::newRow("unknown command") << QStringList{"refresh"} << "Unbekannter Befehl: \"refresh\" (erlaubt sind read, pulse, send, watch, ports, test)";
         QTest::newRow("unknown option") << QStringList{"read", "--baud", "9600"} << unknownOption("--baud");
         QTest::newRow("unknown channel") << QStringList{"pulse", "B4"} << cliUnknownChannel("B4");
         QTest::newRow("input channel") << QStringList{"pulse", "D6"} << cliUnknownChannel("D6");
