@@ -8,6 +8,9 @@
 
 namespace {
 
+// The program's help keeps to the width of the options' help.
+constexpr qsizetype CommandsHelpWidth = 96;
+
 const OptionSpec JsonOption{QStringLiteral("json"), {}, {}, QStringLiteral("Das Ergebnis als JSON, ein Objekt je Zeile.")};
 const OptionSpec HoldOption{QStringLiteral("hold"), {}, QStringLiteral("MS"),
                             QStringLiteral("Haltezeit in Millisekunden, 0 bis %1 (sonst %2).")
@@ -319,7 +322,11 @@ QString cliHelpText(CliCommand command)
     QString commands;
     for (const CommandSpec &spec : commandTable()) {
         const QString label = QStringLiteral("  ") + synopsis(spec);
-        commands += label.leftJustified(std::max<qsizetype>(24, label.size() + 1)) + spec.summary + u'\n';
+        // A synopsis too long for one line with its summary puts the summary under itself.
+        if (label.size() + 1 + spec.summary.size() > CommandsHelpWidth)
+            commands += label + u'\n' + QString(24, u' ') + spec.summary + u'\n';
+        else
+            commands += label.leftJustified(std::max<qsizetype>(24, label.size() + 1)) + spec.summary + u'\n';
     }
     QString statuses;
     for (const ExitStatusMeaning &meaning : cliExitStatuses())
