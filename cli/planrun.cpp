@@ -88,7 +88,8 @@ int PlanRun::run()
         printMessage(reportError);
         return CliExit::Usage;
     }
-    m_log.note(QStringLiteral("Prüfplan %1 (%2), Prüfling %3").arg(plan.name, plan.file, m_arguments.unit));
+    m_log.note(QStringLiteral("Prüfplan %1 (%2)").arg(plan.name, plan.file)
+               + (m_arguments.unit.isEmpty() ? QString() : QStringLiteral(", Prüfling ") + m_arguments.unit));
 
     int status = CliExit::Done;
     QString skipReason;
@@ -311,7 +312,7 @@ void PlanRun::switchEverythingOff()
 void PlanRun::stepEnded(const StepResult &result)
 {
     const QString line = PlanReport::stepLine(result);
-    m_log.note(line.trimmed());
+    m_log.note(line.simplified());
     print(m_arguments.json ? PlanReport::stepJson(result) : line);
     m_record.ms = m_sinceStart.elapsed();
     QString error;

@@ -5,6 +5,7 @@
 // read back as a CI server reads it; the CSV record of a rig.
 #include "boardfixture.h"
 #include "expectedtexts.h"
+#include "logreader.h"
 #include "programrun.h"
 #include "velunkaversion.h"
 
@@ -266,6 +267,13 @@ private slots:
             << QStringList{planStepOk("Schritt 1"), planStepOk("Schritt 2"), planStepOk("Schritt 3"), planStepOk("Schritt 4"),
                            planPassed("Halten", 4)}
             << 0 << QStringList{"30 02 04", "30 02 04", "30 02 04", "00 00 00"};
+
+        // A pulse's expectation reads while the output is on: its on-request's reply first.
+        QTest::newRow("a pulse read while on")
+            << QByteArray("name: Puls\nsteps:\n  - pulse: D3\n    hold: 100\n    expect: {set: [D6]}\n  - expect: {clear: [D6]}\n")
+            << QStringLiteral("D3=D6") << 0 << QStringList{}
+            << QStringList{planStepOk("Schritt 1"), planStepOk("Schritt 2"), planPassed("Puls", 2)} << 0
+            << QStringList{"00 00 88", "00 00 00", "00 00 00", "00 00 00"};
 
         // Only the masked bits count: C2 is set on the board and is no business of the step.
         const QByteArray masked = "name: Maske\nsteps:\n  - send: [0x20, 0, 0]\n    expect: {C: {value: 0x01, mask: 0x03}}\n";
@@ -741,6 +749,33 @@ private slots:
         QCOMPARE(verdict.value("unit").toString(), QStringLiteral("U7"));
         QCOMPARE(verdict.value("exit_status").toInt(), 1);
         QCOMPARE(verdict.value("skipped").toInt(), 3);
+    }
+
+    // --log: the plan, each step's line and the verdict among the exchanges, the all-off request last.
+    void logOfARun()
+    {
+        BoardFixture fixture;
+        fixture.board->setInputs({0x21, 0, 0});
+        wire(fixture, QStringLiteral("B5=C1,B4=C0"));
+        const QString log = fixture.folder.filePath("plan.log");
+        const QString plan = writePlan(fixture, JigPlan);
+        QCOMPARE(Cli.run({"test", plan, "--port", fixture.linkPath(), "--log", log, "--unit", "SN 9"}).exitStatus, 1);
+        const QStringList events = withoutTimes(logEvents(log).join('\n'));
+        QStringList notes;
+        for (const QString &event : events)
+            if (!event.startsWith("Anfrage") && !event.startsWith("Antwort") && !event.startsWith("Schnittstelle"))
+                notes << event;
+        const QString failed = Expected::planMismatch("C0", "1", "0") + "; " + Expected::planMismatch("C1", "0", "1");
+        QCOMPARE(notes.mid(1), (QStringList{QStringLiteral("Prüfplan %1 (%2), Prüfling SN 9").arg(JigPlanName, plan),
+                                            "ok Schritt 1: Ruhe (N ms)", "FEHLER Schritt 2: B5 auf C0 (N ms): " + failed,
+                                            "übersprungen Schritt 3: Puls D3", "übersprungen Schritt 4",
+                                            "übersprungen Schritt 5: warten auf B",
+                                            Expected::planNotPassed("Schritt 2: B5 auf C0", "1 ok, 1 FEHLER, 3 übersprungen"),
+                                            Expected::logEnd("Rückgabewert 1")}));
+        const QStringList requests = events.filter(QRegularExpression("^Anfrage"));
+        // B5 was left on by the failed step: the log counts how long.
+        QCOMPARE(requests.last(), Expected::logOffRequest("01 3F 3F FC 00 00 00", "N"));
+        QCOMPARE(events.at(events.size() - 2), Expected::logClosed(Expected::ClosedAtProgramEnd));
     }
 
     // The command line of test.
