@@ -502,6 +502,25 @@ private slots:
         QCOMPARE(suite.cases[1].message, message);
     }
 
+    // Even a run that is killed outright leaves a complete JUnit file: the steps so far, the rest
+    // not run.
+    void junitCompleteAfterAKill()
+    {
+        BoardFixture fixture;
+        const QString junit = fixture.folder.filePath("report.xml");
+        const QByteArray plan = "name: Gekappt\nsteps:\n  - send: [0x20, 0, 0]\n  - pulse: D3\n    hold: 20000\n  - wait: 1\n";
+        QProcess process;
+        Cli.start(process, {"test", writePlan(fixture, plan), "--port", fixture.linkPath(), "--junit", junit});
+        QVERIFY(fixture.board->waitForRequests(2, 10s));
+        QTest::qWait(300);
+        process.kill();
+        process.waitForFinished(5000);
+        const JunitSuite suite = readJunit(junit);
+        checkJunitShape(suite, "Gekappt", 3, 0, 0, 2);
+        QCOMPARE(suite.cases[0].result, QStringLiteral("passed"));
+        QCOMPARE(suite.cases[1].message, QStringLiteral("nicht ausgeführt"));
+    }
+
     // Every kind of fault in a plan: one line naming file, line and column, exit status 2, and
     // nothing reaches the board.
     void faultsInThePlan_data()
