@@ -51,6 +51,9 @@ void writeTestcase(QXmlStreamWriter &xml, const PlanRunRecord &record, const Ste
     xml.writeAttribute(QStringLiteral("name"), step.title);
     xml.writeAttribute(QStringLiteral("classname"), record.planName);
     xml.writeAttribute(QStringLiteral("time"), seconds(step.ms));
+    // Where the step is written, for a CI server that links a case to its source.
+    xml.writeAttribute(QStringLiteral("file"), record.planFile);
+    xml.writeAttribute(QStringLiteral("line"), QString::number(step.line));
     switch (step.outcome) {
     case StepOutcome::Passed:
         break;

@@ -2,16 +2,9 @@
 
 #include <QStringList>
 
-namespace {
-QString hexByte(std::uint8_t value)
-{
-    return QStringLiteral("0x") + QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
-}
-} // namespace
-
 QString StepReading::text() const
 {
-    return QStringLiteral("B=%1 C=%2 D=%3").arg(hexByte(b), hexByte(c), hexByte(d));
+    return QStringLiteral("B=%1 C=%2 D=%3").arg(planByteText(b), planByteText(c), planByteText(d));
 }
 
 QString StepResult::summary() const

@@ -29,6 +29,7 @@ struct StepResult
     int number = 0;
     QString name;
     QString title; // "Schritt 3: Puls D3"
+    int line = 0;  // where the step starts in the plan
     StepOutcome outcome = StepOutcome::Skipped;
     qint64 ms = 0;
     QString expected;             // what the step expected, if it expected anything

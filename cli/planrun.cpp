@@ -78,9 +78,15 @@ int PlanRun::run()
     m_record.programVersion = QStringLiteral("%1 %2").arg(QLatin1String(CliProgram), QStringLiteral(VELUNKA_VERSION));
     m_record.hostName = QSysInfo::machineHostName();
     m_record.started = QDateTime::currentDateTime();
-    for (const PlanStep &step : plan.steps)
-        m_record.steps << StepResult{step.number, step.name, step.title(), StepOutcome::Skipped, 0, {}, {}, 0, {},
-                                     QStringLiteral("nicht ausgeführt")};
+    for (const PlanStep &step : plan.steps) {
+        StepResult result;
+        result.number = step.number;
+        result.name = step.name;
+        result.title = step.title();
+        result.line = step.line;
+        result.message = QStringLiteral("nicht ausgeführt");
+        m_record.steps << result;
+    }
 
     // The reports can be written, before the first byte goes out.
     QString reportError;

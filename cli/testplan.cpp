@@ -25,11 +25,6 @@ const QStringList PortValueKeys{QStringLiteral("value"), QStringLiteral("mask")}
 
 const QString NumberForms = QStringLiteral("dezimal, mit 0x hexadezimal oder mit 0b binär");
 
-QString hexByte(std::uint8_t value)
-{
-    return QStringLiteral("0x") + QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
-}
-
 QString listed(const QStringList &names)
 {
     return names.join(QStringLiteral(", "));
@@ -254,7 +249,7 @@ private:
                     if (const YAML::Node mask = value["mask"])
                         check.mask = byte(mask, QStringLiteral("die Maske von ") + key);
                     if (check.value & ~check.mask)
-                        fail(value["value"].Mark(), QStringLiteral("%1 hat Bits außerhalb der Maske %2").arg(hexByte(check.value), hexByte(check.mask)));
+                        fail(value["value"].Mark(), QStringLiteral("%1 hat Bits außerhalb der Maske %2").arg(planByteText(check.value), planByteText(check.mask)));
                 } else {
                     check.value = byte(value, key);
                 }
@@ -291,6 +286,11 @@ private:
 };
 
 } // namespace
+
+QString planByteText(std::uint8_t value)
+{
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+}
 
 QString Mismatch::text() const
 {
@@ -334,10 +334,10 @@ QList<Mismatch> Expectation::mismatches(std::uint8_t b, std::uint8_t c, std::uin
             continue;
         const QString port(QLatin1Char(check.port));
         if (check.mask == 0xFF)
-            found << Mismatch{port, hexByte(check.value), hexByte(got)};
+            found << Mismatch{port, planByteText(check.value), planByteText(got)};
         else
-            found << Mismatch{port, QStringLiteral("%1 (Maske %2)").arg(hexByte(check.value), hexByte(check.mask)),
-                              QStringLiteral("%1 (Maske %2: %3)").arg(hexByte(got), hexByte(check.mask), hexByte(got & check.mask))};
+            found << Mismatch{port, QStringLiteral("%1 (Maske %2)").arg(planByteText(check.value), planByteText(check.mask)),
+                              QStringLiteral("%1 (Maske %2: %3)").arg(planByteText(got), planByteText(check.mask), planByteText(got & check.mask))};
     }
     for (const ChannelCheck &check : channels) {
         const Channel *channel = channelNamed(check.channel);
@@ -353,8 +353,8 @@ QString Expectation::summary() const
 {
     QStringList parts;
     for (const PortCheck &check : ports)
-        parts << (check.mask == 0xFF ? QStringLiteral("%1=%2").arg(QString(QLatin1Char(check.port)), hexByte(check.value))
-                                     : QStringLiteral("%1=%2 (Maske %3)").arg(QString(QLatin1Char(check.port)), hexByte(check.value), hexByte(check.mask)));
+        parts << (check.mask == 0xFF ? QStringLiteral("%1=%2").arg(QString(QLatin1Char(check.port)), planByteText(check.value))
+                                     : QStringLiteral("%1=%2 (Maske %3)").arg(QString(QLatin1Char(check.port)), planByteText(check.value), planByteText(check.mask)));
     for (const ChannelCheck &check : channels)
         parts << QStringLiteral("%1=%2").arg(check.channel, check.set ? QStringLiteral("1") : QStringLiteral("0"));
     return parts.join(QStringLiteral(", "));

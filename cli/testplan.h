@@ -26,6 +26,9 @@ struct PortExpectation
     std::uint8_t mask = 0; // 0: nothing expected of this port
 };
 
+// "0x21": how a plan's messages and its reports write a byte.
+QString planByteText(std::uint8_t value);
+
 // One thing a reading did not show as expected, for the report: "C0", "erwartet 1", "gelesen 0".
 struct Mismatch
 {

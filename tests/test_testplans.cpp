@@ -85,6 +85,8 @@ struct JunitCase
     QString name;
     QString classname;
     QString time;
+    int line = 0;
+    QString file;
     QString result = QStringLiteral("passed"); // failure, error or skipped for the element inside
     QString message;
     QString text;
@@ -128,6 +130,8 @@ JunitSuite readJunit(const QString &path)
             testcase.name = attributes.value("name").toString();
             testcase.classname = attributes.value("classname").toString();
             testcase.time = attributes.value("time").toString();
+            testcase.file = attributes.value("file").toString();
+            testcase.line = attributes.value("line").toInt();
             suite.cases << testcase;
         } else if (name == QLatin1String("failure") || name == QLatin1String("error") || name == QLatin1String("skipped")) {
             if (suite.cases.isEmpty())
@@ -671,9 +675,13 @@ private slots:
 
         const QStringList names{"Schritt 1: Ruhe", "Schritt 2: B5 auf C0", "Schritt 3: Puls D3", "Schritt 4", "Schritt 5: warten auf B"};
         const QStringList results{"passed", "failure", "skipped", "skipped", "skipped"};
+        // Where each step starts in the plan.
+        const int lines[] = {3, 6, 9, 12, 13};
         for (int k = 0; k < 5; ++k) {
             QCOMPARE(suite.cases[k].name, names[k]);
             QCOMPARE(suite.cases[k].result, results[k]);
+            QCOMPARE(suite.cases[k].file, plan);
+            QCOMPARE(suite.cases[k].line, lines[k]);
         }
         // The step's exchange took one reply wait at least.
         QVERIFY(suite.cases[0].time.toDouble() >= 0.1);
