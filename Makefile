@@ -9,6 +9,8 @@ OFFSCREEN  := offscreen:configfile=$(CURDIR)/tests/support/offscreen-1280x1024.j
 WIN_BUILD  := build-win
 WIN_CACHE  := $(or $(VELUNKA_WIN_CACHE),/var/cache/velunka-win)
 WIN_QT     := $(WIN_CACHE)/qt6-6.4.2-mingw64
+# yaml-cpp (velunka-cli's test plans), cross-built from Debian's source into the same cache.
+WIN_YAML   := $(WIN_CACHE)/yaml-cpp-0.7.0-mingw64
 VERSION    := $(shell sed -n 's/^project.velunka VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 .PHONY: deps deps-package deps-check-package deps-bench build test test-asan demo run soak clean bench package check-package windows test-windows
@@ -92,8 +94,9 @@ check-package: deps-check-package package
 # The native build lends its icon generator, which the cross build can't run of its own.
 windows: build
 	nice -n 10 ./scripts/build-qt-windows $(WIN_QT)
+	nice -n 10 ./scripts/build-yaml-cpp-windows $(WIN_YAML)
 	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DVELUNKA_WIN_QT=$(WIN_QT) \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DVELUNKA_WIN_QT=$(WIN_QT) -DVELUNKA_WIN_YAML_CPP=$(WIN_YAML) \
 		-DVELUNKA_HOST_TOOLS=$(CURDIR)/$(BUILD)
 	nice -n 10 cmake --build $(WIN_BUILD) -j $(JOBS)
 	./scripts/package-windows $(WIN_BUILD) $(WIN_QT) $(VERSION)

@@ -8,6 +8,9 @@
 
 namespace {
 
+// The program's help keeps to the width of the options' help.
+constexpr qsizetype CommandsHelpWidth = 96;
+
 const OptionSpec JsonOption{QStringLiteral("json"), {}, {}, QStringLiteral("Das Ergebnis als JSON, ein Objekt je Zeile.")};
 const OptionSpec HoldOption{QStringLiteral("hold"), {}, QStringLiteral("MS"),
                             QStringLiteral("Haltezeit in Millisekunden, 0 bis %1 (sonst %2).")
@@ -19,6 +22,15 @@ const OptionSpec IntervalOption{QStringLiteral("interval"), {}, QStringLiteral("
                                     .arg(PioProtocol::ReplyWaitMs)
                                     .arg(CliLimits::MaxIntervalMs)
                                     .arg(CliLimits::DefaultIntervalMs)};
+const OptionSpec JunitOption{QStringLiteral("junit"), {}, QStringLiteral("DATEI"),
+                             QStringLiteral("Schreibt einen JUnit-Bericht (XML, wie GitLab und Jenkins ihn lesen) nach DATEI.")};
+const OptionSpec CsvOption{QStringLiteral("csv"), {}, QStringLiteral("DATEI"),
+                           QStringLiteral("Hängt je Lauf eine Zeile an DATEI an (Zeit, Prüfling, Plan, Ergebnis, "
+                                          "fehlgeschlagener Schritt, Dauer); eine neue Datei bekommt eine Kopfzeile.")};
+const OptionSpec UnitOption{QStringLiteral("unit"), {}, QStringLiteral("ID"),
+                            QStringLiteral("Der Prüfling (etwa seine Seriennummer), in jedem Bericht genannt.")};
+const OptionSpec KeepGoingOption{QStringLiteral("keep-going"), {}, {},
+                                 QStringLiteral("Führt nach einer nicht erfüllten Erwartung die übrigen Schritte doch aus.")};
 const OptionSpec PortOption = SharedOption::Port.withMoreHelp(QStringLiteral("Sonst gilt 3."));
 const OptionSpec LogOption = SharedOption::Log;
 
@@ -94,6 +106,39 @@ const QList<CommandSpec> &commandTable()
                         "JSON: {\"ports\": [{\"device\": …, \"description\": …, \"manufacturer\": …, \"serialNumber\": …,\n"
                         "       \"vendorId\": …, \"productId\": …}]}"),
          {}},
+        {CliCommand::Test, QStringLiteral("test"), QStringLiteral("PLAN"),
+         QStringLiteral("Führt einen Prüfplan aus: Urteil und Berichte."),
+         QStringLiteral("Führt den Prüfplan PLAN (YAML) Schritt für Schritt aus: Ausgänge setzen (send), einen\n"
+                        "Ausgang pulsen (pulse, hold), warten (wait) und die Eingänge prüfen (expect). Der ganze Plan\n"
+                        "wird geprüft, bevor das erste Byte hinausgeht; ein Fehler darin nennt Datei, Zeile und Spalte.\n"
+                        "Eine nicht erfüllte Erwartung beendet den Plan, die übrigen Schritte werden übersprungen\n"
+                        "(--keep-going führt sie doch aus). Zuletzt geht immer die Anfrage hinaus, die alle Ausgänge\n"
+                        "ausschaltet: auch nach einem Fehler und bei SIGINT oder SIGTERM, nach dem Aus eines Pulses.\n"
+                        "Je Schritt eine Zeile (ok, FEHLER mit erwartetem und gelesenem Wert, übersprungen), zuletzt\n"
+                        "eine mit BESTANDEN oder NICHT BESTANDEN. Rückgabewerte: %1 bestanden, %2 eine Erwartung nicht\n"
+                        "erfüllt, %3 ein Fehler im Plan, %4 die Schnittstelle lässt sich nicht öffnen, %5 Fehler auf der\n"
+                        "Leitung oder eine zu kurze Antwort (weniger als %6 Bytes beim Lesen, %7 bei send und pulse).\n"
+                        "\n"
+                        "name: Endprüfung                 # der Name im Bericht\n"
+                        "steps:\n"
+                        "  - name: B5 auf C0               # sonst \"Schritt N\"\n"
+                        "    send: [0x20, 0, 0]            # Datenbytes B, C, D; die Ausgänge bleiben so\n"
+                        "    expect: {set: [C0], clear: [C1], within: 500}   # höchstens 500 ms lang neu lesen\n"
+                        "  - pulse: D3                     # B5, C4, C5, D2 oder D3: ein, hold ms halten, aus\n"
+                        "    hold: 200\n"
+                        "  - wait: 100\n"
+                        "  - expect: {B: 0x21, C: {value: 0x01, mask: 0x03}}   # liest mit den Ausgängen des Plans\n"
+                        "\n"
+                        "JSON: je Schritt {\"step\": N, \"name\": …, \"result\": \"passed\", \"failed\", \"error\" oder \"skipped\",\n"
+                        "\"time\": Sekunden, …}, zuletzt {\"verdict\": \"BESTANDEN\" oder \"NICHT BESTANDEN\", …}")
+             .arg(CliExit::Done)
+             .arg(CliExit::ExpectationFailed)
+             .arg(CliExit::Usage)
+             .arg(CliExit::Unreachable)
+             .arg(CliExit::LinkFailure)
+             .arg(InputReplyBytes)
+             .arg(FullReplyBytes),
+         {JunitOption, CsvOption, UnitOption, KeepGoingOption}},
     };
     return table;
 }
@@ -130,7 +175,8 @@ QString synopsis(const CommandSpec &spec)
     if (!spec.arguments.isEmpty())
         text += u' ' + spec.arguments;
     for (const OptionSpec &option : spec.ownOptions)
-        text += QStringLiteral(" [--%1 %2]").arg(option.name, option.valueName);
+        text += option.takesValue() ? QStringLiteral(" [--%1 %2]").arg(option.name, option.valueName)
+                                    : QStringLiteral(" [--%1]").arg(option.name);
     return text;
 }
 
@@ -239,6 +285,25 @@ CliArguments parseCliArguments(const QStringList &arguments)
                                                + QStringLiteral(" ms; ein Austausch dauert ")
                                                + QString::number(PioProtocol::ReplyWaitMs) + QStringLiteral(" ms)"));
         break;
+    case CliCommand::Test: {
+        if (positional.isEmpty())
+            throw usageError(QStringLiteral("Der Befehl test braucht einen Prüfplan (eine YAML-Datei)."));
+        result.planFile = positional.first();
+        const auto fileName = [&given](const OptionSpec &option) {
+            const QString value = given.value(option).value_or(QString());
+            if (given.isSet(option) && value.isEmpty())
+                throw usageError(QStringLiteral("Die Option --%1 braucht einen Dateinamen.").arg(option.name));
+            return value;
+        };
+        result.junitFile = fileName(JunitOption);
+        result.csvFile = fileName(CsvOption);
+        result.unit = given.value(UnitOption).value_or(QString());
+        if (given.isSet(UnitOption) && result.unit.trimmed().isEmpty())
+            throw usageError(QStringLiteral("Die Option --unit braucht einen Wert."));
+        result.keepGoing = given.isSet(KeepGoingOption);
+        wanted = 1;
+        break;
+    }
     default:
         break;
     }
@@ -257,7 +322,11 @@ QString cliHelpText(CliCommand command)
     QString commands;
     for (const CommandSpec &spec : commandTable()) {
         const QString label = QStringLiteral("  ") + synopsis(spec);
-        commands += label.leftJustified(std::max<qsizetype>(24, label.size() + 1)) + spec.summary + u'\n';
+        // A synopsis too long for one line with its summary puts the summary under itself.
+        if (label.size() + 1 + spec.summary.size() > CommandsHelpWidth)
+            commands += label + u'\n' + QString(24, u' ') + spec.summary + u'\n';
+        else
+            commands += label.leftJustified(std::max<qsizetype>(24, label.size() + 1)) + spec.summary + u'\n';
     }
     QString statuses;
     for (const ExitStatusMeaning &meaning : cliExitStatuses())

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-enum class CliCommand { None, Read, Pulse, Send, Watch, Ports };
+enum class CliCommand { None, Read, Pulse, Send, Watch, Ports, Test };
 
 namespace CliLimits {
 inline constexpr int DefaultHoldMs = 500;
@@ -35,6 +35,11 @@ struct CliArguments
     int holdMs = CliLimits::DefaultHoldMs;
     std::array<std::uint8_t, 3> data{}; // send: B, C, D
     int intervalMs = CliLimits::DefaultIntervalMs;
+    QString planFile;  // test: the plan, and its reports
+    QString junitFile; // empty: none
+    QString csvFile;   // empty: none
+    QString unit;      // the unit under test; empty: not named
+    bool keepGoing = false;
 };
 
 inline constexpr const char *CliProgram = "velunka-cli";

@@ -4,6 +4,7 @@
 #include "clifailure.h"
 #include "clioutput.h"
 #include "pioexchange.h"
+#include "planrun.h"
 #include "pulsecommands.h"
 #include "velunkaversion.h"
 
@@ -83,6 +84,9 @@ int CliSession::run()
             break;
         case CliCommand::Watch:
             status = runWatch();
+            break;
+        case CliCommand::Test:
+            status = PlanRun(m_arguments, m_link, m_log, m_stopSignals).run();
             break;
         default:
             break;

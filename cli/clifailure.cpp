@@ -8,8 +8,9 @@ const QList<ExitStatusMeaning> &cliExitStatuses()
 {
     static const QList<ExitStatusMeaning> statuses{
         {QString::number(CliExit::Done), QStringLiteral("erledigt")},
+        {QString::number(CliExit::ExpectationFailed), QStringLiteral("test: eine Erwartung des Prüfplans ist nicht erfüllt")},
         {QString::number(CliExit::Usage),
-         QStringLiteral("falscher Aufruf (Befehl, Kanal, Datenbyte, Haltezeit, Schnittstelle)")},
+         QStringLiteral("falscher Aufruf (Befehl, Kanal, Datenbyte, Haltezeit, Schnittstelle) oder ein Fehler im Prüfplan")},
         {QString::number(CliExit::Unreachable),
          QStringLiteral("die Platine ist nicht erreichbar (die Schnittstelle lässt sich nicht öffnen)")},
         {QString::number(CliExit::LinkFailure), QStringLiteral("Fehler auf der Leitung oder eine zu kurze Antwort")},

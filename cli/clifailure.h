@@ -10,6 +10,8 @@
 
 namespace CliExit {
 inline constexpr int Done = ExitStatus::Done;
+// test: the plan ran, and an expectation was not met.
+inline constexpr int ExpectationFailed = 1;
 inline constexpr int Usage = ExitStatus::Usage;
 inline constexpr int Unreachable = 3;
 inline constexpr int LinkFailure = 4;

@@ -43,12 +43,30 @@ int main(int argc, char *argv[])
     const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Answer no request."));
     const QCommandLineOption unsolicited(QStringLiteral("unsolicited"), QStringLiteral("Send N unrequested bytes, once."), QStringLiteral("N"));
     const QCommandLineOption unsolicitedAfter(QStringLiteral("unsolicited-after"), QStringLiteral("... after MS ms (default 2000)."), QStringLiteral("MS"), QStringLiteral("2000"));
-    parser.addOptions({link, inputs, length, delay, silent, unsolicited, unsolicitedAfter});
+    const QCommandLineOption wire(QStringLiteral("wire"), QStringLiteral("Inputs that follow outputs, as a test jig's loopback cables: B5=C0,B4=C1 (output B5 drives input C0)."), QStringLiteral("WIRES"));
+    const QCommandLineOption wireSettle(QStringLiteral("wire-settle"), QStringLiteral("A wired input follows its output MS ms after the request that changed it (default 0)."), QStringLiteral("MS"), QStringLiteral("0"));
+    parser.addOptions({link, inputs, length, delay, silent, unsolicited, unsolicitedAfter, wire, wireSettle});
     parser.process(app);
 
     BoardInputs states;
     if (parser.isSet(inputs) && !parseInputs(parser.value(inputs), states)) {
         std::fprintf(stderr, "pio-board-sim: --inputs wants B=..,C=..,D=.. with values 0 to 255\n");
+        return 2;
+    }
+
+    std::vector<BoardWire> wiring;
+    if (parser.isSet(wire)) {
+        const auto parsed = parseBoardWiring(parser.value(wire));
+        if (!parsed) {
+            std::fprintf(stderr, "pio-board-sim: --wire wants OUTPUT=INPUT pairs such as B5=C0,B4=C1 (ports B, C, D, bits 0 to 7)\n");
+            return 2;
+        }
+        wiring = *parsed;
+    }
+    bool settleOk = false;
+    const int settleMs = parser.value(wireSettle).toInt(&settleOk);
+    if (!settleOk || settleMs < 0) {
+        std::fprintf(stderr, "pio-board-sim: --wire-settle wants a number of milliseconds\n");
         return 2;
     }
 
@@ -66,6 +84,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(delay))
         board.setReplyDelay(std::chrono::milliseconds(parser.value(delay).toInt()));
     board.setSilent(parser.isSet(silent));
+    board.setWiring(wiring, std::chrono::milliseconds(settleMs));
     board.setLogSink([](const QString &line) {
         std::printf("%s\n", qPrintable(line));
         std::fflush(stdout);

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -57,7 +58,26 @@ QString lineSettingsOf(int terminalFd)
     return QStringLiteral("%1 %2%3%4").arg(baud).arg(dataBits).arg(QLatin1Char(parity)).arg(stopBits);
 }
 
+int portOffset(char port)
+{
+    return port == 'B' ? 0 : port == 'C' ? 1 : 2;
+}
+
 } // namespace
+
+std::optional<std::vector<BoardWire>> parseBoardWiring(const QString &text)
+{
+    static const QRegularExpression item(QStringLiteral("^([BCD])([0-7])=([BCD])([0-7])$"));
+    std::vector<BoardWire> wiring;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        const QRegularExpressionMatch match = item.match(part.trimmed());
+        if (!match.hasMatch())
+            return std::nullopt;
+        wiring.push_back({match.captured(1).at(0).toLatin1(), match.captured(2).toInt(),
+                          match.captured(3).at(0).toLatin1(), match.captured(4).toInt()});
+    }
+    return wiring;
+}
 
 SimulatedBoard::SimulatedBoard(QString linkPath) : m_linkPath(std::move(linkPath))
 {
@@ -162,6 +182,13 @@ void SimulatedBoard::setSilent(bool silent)
     m_silent = silent;
 }
 
+void SimulatedBoard::setWiring(std::vector<BoardWire> wiring, std::chrono::milliseconds settle)
+{
+    std::lock_guard lock(m_mutex);
+    m_wiring = std::move(wiring);
+    m_wireSettle = settle;
+}
+
 void SimulatedBoard::setReplyScript(ReplyScript script)
 {
     std::lock_guard lock(m_mutex);
@@ -260,6 +287,18 @@ BoardInputs SimulatedBoard::currentInputs()
     return m_inputSequence[m_requests.size() % m_inputSequence.size()];
 }
 
+BoardInputs SimulatedBoard::wiredInputs(BoardInputs inputs) const
+{
+    const bool settled = std::chrono::steady_clock::now() - m_latchedAt >= m_wireSettle;
+    const QByteArray &latches = settled ? m_latches : m_settledLatches;
+    for (const BoardWire &wire : m_wiring) {
+        const bool on = (std::uint8_t(latches.at(portOffset(wire.outPort))) >> wire.outBit) & 1;
+        std::uint8_t &input = wire.inPort == 'B' ? inputs.b : wire.inPort == 'C' ? inputs.c : inputs.d;
+        input = std::uint8_t(on ? input | (1u << wire.inBit) : input & ~(1u << wire.inBit));
+    }
+    return inputs;
+}
+
 void SimulatedBoard::takeRequestBytes(const QByteArray &bytes, std::unique_lock<std::mutex> &lock)
 {
     m_incoming.append(bytes);
@@ -294,8 +333,16 @@ void SimulatedBoard::takeRequestBytes(const QByteArray &bytes, std::unique_lock<
 void SimulatedBoard::handleRequest(const QByteArray &request, std::unique_lock<std::mutex> &lock)
 {
     const int number = int(m_requests.size());
-    const BoardInputs inputs = currentInputs();
-    m_latches = request.mid(4, 3);
+    // A wired input settles from the request that changed its latch; the same outputs sent again
+    // change nothing on the wire.
+    if (const QByteArray latches = request.mid(4, 3); latches != m_latches) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_latchedAt >= m_wireSettle)
+            m_settledLatches = m_latches;
+        m_latches = latches;
+        m_latchedAt = now;
+    }
+    const BoardInputs inputs = wiredInputs(currentInputs());
     const QString line = lineSettingsOf(m_slaveFd);
     m_requests.push_back({std::chrono::system_clock::now(), request, line});
     m_requestArrived.notify_all();

@@ -31,6 +31,20 @@ struct BoardInputs
     bool operator==(const BoardInputs &) const = default;
 };
 
+// A loopback cable of a test jig: the input bit `inBit` of port `inPort` reads what the output
+// latch bit `outBit` of port `outPort` holds ("B5=C0": output B5 drives input C0).
+struct BoardWire
+{
+    char outPort = 'B';
+    int outBit = 0;
+    char inPort = 'B';
+    int inBit = 0;
+    bool operator==(const BoardWire &) const = default;
+};
+
+// "B5=C0,B4=C1": ports B, C, D and bits 0 to 7; nothing for anything else.
+std::optional<std::vector<BoardWire>> parseBoardWiring(const QString &text);
+
 struct BoardRequest
 {
     std::chrono::system_clock::time_point receivedAt;
@@ -64,6 +78,9 @@ public:
     void setReplyLength(int length);
     void setReplyDelay(std::chrono::milliseconds delay);
     void setSilent(bool silent);
+    // Inputs that follow output latches, on top of the inputs set; a wired input takes a new latch
+    // value only `settle` after the request that set it, as a relay that switches late.
+    void setWiring(std::vector<BoardWire> wiring, std::chrono::milliseconds settle = std::chrono::milliseconds(0));
     void setReplyScript(ReplyScript script);
     // Bytes no request asked for, now or after a delay (a late tail of a reply, a flood).
     void sendUnsolicited(const QByteArray &bytes, std::chrono::milliseconds after = std::chrono::milliseconds(0));
@@ -97,6 +114,7 @@ private:
     void schedule(const QByteArray &bytes, std::chrono::milliseconds after);
     void log(const QString &line, std::unique_lock<std::mutex> &lock);
     BoardInputs currentInputs();
+    BoardInputs wiredInputs(BoardInputs inputs) const;
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_requestArrived;
@@ -116,6 +134,11 @@ private:
     std::function<void(const QString &)> m_logSink;
 
     QByteArray m_latches = QByteArray(3, '\0');
+    // What the wired inputs saw before the latest latches, and since when those hold.
+    QByteArray m_settledLatches = QByteArray(3, '\0');
+    std::chrono::steady_clock::time_point m_latchedAt;
+    std::vector<BoardWire> m_wiring;
+    std::chrono::milliseconds m_wireSettle{0};
     QByteArray m_incoming;
     QByteArray m_outgoing;
     std::deque<PendingReply> m_pendingReplies;

@@ -59,6 +59,81 @@ private slots:
         QCOMPARE(reply.size(), 8);
         QCOMPARE(reply.left(6), QByteArray::fromHex("21027C001084"));
     }
+
+    // A jig's loopback cables: a wired input reads what its output latch holds, the other inputs
+    // stay as set; with a settling time the input follows only that long after the change.
+    void wiredInputsFollowTheirOutputs_data()
+    {
+        QTest::addColumn<QString>("wiring");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("inputs"); // B, C and D of the reply
+        // Inputs as set: B=0x01, C=0x80, D=0x00.
+        QTest::newRow("B5 to C0, on") << "B5=C0,B4=C1" << QByteArray::fromHex("013F3FFC200000") << QByteArray::fromHex("018100");
+        QTest::newRow("B4 to C1, on") << "B5=C0,B4=C1" << QByteArray::fromHex("013F3FFC100000") << QByteArray::fromHex("018200");
+        QTest::newRow("an input set, its output off") << "C3=B0" << QByteArray::fromHex("013F3FFC000000") << QByteArray::fromHex("008000");
+        QTest::newRow("D to D") << "D3=D6, D2=D7" << QByteArray::fromHex("013F3FFC000088") << QByteArray::fromHex("018040");
+    }
+    void wiredInputsFollowTheirOutputs()
+    {
+        QFETCH(QString, wiring);
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, inputs);
+        BoardFixture fixture;
+        fixture.board->setInputs({0x01, 0x80, 0x00});
+        const auto wires = parseBoardWiring(wiring);
+        QVERIFY(wires);
+        fixture.board->setWiring(*wires);
+        SerialLink link(fixture.portNamer());
+        link.setPortNumber(BoardFixture::BoardPort);
+        link.setOpen(true);
+        link.writeOutput(request);
+        QThread::msleep(100);
+        QCOMPARE(link.readInput().left(3), inputs);
+    }
+
+    void wiredInputSettlesLate()
+    {
+        BoardFixture fixture;
+        fixture.board->setWiring(*parseBoardWiring("B5=C0"), 250ms);
+        SerialLink link(fixture.portNamer());
+        link.setPortNumber(BoardFixture::BoardPort);
+        link.setOpen(true);
+        const QByteArray on = QByteArray::fromHex("013F3FFC200000");
+        // The same outputs sent again do not start the settling anew.
+        QStringList seen;
+        for (int k = 0; k < 5; ++k) {
+            link.writeOutput(on);
+            QThread::msleep(100);
+            seen << QString::fromLatin1(link.readInput().mid(1, 1).toHex());
+        }
+        // Requests 100 ms apart: the first two come before the input settles, the last well after,
+        // and once it has followed it stays.
+        QCOMPARE(seen.mid(0, 2), (QStringList{"00", "00"}));
+        QCOMPARE(seen.last(), QStringLiteral("01"));
+        QVERIFY2(!seen.join(' ').contains("01 00"), qPrintable(seen.join(' ')));
+    }
+
+    void wiringAsWritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("two wires") << "B5=C0,B4=C1" << true;
+        QTest::newRow("bit 7") << "D7=B0" << true;
+        QTest::newRow("bit 8") << "B8=C0" << false;
+        QTest::newRow("port A") << "A1=C0" << false;
+        QTest::newRow("one side") << "B5" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("lower case") << "b5=c0" << false;
+    }
+    void wiringAsWritten()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const auto wiring = parseBoardWiring(text);
+        QCOMPARE(wiring.has_value(), valid);
+        if (text == QLatin1String("B5=C0,B4=C1"))
+            QCOMPARE(*wiring, (std::vector<BoardWire>{{'B', 5, 'C', 0}, {'B', 4, 'C', 1}}));
+    }
 };
 
 QTEST_GUILESS_MAIN(SimulatedBoardTest)

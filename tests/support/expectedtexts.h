@@ -312,7 +312,7 @@ inline const QString CliUsageStart = QStringLiteral("Aufruf: velunka-cli BEFEHL 
 inline const QString CliNoCommand = QStringLiteral("Kein Befehl angegeben.");
 inline QString cliUnknownCommand(const QString &command)
 {
-    return QStringLiteral("Unbekannter Befehl: \"%1\" (erlaubt sind read, pulse, send, watch, ports)").arg(command);
+    return QStringLiteral("Unbekannter Befehl: \"%1\" (erlaubt sind read, pulse, send, watch, ports, test)").arg(command);
 }
 inline const QString CliPulseNeedsChannel = QStringLiteral("Der Befehl pulse braucht einen Kanal (B5, C4, C5, D2, D3).");
 inline const QString CliSendNeedsThreeBytes = QStringLiteral("Der Befehl send braucht drei Datenbytes: B C D.");
@@ -359,5 +359,60 @@ inline QString cliPulseReplies(const QString &channel, const QString &onReply, c
 {
     return QStringLiteral("%1 ein: %2\n%1 aus: %3\n").arg(channel, onReply, offReply);
 }
+
+// --- velunka-cli test: a test plan's run ----------------------------------------------------------
+// Each step's line and the verdict, with every time in them written "N ms" (see withoutTimes).
+inline QString planStepOk(const QString &title)
+{
+    return QStringLiteral("ok           %1 (N ms)").arg(title);
+}
+// A step that read more than once says how often.
+inline QString planStepOkAfterReads(const QString &title, int reads)
+{
+    return QStringLiteral("ok           %1 (N ms, %2 Abfragen)").arg(title).arg(reads);
+}
+inline QString planStepFailed(const QString &title, const QString &what)
+{
+    return QStringLiteral("FEHLER       %1 (N ms): %2").arg(title, what);
+}
+inline QString planStepFailedAfterReads(const QString &title, int reads, const QString &what)
+{
+    return QStringLiteral("FEHLER       %1 (N ms, %2 Abfragen): %3").arg(title).arg(reads).arg(what);
+}
+inline QString planStepSkipped(const QString &title)
+{
+    return QStringLiteral("übersprungen %1").arg(title);
+}
+inline QString planPassed(const QString &plan, int steps)
+{
+    return QStringLiteral("BESTANDEN: %1 (%2 ok; N ms)").arg(plan).arg(steps);
+}
+// `counts`: "1 ok, 1 FEHLER, 3 übersprungen".
+inline QString planNotPassed(const QString &why, const QString &counts)
+{
+    return QStringLiteral("NICHT BESTANDEN: %1 (%2; N ms)").arg(why, counts);
+}
+inline QString planMismatch(const QString &subject, const QString &expected, const QString &read)
+{
+    return QStringLiteral("%1 erwartet %2, gelesen %3").arg(subject, expected, read);
+}
+inline QString planStoppedDuringPulse(const QString &signal, const QString &channel)
+{
+    return QStringLiteral("abgebrochen durch %1 während des Pulses; Ausgang %2 ausgeschaltet").arg(signal, channel);
+}
+inline QString planStopped(const QString &signal)
+{
+    return QStringLiteral("abgebrochen durch %1").arg(signal);
+}
+inline QString planSkippedAfterFailure(const QString &title)
+{
+    return QStringLiteral("übersprungen nach dem Fehler in %1").arg(title);
+}
+// A fault in a plan, on stderr: "velunka-cli: plan.yaml:4:12: …".
+inline QString planFault(const QString &file, int line, int column, const QString &what)
+{
+    return QStringLiteral("velunka-cli: %1:%2:%3: %4\n").arg(file).arg(line).arg(column).arg(what);
+}
+inline const QString PlanCsvHeader = QStringLiteral("Zeit,Prüfling,Plan,Ergebnis,Fehlgeschlagener Schritt,Dauer (s)");
 
 } // namespace Expected

@@ -1,0 +1,380 @@
+#include "testplan.h"
+
+#include "channels.h"
+#include "linkerrors.h"
+#include "pioprotocol.h"
+#include "programoptions.h"
+#include "pulsecommands.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+
+namespace {
+
+const QStringList PlanKeys{QStringLiteral("name"), QStringLiteral("steps")};
+const QStringList StepKeys{QStringLiteral("name"), QStringLiteral("send"), QStringLiteral("pulse"),
+                           QStringLiteral("hold"), QStringLiteral("wait"), QStringLiteral("expect")};
+const QStringList ActionKeys{QStringLiteral("send"), QStringLiteral("pulse"), QStringLiteral("wait")};
+const QStringList ExpectKeys{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+                             QStringLiteral("set"), QStringLiteral("clear"), QStringLiteral("within")};
+const QStringList PortValueKeys{QStringLiteral("value"), QStringLiteral("mask")};
+
+const QString NumberForms = QStringLiteral("dezimal, mit 0x hexadezimal oder mit 0b binär");
+
+QString listed(const QStringList &names)
+{
+    return names.join(QStringLiteral(", "));
+}
+
+QString pulseChannelNames()
+{
+    QStringList names;
+    for (const PulseCommand &command : pulseTable)
+        names << QString::fromLatin1(command.channel);
+    return listed(names);
+}
+
+// "B0 bis B5, C0 bis C5, D2 bis D6", from the channel table.
+QString channelRanges()
+{
+    QStringList ranges;
+    for (const char port : PioProtocol::Ports) {
+        QStringList names;
+        for (const Channel &channel : channelTable)
+            if (channel.port == port)
+                names << QString::fromLatin1(channel.name);
+        ranges << QStringLiteral("%1 bis %2").arg(names.first(), names.last());
+    }
+    return listed(ranges);
+}
+
+const Channel *channelNamed(const QString &name)
+{
+    for (const Channel &channel : channelTable)
+        if (name == QLatin1String(channel.name))
+            return &channel;
+    return nullptr;
+}
+
+// Reads one YAML document and raises every fault with its place in the file.
+class PlanReader
+{
+public:
+    explicit PlanReader(QString file) : m_file(std::move(file)) {}
+
+    [[noreturn]] void fail(const YAML::Mark &mark, const QString &what) const
+    {
+        // A mark of a node made up by the reader (no place in the file) points at the start.
+        const int line = mark.line >= 0 ? mark.line + 1 : 1;
+        const int column = mark.column >= 0 ? mark.column + 1 : 1;
+        throw usageError(QStringLiteral("%1:%2:%3: %4").arg(m_file).arg(line).arg(column).arg(what));
+    }
+
+    TestPlan read(const QByteArray &yaml)
+    {
+        YAML::Node root;
+        try {
+            root = YAML::Load(yaml.toStdString());
+        } catch (const YAML::ParserException &error) {
+            fail(error.mark, QStringLiteral("kein gültiges YAML: %1").arg(QString::fromStdString(error.msg)));
+        }
+        if (!root || root.IsNull())
+            fail(YAML::Mark(), QStringLiteral("der Plan ist leer (erwartet sind name und steps)"));
+        if (!root.IsMap())
+            fail(root.Mark(), QStringLiteral("ein Plan ist eine Zuordnung mit den Schlüsseln %1").arg(listed(PlanKeys)));
+        checkKeys(root, PlanKeys);
+
+        TestPlan plan;
+        plan.file = m_file;
+        plan.name = QFileInfo(m_file).completeBaseName();
+        if (const YAML::Node name = root["name"])
+            plan.name = text(name, QStringLiteral("name"));
+        const YAML::Node steps = root["steps"];
+        if (!steps)
+            fail(root.Mark(), QStringLiteral("der Plan hat keine Schritte (steps fehlt)"));
+        if (!steps.IsSequence() || steps.size() == 0)
+            fail(steps.Mark(), QStringLiteral("steps ist eine Liste von Schritten, mindestens einem (- send: [0, 0, 0])"));
+        for (std::size_t k = 0; k < steps.size(); ++k)
+            plan.steps << readStep(steps[k], int(k) + 1);
+        return plan;
+    }
+
+private:
+    // Every key known, none twice.
+    void checkKeys(const YAML::Node &map, const QStringList &allowed) const
+    {
+        QStringList seen;
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            const YAML::Node key = it->first;
+            const QString name = key.IsScalar() ? QString::fromStdString(key.Scalar()) : QString();
+            if (!allowed.contains(name))
+                fail(key.Mark(), QStringLiteral("unbekannter Schlüssel \"%1\" (erlaubt sind %2)").arg(name, listed(allowed)));
+            if (seen.contains(name))
+                fail(key.Mark(), QStringLiteral("der Schlüssel \"%1\" steht zweimal da").arg(name));
+            seen << name;
+        }
+    }
+
+    QString text(const YAML::Node &node, const QString &what) const
+    {
+        if (!node.IsScalar() || node.Scalar().empty())
+            fail(node.Mark(), QStringLiteral("%1 ist ein Text").arg(what));
+        return QString::fromStdString(node.Scalar());
+    }
+
+    // A whole number from `low` to `high`: decimal, 0x hex or 0b binary.
+    long long number(const YAML::Node &node, long long low, long long high, const QString &complaint) const
+    {
+        const QString written = node.IsScalar() ? QString::fromStdString(node.Scalar()) : QString();
+        QString digits = written.trimmed();
+        int base = 10;
+        if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+            base = 16;
+        else if (digits.startsWith(QLatin1String("0b"), Qt::CaseInsensitive))
+            base = 2;
+        if (base != 10)
+            digits = digits.mid(2);
+        bool ok = !digits.isEmpty() && digits.size() <= 12
+                  && std::all_of(digits.begin(), digits.end(), [base](QChar c) {
+                         return base == 16 ? c.isDigit() || QStringLiteral("abcdefABCDEF").contains(c)
+                                           : c >= u'0' && c < QChar(u'0' + std::min(base, 10));
+                     });
+        const long long value = ok ? digits.toLongLong(&ok, base) : 0;
+        if (!ok || value < low || value > high)
+            fail(node.Mark(), complaint.arg(node.IsScalar() ? written : QStringLiteral("…")));
+        return value;
+    }
+
+    int milliseconds(const YAML::Node &node, int high, const QString &what) const
+    {
+        return int(number(node, 0, high,
+                          QStringLiteral("ungültige ") + what + QStringLiteral(" \"%1\" (erlaubt sind 0 bis ")
+                              + QString::number(high) + QStringLiteral(" ms)")));
+    }
+
+    std::uint8_t byte(const YAML::Node &node, const QString &what) const
+    {
+        return std::uint8_t(number(node, 0, 255,
+                                   QStringLiteral("ungültiger Wert \"%1\" für ") + what
+                                       + QStringLiteral(" (erlaubt sind 0 bis 255, ") + NumberForms + u')'));
+    }
+
+    PlanStep readStep(const YAML::Node &node, int number)
+    {
+        if (!node.IsMap())
+            fail(node.Mark(), QStringLiteral("ein Schritt ist eine Zuordnung (erlaubt sind %1)").arg(listed(StepKeys)));
+        checkKeys(node, StepKeys);
+
+        PlanStep step;
+        step.number = number;
+        step.line = node.Mark().line + 1;
+        step.name = QStringLiteral("Schritt %1").arg(number);
+        if (const YAML::Node name = node["name"])
+            step.name = text(name, QStringLiteral("name"));
+
+        QString action;
+        for (auto it = node.begin(); it != node.end(); ++it) {
+            const QString key = QString::fromStdString(it->first.Scalar());
+            if (!ActionKeys.contains(key))
+                continue;
+            if (!action.isEmpty())
+                fail(it->first.Mark(), QStringLiteral("zwei Aktionen in einem Schritt: %1 und %2 (erlaubt ist eine von %3)")
+                                           .arg(action, key, listed(ActionKeys)));
+            action = key;
+        }
+
+        if (const YAML::Node send = node["send"]) {
+            step.action = PlanStep::Action::Send;
+            if (!send.IsSequence() || send.size() != PioProtocol::Ports.size())
+                fail(send.Mark(), QStringLiteral("send braucht die drei Datenbytes [B, C, D] (je 0 bis 255, %1)").arg(NumberForms));
+            for (std::size_t k = 0; k < PioProtocol::Ports.size(); ++k)
+                step.data[k] = byte(send[k], QStringLiteral("das Datenbyte ") + QLatin1Char(PioProtocol::Ports[k]));
+        }
+        if (const YAML::Node pulse = node["pulse"]) {
+            step.action = PlanStep::Action::Pulse;
+            step.channel = pulse.IsScalar() ? QString::fromStdString(pulse.Scalar()) : QString();
+            if (!pulseCommandFor(step.channel))
+                fail(pulse.Mark(), QStringLiteral("unbekannter Kanal \"%1\" (erlaubt sind %2)").arg(step.channel, pulseChannelNames()));
+        }
+        if (const YAML::Node hold = node["hold"]) {
+            if (step.action != PlanStep::Action::Pulse)
+                fail(hold.Mark(), QStringLiteral("hold gilt nur mit pulse (die Haltezeit des Pulses)"));
+            step.holdMs = milliseconds(hold, PlanLimits::MaxHoldMs, QStringLiteral("Haltezeit"));
+        }
+        if (const YAML::Node wait = node["wait"]) {
+            step.action = PlanStep::Action::Wait;
+            step.waitMs = milliseconds(wait, PlanLimits::MaxWaitMs, QStringLiteral("Wartezeit"));
+        }
+        if (const YAML::Node expect = node["expect"])
+            step.expect = readExpectation(expect);
+        if (step.action == PlanStep::Action::None && !step.expect)
+            fail(node.Mark(), QStringLiteral("ein Schritt ohne Aktion und ohne expect (erlaubt sind %1 und expect)")
+                                  .arg(listed(ActionKeys)));
+        return step;
+    }
+
+    Expectation readExpectation(const YAML::Node &node)
+    {
+        if (!node.IsMap())
+            fail(node.Mark(), QStringLiteral("expect ist eine Zuordnung (erlaubt sind %1)").arg(listed(ExpectKeys)));
+        checkKeys(node, ExpectKeys);
+        Expectation expectation;
+        std::array<PortExpectation, 3> so_far{};
+        // Each check must agree with every one before it: a plan that can never pass is a
+        // mistake in the plan.
+        const auto add = [&](const YAML::Mark &mark, char port, std::uint8_t value, std::uint8_t mask, const QString &what) {
+            PortExpectation &known = so_far[std::size_t(PioProtocol::portIndex(port))];
+            const std::uint8_t both = known.mask & mask;
+            if ((known.value & both) != (value & both))
+                fail(mark, QStringLiteral("%1 widerspricht einer anderen Erwartung an %2").arg(what, QString(QLatin1Char(port))));
+            known.value = std::uint8_t((known.value & ~mask) | (value & mask));
+            known.mask |= mask;
+        };
+
+        for (auto it = node.begin(); it != node.end(); ++it) {
+            const QString key = QString::fromStdString(it->first.Scalar());
+            const YAML::Node value = it->second;
+            if (key.size() == 1) {
+                const char port = key.at(0).toLatin1();
+                Expectation::PortCheck check{port, 0, 0xFF};
+                if (value.IsMap()) {
+                    checkKeys(value, PortValueKeys);
+                    if (!value["value"])
+                        fail(value.Mark(), QStringLiteral("value fehlt (erlaubt sind %1)").arg(listed(PortValueKeys)));
+                    check.value = byte(value["value"], key);
+                    if (const YAML::Node mask = value["mask"])
+                        check.mask = byte(mask, QStringLiteral("die Maske von ") + key);
+                    if (check.value & ~check.mask)
+                        fail(value["value"].Mark(), QStringLiteral("%1 hat Bits außerhalb der Maske %2").arg(planByteText(check.value), planByteText(check.mask)));
+                } else {
+                    check.value = byte(value, key);
+                }
+                add(value.Mark(), port, check.value, check.mask, key);
+                expectation.ports << check;
+            } else if (key == QLatin1String("set") || key == QLatin1String("clear")) {
+                const bool set = key == QLatin1String("set");
+                const auto readChannel = [&](const YAML::Node &item) {
+                    const QString name = item.IsScalar() ? QString::fromStdString(item.Scalar()) : QString();
+                    const Channel *channel = channelNamed(name);
+                    if (!channel)
+                        fail(item.Mark(), QStringLiteral("unbekannter Kanal \"%1\" (erlaubt sind %2)").arg(name, channelRanges()));
+                    add(item.Mark(), channel->port, set ? channel->mask() : 0, channel->mask(), name);
+                    expectation.channels << Expectation::ChannelCheck{name, set};
+                };
+                if (value.IsSequence()) {
+                    for (std::size_t k = 0; k < value.size(); ++k)
+                        readChannel(value[k]);
+                } else if (value.IsScalar()) {
+                    readChannel(value);
+                } else {
+                    fail(value.Mark(), QStringLiteral("%1 ist eine Liste von Kanälen (%2)").arg(key, channelRanges()));
+                }
+            } else if (key == QLatin1String("within")) {
+                expectation.withinMs = milliseconds(value, PlanLimits::MaxWaitMs, QStringLiteral("Zeit für within"));
+            }
+        }
+        if (expectation.ports.isEmpty() && expectation.channels.isEmpty())
+            fail(node.Mark(), QStringLiteral("expect erwartet nichts (erlaubt sind B, C, D, set und clear, dazu within)"));
+        return expectation;
+    }
+
+    QString m_file;
+};
+
+} // namespace
+
+QString planByteText(std::uint8_t value)
+{
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString Mismatch::text() const
+{
+    return QStringLiteral("%1 erwartet %2, gelesen %3").arg(subject, expected, read);
+}
+
+std::array<PortExpectation, 3> Expectation::combined() const
+{
+    std::array<PortExpectation, 3> ports{};
+    const auto add = [&ports](char port, std::uint8_t value, std::uint8_t mask) {
+        PortExpectation &known = ports[std::size_t(PioProtocol::portIndex(port))];
+        known.value = std::uint8_t((known.value & ~mask) | (value & mask));
+        known.mask |= mask;
+    };
+    for (const PortCheck &check : this->ports)
+        add(check.port, check.value, check.mask);
+    for (const ChannelCheck &check : channels) {
+        const Channel *channel = channelNamed(check.channel);
+        add(channel->port, check.set ? channel->mask() : 0, channel->mask());
+    }
+    return ports;
+}
+
+bool Expectation::isMetBy(std::uint8_t b, std::uint8_t c, std::uint8_t d) const
+{
+    const std::array<std::uint8_t, 3> read{b, c, d};
+    const std::array<PortExpectation, 3> expected = combined();
+    for (std::size_t k = 0; k < read.size(); ++k)
+        if ((read[k] & expected[k].mask) != (expected[k].value & expected[k].mask))
+            return false;
+    return true;
+}
+
+QList<Mismatch> Expectation::mismatches(std::uint8_t b, std::uint8_t c, std::uint8_t d) const
+{
+    const std::array<std::uint8_t, 3> read{b, c, d};
+    QList<Mismatch> found;
+    for (const PortCheck &check : ports) {
+        const std::uint8_t got = read[std::size_t(PioProtocol::portIndex(check.port))];
+        if ((got & check.mask) == (check.value & check.mask))
+            continue;
+        const QString port(QLatin1Char(check.port));
+        if (check.mask == 0xFF)
+            found << Mismatch{port, planByteText(check.value), planByteText(got)};
+        else
+            found << Mismatch{port, QStringLiteral("%1 (Maske %2)").arg(planByteText(check.value), planByteText(check.mask)),
+                              QStringLiteral("%1 (Maske %2: %3)").arg(planByteText(got), planByteText(check.mask), planByteText(got & check.mask))};
+    }
+    for (const ChannelCheck &check : channels) {
+        const Channel *channel = channelNamed(check.channel);
+        const bool isSet = read[std::size_t(PioProtocol::portIndex(channel->port))] & channel->mask();
+        if (isSet != check.set)
+            found << Mismatch{check.channel, check.set ? QStringLiteral("1") : QStringLiteral("0"),
+                              isSet ? QStringLiteral("1") : QStringLiteral("0")};
+    }
+    return found;
+}
+
+QString Expectation::summary() const
+{
+    QStringList parts;
+    for (const PortCheck &check : ports)
+        parts << (check.mask == 0xFF ? QStringLiteral("%1=%2").arg(QString(QLatin1Char(check.port)), planByteText(check.value))
+                                     : QStringLiteral("%1=%2 (Maske %3)").arg(QString(QLatin1Char(check.port)), planByteText(check.value), planByteText(check.mask)));
+    for (const ChannelCheck &check : channels)
+        parts << QStringLiteral("%1=%2").arg(check.channel, check.set ? QStringLiteral("1") : QStringLiteral("0"));
+    return parts.join(QStringLiteral(", "));
+}
+
+QString PlanStep::title() const
+{
+    const QString numbered = QStringLiteral("Schritt %1").arg(number);
+    return name == numbered ? numbered : QStringLiteral("%1: %2").arg(numbered, name);
+}
+
+TestPlan parseTestPlan(const QByteArray &yaml, const QString &file)
+{
+    return PlanReader(file).read(yaml);
+}
+
+TestPlan readTestPlan(const QString &file)
+{
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly))
+        throw usageError(QStringLiteral("%1: der Plan kann nicht gelesen werden: %2").arg(file, input.errorString()));
+    return parseTestPlan(input.readAll(), file);
+}

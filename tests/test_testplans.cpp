@@ -1,0 +1,853 @@
+// Whole test plans run by the real velunka-cli on the simulated board's pseudo-terminal, the board
+// wired as a test jig (inputs that follow outputs): what reaches the board, step by step and at
+// the end; the lines on stdout and the exit status; `within` met late and too late; a short reply
+// in the middle; SIGTERM and SIGINT during a step; every kind of fault in a plan; the JUnit file
+// read back as a CI server reads it; the CSV record of a rig.
+#include "boardfixture.h"
+#include "expectedtexts.h"
+#include "logreader.h"
+#include "programrun.h"
+#include "velunkaversion.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSysInfo>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <csignal>
+
+using namespace std::chrono_literals;
+
+namespace {
+const ProgramRun Cli{QStringLiteral(VELUNKA_CLI_BINARY)};
+
+// The plan of a loopback test on a jig whose cables lead B5 to C0 and B4 to C1; the board's own
+// inputs read B=0x21.
+const QByteArray JigPlan = R"(name: Endprüfung Schleife
+steps:
+  - name: Ruhe
+    send: [0, 0, 0]
+    expect: {C: {value: 0x00, mask: 0x03}}
+  - name: B5 auf C0
+    send: [0x20, 0, 0]
+    expect: {set: [C0], clear: [C1]}
+  - name: Puls D3
+    pulse: D3
+    hold: 200
+  - wait: 100
+  - name: warten auf B
+    expect: {B: 0x21, within: 1000}
+)";
+const QString JigWiring = QStringLiteral("B5=C0,B4=C1");
+const QString JigPlanName = QStringLiteral("Endprüfung Schleife");
+
+// The data bytes of each request the board received, "20 00 80".
+QStringList dataBytesReceived(const SimulatedBoard &board)
+{
+    QStringList requests;
+    for (const QByteArray &request : requestBytes(board))
+        requests << QString::fromLatin1(request.mid(4).toHex(' ').toUpper());
+    return requests;
+}
+
+// Every time in the program's lines ("(104 ms", "; 837 ms") written "N ms", as the expected texts
+// write them.
+QStringList withoutTimes(const QString &out)
+{
+    static const QRegularExpression time(QStringLiteral("\\b\\d+ ms\\b"));
+    return QString(out).replace(time, QStringLiteral("N ms")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString writePlan(const BoardFixture &fixture, const QByteArray &text, const QString &name = QStringLiteral("plan.yaml"))
+{
+    const QString path = fixture.folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+        return {};
+    return path;
+}
+
+void wire(BoardFixture &fixture, const QString &wiring, std::chrono::milliseconds settle = 0ms)
+{
+    if (!wiring.isEmpty())
+        fixture.board->setWiring(*parseBoardWiring(wiring), settle);
+}
+
+// A JUnit file as a CI server takes it in: the suite, its properties and each case with what
+// became of it.
+struct JunitCase
+{
+    QString name;
+    QString classname;
+    QString time;
+    int line = 0;
+    QString file;
+    QString result = QStringLiteral("passed"); // failure, error or skipped for the element inside
+    QString message;
+    QString text;
+};
+struct JunitSuite
+{
+    QString root;
+    QXmlStreamAttributes rootAttributes;
+    QXmlStreamAttributes attributes;
+    QMap<QString, QString> properties;
+    QList<JunitCase> cases;
+    int suites = 0;
+    QString error; // the reader's complaint, if the file is not well-formed XML
+};
+
+JunitSuite readJunit(const QString &path)
+{
+    JunitSuite suite;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        suite.error = QStringLiteral("no file");
+        return suite;
+    }
+    QXmlStreamReader xml(file.readAll());
+    while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::EndDocument) {
+        if (!xml.isStartElement())
+            continue;
+        const QString name = xml.name().toString();
+        if (suite.root.isEmpty()) {
+            suite.root = name;
+            suite.rootAttributes = xml.attributes();
+        }
+        if (name == QLatin1String("testsuite")) {
+            ++suite.suites;
+            suite.attributes = xml.attributes();
+        } else if (name == QLatin1String("property")) {
+            suite.properties.insert(xml.attributes().value("name").toString(), xml.attributes().value("value").toString());
+        } else if (name == QLatin1String("testcase")) {
+            const QXmlStreamAttributes attributes = xml.attributes();
+            JunitCase testcase;
+            testcase.name = attributes.value("name").toString();
+            testcase.classname = attributes.value("classname").toString();
+            testcase.time = attributes.value("time").toString();
+            testcase.file = attributes.value("file").toString();
+            testcase.line = attributes.value("line").toInt();
+            suite.cases << testcase;
+        } else if (name == QLatin1String("failure") || name == QLatin1String("error") || name == QLatin1String("skipped")) {
+            if (suite.cases.isEmpty())
+                continue;
+            suite.cases.last().result = name;
+            suite.cases.last().message = xml.attributes().value("message").toString();
+            suite.cases.last().text = xml.readElementText();
+        }
+    }
+    if (xml.hasError())
+        suite.error = xml.errorString();
+    return suite;
+}
+
+int countOf(const JunitSuite &suite, const QString &result)
+{
+    return int(std::count_if(suite.cases.begin(), suite.cases.end(), [&](const JunitCase &c) { return c.result == result; }));
+}
+
+// The suite's counts agree with its cases, at the root too, and every case's name is its own.
+void checkJunitShape(const JunitSuite &suite, const QString &plan, int tests, int failures, int errors, int skipped)
+{
+    QCOMPARE(suite.error, QString());
+    QCOMPARE(suite.root, QStringLiteral("testsuites"));
+    QCOMPARE(suite.suites, 1);
+    QCOMPARE(suite.attributes.value("name").toString(), plan);
+    for (const QXmlStreamAttributes &counted : {suite.attributes, suite.rootAttributes}) {
+        QCOMPARE(counted.value("tests").toInt(), tests);
+        QCOMPARE(counted.value("failures").toInt(), failures);
+        QCOMPARE(counted.value("errors").toInt(), errors);
+        QCOMPARE(counted.value("skipped").toInt(), skipped);
+    }
+    QCOMPARE(int(suite.cases.size()), tests);
+    QCOMPARE(countOf(suite, "failure"), failures);
+    QCOMPARE(countOf(suite, "error"), errors);
+    QCOMPARE(countOf(suite, "skipped"), skipped);
+    QSet<QString> names;
+    for (const JunitCase &testcase : suite.cases) {
+        QVERIFY2(!names.contains(testcase.name), qPrintable(testcase.name));
+        names.insert(testcase.name);
+        QCOMPARE(testcase.classname, plan);
+        bool isNumber = false;
+        QVERIFY(testcase.time.toDouble(&isNumber) >= 0 && isNumber);
+    }
+    bool isNumber = false;
+    QVERIFY(suite.attributes.value("time").toString().toDouble(&isNumber) >= 0 && isNumber);
+}
+
+// A CSV file's rows, each split into its fields (quotes as RFC 4180 has them).
+QList<QStringList> readCsv(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const QChar c = text.at(k);
+        if (quoted) {
+            if (c == u'"' && k + 1 < text.size() && text.at(k + 1) == u'"') {
+                field += u'"';
+                ++k;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row << field;
+            field.clear();
+        } else if (c == u'\n') {
+            rows << (row << field);
+            row.clear();
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    return rows;
+}
+
+enum class BoardFault { None, ShortSendReply, ShortReading, Missing };
+} // namespace
+Q_DECLARE_METATYPE(BoardFault)
+
+class TestPlansTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Whole plans on the jig: stdout, exit status and every request that reached the board, to
+    // the all-off request at the end.
+    void plansOnTheJig_data()
+    {
+        QTest::addColumn<QByteArray>("plan");
+        QTest::addColumn<QString>("wiring");
+        QTest::addColumn<int>("c"); // the board's own inputs of C besides the wired bits
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("out");
+        QTest::addColumn<int>("exitStatus");
+        QTest::addColumn<QStringList>("requests");
+        using namespace Expected;
+        const QString step1 = "Schritt 1: Ruhe", step2 = "Schritt 2: B5 auf C0", step3 = "Schritt 3: Puls D3",
+                      step4 = "Schritt 4", step5 = "Schritt 5: warten auf B";
+
+        QTest::newRow("passes") << JigPlan << JigWiring << 0 << QStringList{}
+                                << QStringList{planStepOk(step1), planStepOk(step2), planStepOk(step3), planStepOk(step4),
+                                               planStepOk(step5), planPassed(JigPlanName, 5)}
+                                << 0
+                                // The read at the end sends the outputs as the pulse left them: off.
+                                << QStringList{"00 00 00", "20 00 00", "00 00 88", "00 00 00", "00 00 00", "00 00 00"};
+
+        // The cables crossed: B5 reaches C1, B4 reaches C0.
+        const QString crossed = planMismatch("C0", "1", "0") + "; " + planMismatch("C1", "0", "1");
+        QTest::newRow("fails at step 2") << JigPlan << QStringLiteral("B5=C1,B4=C0") << 0 << QStringList{}
+                                         << QStringList{planStepOk(step1), planStepFailed(step2, crossed), planStepSkipped(step3),
+                                                        planStepSkipped(step4), planStepSkipped(step5),
+                                                        planNotPassed(step2, "1 ok, 1 FEHLER, 3 übersprungen")}
+                                         << 1
+                                         // B5 was left on by the failed step: the all-off request follows.
+                                         << QStringList{"00 00 00", "20 00 00", "00 00 00"};
+        QTest::newRow("keeps going") << JigPlan << QStringLiteral("B5=C1,B4=C0") << 0 << QStringList{"--keep-going"}
+                                     << QStringList{planStepOk(step1), planStepFailed(step2, crossed), planStepOk(step3),
+                                                    planStepOk(step4), planStepOk(step5), planNotPassed(step2, "4 ok, 1 FEHLER")}
+                                     << 1 << QStringList{"00 00 00", "20 00 00", "00 00 88", "00 00 00", "00 00 00", "00 00 00"};
+
+        // A reading sends the outputs the plan has set, and the jig's loopback shows them.
+        QTest::newRow("a reading keeps the outputs")
+            << QByteArray("name: Halten\nsteps:\n  - send: [0x30, 0x02, 0x04]\n  - expect: {set: [C0, C1]}\n"
+                          "  - wait: 50\n  - expect: {C: 0x03}\n")
+            << JigWiring << 0 << QStringList{}
+            << QStringList{planStepOk("Schritt 1"), planStepOk("Schritt 2"), planStepOk("Schritt 3"), planStepOk("Schritt 4"),
+                           planPassed("Halten", 4)}
+            << 0 << QStringList{"30 02 04", "30 02 04", "30 02 04", "00 00 00"};
+
+        // A pulse's expectation reads while the output is on: its on-request's reply first.
+        QTest::newRow("a pulse read while on")
+            << QByteArray("name: Puls\nsteps:\n  - pulse: D3\n    hold: 100\n    expect: {set: [D6]}\n  - expect: {clear: [D6]}\n")
+            << QStringLiteral("D3=D6") << 0 << QStringList{}
+            << QStringList{planStepOk("Schritt 1"), planStepOk("Schritt 2"), planPassed("Puls", 2)} << 0
+            << QStringList{"00 00 88", "00 00 00", "00 00 00", "00 00 00"};
+
+        // Only the masked bits count: C2 is set on the board and is no business of the step.
+        const QByteArray masked = "name: Maske\nsteps:\n  - send: [0x20, 0, 0]\n    expect: {C: {value: 0x01, mask: 0x03}}\n";
+        QTest::newRow("a mask") << masked << JigWiring << 0x04 << QStringList{}
+                                << QStringList{planStepOk("Schritt 1"), planPassed("Maske", 1)} << 0
+                                << QStringList{"20 00 00", "00 00 00"};
+        QTest::newRow("a mask not met") << masked << QStringLiteral("B4=C0") << 0x04 << QStringList{}
+                                        << QStringList{planStepFailed("Schritt 1", planMismatch("C", "0x01 (Maske 0x03)", "0x04 (Maske 0x03: 0x00)")),
+                                                       planNotPassed("Schritt 1", "0 ok, 1 FEHLER")}
+                                        << 1 << QStringList{"20 00 00", "00 00 00"};
+        QTest::newRow("a whole port") << QByteArray("name: Port\nsteps:\n  - send: [0x10, 0, 0]\n    expect: {C: 0x02, D: 0b101}\n")
+                                      << JigWiring << 0x04 << QStringList{}
+                                      << QStringList{planStepFailed("Schritt 1", planMismatch("C", "0x02", "0x06") + "; "
+                                                                                     + planMismatch("D", "0x05", "0x00")),
+                                                     planNotPassed("Schritt 1", "0 ok, 1 FEHLER")}
+                                      << 1 << QStringList{"10 00 00", "00 00 00"};
+    }
+    void plansOnTheJig()
+    {
+        QFETCH(QByteArray, plan);
+        QFETCH(QString, wiring);
+        QFETCH(int, c);
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, out);
+        QFETCH(int, exitStatus);
+        QFETCH(QStringList, requests);
+        BoardFixture fixture;
+        fixture.board->setInputs({0x21, std::uint8_t(c), 0x00});
+        wire(fixture, wiring);
+        const Finished finished = Cli.run(QStringList{"test", writePlan(fixture, plan), "--port", fixture.linkPath()} + options);
+        QCOMPARE(dataBytesReceived(*fixture.board), requests);
+        QCOMPARE(finished.err, QString());
+        QCOMPARE(withoutTimes(finished.out), out);
+        QCOMPARE(finished.exitStatus, exitStatus);
+        QCOMPARE(fixture.board->latches(), QByteArray(3, '\0'));
+    }
+
+    // Inputs that settle late: read again until they match, but no longer than `within`; every
+    // reading keeps the outputs the step has sent.
+    void withinReadsUntilTheInputsMatch_data()
+    {
+        QTest::addColumn<int>("within");
+        QTest::addColumn<bool>("met");
+        QTest::newRow("met late") << 2000 << true;
+        QTest::newRow("time up first") << 150 << false;
+    }
+    void withinReadsUntilTheInputsMatch()
+    {
+        QFETCH(int, within);
+        QFETCH(bool, met);
+        BoardFixture fixture;
+        wire(fixture, JigWiring, 450ms);
+        const QByteArray plan = "name: Spät\nsteps:\n  - name: Relais\n    send: [0x20, 0, 0]\n    expect: {set: [C0], within: "
+                                + QByteArray::number(within) + "}\n";
+        const QString junit = fixture.folder.filePath("report.xml");
+        const Finished finished = Cli.run({"test", writePlan(fixture, plan), "--port", fixture.linkPath(), "--junit", junit});
+        const QStringList requests = dataBytesReceived(*fixture.board);
+        QVERIFY2(requests.size() >= 3, qPrintable(requests.join(", ")));
+        QCOMPARE(requests.last(), QStringLiteral("00 00 00"));
+        QCOMPARE(requests.mid(0, requests.size() - 1), QStringList(requests.size() - 1, QStringLiteral("20 00 00")));
+        const std::vector<BoardRequest> received = fixture.board->requests();
+        const auto lastReading = std::chrono::duration_cast<std::chrono::milliseconds>(received[received.size() - 2].receivedAt
+                                                                                        - received[0].receivedAt);
+        const QStringList lines = withoutTimes(finished.out);
+        QCOMPARE(lines.size(), 2);
+        if (met) {
+            // The relay switches 450 ms after the send; the reading that saw it came within 250 ms after.
+            QVERIFY2(lastReading >= 450ms && lastReading < 700ms, qPrintable(QString::number(lastReading.count())));
+            QCOMPARE(finished.exitStatus, 0);
+            QCOMPARE(lines[0], Expected::planStepOkAfterReads("Schritt 1: Relais", int(requests.size()) - 1));
+            QCOMPARE(lines[1], Expected::planPassed("Spät", 1));
+        } else {
+            // The last reading started within the time and decides.
+            QVERIFY2(lastReading < 150ms + 110ms, qPrintable(QString::number(lastReading.count())));
+            QCOMPARE(finished.exitStatus, 1);
+            QCOMPARE(lines[0], Expected::planStepFailedAfterReads("Schritt 1: Relais", int(requests.size()) - 1,
+                                                                  Expected::planMismatch("C0", "1", "0")));
+            const JunitSuite suite = readJunit(junit);
+            QCOMPARE(suite.cases.value(0).result, QStringLiteral("failure"));
+            QCOMPARE(suite.cases.value(0).message, Expected::planMismatch("C0", "1", "0"));
+        }
+    }
+
+    // A reply too short or a board that goes: that step is an error, the rest is skipped, the
+    // all-off request still goes out where the board can be reached, and the exit status says 4 or 3.
+    void boardFailsInTheMiddle_data()
+    {
+        QTest::addColumn<BoardFault>("fault");
+        QTest::addColumn<QStringList>("out");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<int>("exitStatus");
+        QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<int>("skipped");
+        using namespace Expected;
+        const QString step3 = "Schritt 3: zweiter Wert";
+        const QString tooShort8 = "Fehler 9: Die Antwort der Platine ist zu kurz: 2 von 8 Bytes angekommen (21 00).";
+        QTest::newRow("a send's reply short") << BoardFault::ShortSendReply
+                                              << QStringList{planStepOk("Schritt 1"), planStepOk("Schritt 2"),
+                                                             planStepFailed(step3, tooShort8), planStepSkipped("Schritt 4"),
+                                                             planNotPassed(step3, "2 ok, 1 FEHLER, 1 übersprungen")}
+                                              << cliReplyTooShort(2, 8, "21 00") << 4
+                                              << QStringList{"01 00 00", "01 00 00", "02 00 00", "00 00 00"} << 1;
+        const QString tooShort3 = "Fehler 9: Die Antwort der Platine ist zu kurz: 2 von 3 Bytes angekommen (21 00).";
+        QTest::newRow("a reading short") << BoardFault::ShortReading
+                                         << QStringList{planStepOk("Schritt 1"), planStepFailed("Schritt 2", tooShort3),
+                                                        planStepSkipped(step3), planStepSkipped("Schritt 4"),
+                                                        planNotPassed("Schritt 2", "1 ok, 1 FEHLER, 2 übersprungen")}
+                                         << cliReplyTooShort(2, 3, "21 00") << 4 << QStringList{"01 00 00", "01 00 00", "00 00 00"} << 2;
+    }
+    void boardFailsInTheMiddle()
+    {
+        QFETCH(BoardFault, fault);
+        QFETCH(QStringList, out);
+        QFETCH(QString, err);
+        QFETCH(int, exitStatus);
+        QFETCH(QStringList, requests);
+        QFETCH(int, skipped);
+        BoardFixture fixture;
+        fixture.board->setInputs({0x21, 0, 0});
+        const int shortAt = fault == BoardFault::ShortSendReply ? 2 : 1;
+        fixture.board->setReplyScript([shortAt](int number, const QByteArray &) -> std::optional<QByteArray> {
+            return number == shortAt ? std::optional<QByteArray>(QByteArray::fromHex("2100")) : std::nullopt;
+        });
+        const QByteArray plan = "name: Kurz\nsteps:\n  - send: [1, 0, 0]\n  - expect: {B: 0x21}\n"
+                                "  - name: zweiter Wert\n    send: [2, 0, 0]\n  - expect: {B: 0x21}\n";
+        const QString junit = fixture.folder.filePath("report.xml");
+        const Finished finished = Cli.run({"test", writePlan(fixture, plan), "--port", fixture.linkPath(), "--junit", junit});
+        QCOMPARE(dataBytesReceived(*fixture.board), requests);
+        QCOMPARE(withoutTimes(finished.out), out);
+        QCOMPARE(finished.err, err);
+        QCOMPARE(finished.exitStatus, exitStatus);
+        const JunitSuite suite = readJunit(junit);
+        checkJunitShape(suite, "Kurz", 4, 0, 1, skipped);
+        const JunitCase &failed = suite.cases.at(shortAt == 2 ? 2 : 1);
+        QCOMPARE(failed.result, QStringLiteral("error"));
+        QVERIFY2(failed.message.startsWith("Fehler 9: Die Antwort der Platine ist zu kurz"), qPrintable(failed.message));
+        QVERIFY2(failed.text.contains(fixture.linkPath()), qPrintable(failed.text));
+    }
+
+    void portThatCannotBeOpened()
+    {
+        BoardFixture fixture;
+        const QString missing = fixture.folder.filePath("ttyGone");
+        const QString junit = fixture.folder.filePath("report.xml");
+        const Finished finished = Cli.run({"test", writePlan(fixture, JigPlan), "--port", missing, "--junit", junit});
+        QCOMPARE(finished.exitStatus, 3);
+        QCOMPARE(finished.err, Expected::cliUnreachable(Expected::deviceNotFound(missing)) + "\n");
+        const QStringList lines = withoutTimes(finished.out);
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines.first(), Expected::planStepFailed("Schritt 1: Ruhe", "Die Platine ist nicht erreichbar: "
+                                                                                + Expected::deviceNotFound(missing)));
+        QCOMPARE(lines.last(), Expected::planNotPassed("Schritt 1: Ruhe", "0 ok, 1 FEHLER, 4 übersprungen"));
+        checkJunitShape(readJunit(junit), JigPlanName, 5, 0, 1, 4);
+    }
+
+    // SIGTERM or SIGINT during a step: a pulse that is on is switched off, then the all-off
+    // request; the reports are complete and the exit status is the shell's for the signal.
+    void stopSignalDuringAStep_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<int>("requestsBefore"); // the signal comes once these have reached the board
+        QTest::newRow("SIGTERM during a pulse") << int(SIGTERM) << QByteArray("pulse: D3\n    hold: 20000")
+                                                << Expected::planStoppedDuringPulse("SIGTERM", "D3")
+                                                // The outputs set, the pulse on, its off-request, the all-off request.
+                                                << QStringList{"20 00 00", "00 00 88", "00 00 00", "00 00 00"} << 2;
+        QTest::newRow("SIGINT during a pulse") << int(SIGINT) << QByteArray("pulse: C4\n    hold: 20000")
+                                               << Expected::planStoppedDuringPulse("SIGINT", "C4")
+                                               << QStringList{"20 00 00", "00 10 80", "00 00 00", "00 00 00"} << 2;
+        QTest::newRow("SIGTERM during a wait") << int(SIGTERM) << QByteArray("wait: 20000") << Expected::planStopped("SIGTERM")
+                                               << QStringList{"20 00 00", "00 00 00"} << 1;
+        QTest::newRow("SIGINT while readings go on") << int(SIGINT) << QByteArray("expect: {B: 0x55, within: 20000}")
+                                                     << Expected::planStopped("SIGINT") << QStringList{} << 3;
+    }
+    void stopSignalDuringAStep()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(QByteArray, step);
+        QFETCH(QString, message);
+        QFETCH(QStringList, requests);
+        QFETCH(int, requestsBefore);
+        BoardFixture fixture;
+        const QString junit = fixture.folder.filePath("report.xml");
+        const QByteArray plan = "name: Abbruch\nsteps:\n  - send: [0x20, 0, 0]\n  - name: lang\n    " + step
+                                + "\n  - expect: {B: 0}\n";
+        QProcess process;
+        Cli.start(process, {"test", writePlan(fixture, plan), "--port", fixture.linkPath(), "--junit", junit});
+        QVERIFY(fixture.board->waitForRequests(requestsBefore, 10s));
+        QTest::qWait(400);
+        const int before = fixture.board->requestCount();
+        ::kill(pid_t(process.processId()), signalNumber);
+        const Finished finished = ProgramRun::finish(process, 5000);
+        const QString signal = signalNumber == SIGTERM ? "SIGTERM" : "SIGINT";
+
+        const QStringList received = dataBytesReceived(*fixture.board);
+        if (requests.isEmpty()) {
+            // Readings with the plan's outputs until the signal (one may have been on its way),
+            // then the all-off request alone.
+            QVERIFY2(received.size() == before + 1 || received.size() == before + 2, qPrintable(received.join(", ")));
+            QCOMPARE(received.mid(0, received.size() - 1), QStringList(received.size() - 1, QStringLiteral("20 00 00")));
+            QCOMPARE(received.last(), QStringLiteral("00 00 00"));
+        } else {
+            QCOMPARE(received, requests);
+        }
+        QCOMPARE(fixture.board->latches(), QByteArray(3, '\0'));
+        QCOMPARE(finished.exitStatus, 128 + signalNumber);
+        QCOMPARE(finished.err, QString());
+        // A step that reads says how often.
+        const QString stopped = requests.isEmpty()
+                                    ? Expected::planStepFailedAfterReads("Schritt 2: lang", int(received.size()) - 2, message)
+                                    : Expected::planStepFailed("Schritt 2: lang", message);
+        QCOMPARE(withoutTimes(finished.out),
+                 (QStringList{Expected::planStepOk("Schritt 1"), stopped,
+                              Expected::planStepSkipped("Schritt 3"),
+                              Expected::planNotPassed(QStringLiteral("abgebrochen durch %1 in Schritt 2: lang").arg(signal),
+                                                      "1 ok, 1 FEHLER, 1 übersprungen")}));
+        // Switched off at once, not after the hold.
+        const std::vector<BoardRequest> all = fixture.board->requests();
+        QVERIFY(all.back().receivedAt - all.front().receivedAt < 3s);
+
+        const JunitSuite suite = readJunit(junit);
+        checkJunitShape(suite, "Abbruch", 3, 0, 1, 1);
+        QCOMPARE(suite.cases[1].result, QStringLiteral("error"));
+        QCOMPARE(suite.cases[1].message, message);
+    }
+
+    // Even a run that is killed outright leaves a complete JUnit file: the steps so far, the rest
+    // not run.
+    void junitCompleteAfterAKill()
+    {
+        BoardFixture fixture;
+        const QString junit = fixture.folder.filePath("report.xml");
+        const QByteArray plan = "name: Gekappt\nsteps:\n  - send: [0x20, 0, 0]\n  - pulse: D3\n    hold: 20000\n  - wait: 1\n";
+        QProcess process;
+        Cli.start(process, {"test", writePlan(fixture, plan), "--port", fixture.linkPath(), "--junit", junit});
+        QVERIFY(fixture.board->waitForRequests(2, 10s));
+        QTest::qWait(300);
+        process.kill();
+        process.waitForFinished(5000);
+        const JunitSuite suite = readJunit(junit);
+        checkJunitShape(suite, "Gekappt", 3, 0, 0, 2);
+        QCOMPARE(suite.cases[0].result, QStringLiteral("passed"));
+        QCOMPARE(suite.cases[1].message, QStringLiteral("nicht ausgeführt"));
+    }
+
+    // Every kind of fault in a plan: one line naming file, line and column, exit status 2, and
+    // nothing reaches the board.
+    void faultsInThePlan_data()
+    {
+        QTest::addColumn<QByteArray>("plan");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("message");
+        const QString numbers = "erlaubt sind 0 bis 255, dezimal, mit 0x hexadezimal oder mit 0b binär";
+        const QString channels = "erlaubt sind B0 bis B5, C0 bis C5, D2 bis D6";
+        QTest::newRow("unknown pulse channel") << QByteArray("name: x\nsteps:\n  - send: [0, 0, 0]\n  - pulse: X9\n") << 4 << 12
+                                               << "unbekannter Kanal \"X9\" (erlaubt sind B5, C4, C5, D2, D3)";
+        QTest::newRow("an input as pulse") << QByteArray("steps:\n  - pulse: B4\n") << 2 << 12
+                                           << "unbekannter Kanal \"B4\" (erlaubt sind B5, C4, C5, D2, D3)";
+        QTest::newRow("unknown channel in set") << QByteArray("steps:\n  - expect: {set: [C0, C9]}\n") << 2 << 24
+                                                << "unbekannter Kanal \"C9\" (" + channels + ")";
+        QTest::newRow("unknown channel in clear") << QByteArray("steps:\n  - expect:\n      clear: D7\n") << 3 << 14
+                                                  << "unbekannter Kanal \"D7\" (" + channels + ")";
+        QTest::newRow("not YAML") << QByteArray("steps:\n  - send: [0, 0, 0\n") << 3 << 1
+                                  << "kein gültiges YAML: end of sequence flow not found";
+        QTest::newRow("tab indentation") << QByteArray("steps:\n\t- wait: 1\n") << 2 << 2
+                                         << "kein gültiges YAML: illegal block entry";
+        QTest::newRow("unknown top key") << QByteArray("name: x\nschritte:\n  - wait: 1\n") << 2 << 1
+                                         << "unbekannter Schlüssel \"schritte\" (erlaubt sind name, steps)";
+        QTest::newRow("unknown step key") << QByteArray("steps:\n  - sned: [0, 0, 0]\n") << 2 << 5
+                                          << "unbekannter Schlüssel \"sned\" (erlaubt sind name, send, pulse, hold, wait, expect)";
+        QTest::newRow("unknown expect key") << QByteArray("steps:\n  - expect: {E: 1}\n") << 2 << 14
+                                            << "unbekannter Schlüssel \"E\" (erlaubt sind B, C, D, set, clear, within)";
+        QTest::newRow("unknown port key") << QByteArray("steps:\n  - expect: {B: {value: 1, maske: 1}}\n") << 2 << 28
+                                          << "unbekannter Schlüssel \"maske\" (erlaubt sind value, mask)";
+        QTest::newRow("a key twice") << QByteArray("steps:\n  - wait: 1\n    wait: 2\n") << 3 << 5
+                                     << "der Schlüssel \"wait\" steht zweimal da";
+        QTest::newRow("two actions") << QByteArray("steps:\n  - send: [0, 0, 0]\n    pulse: B5\n") << 3 << 5
+                                     << "zwei Aktionen in einem Schritt: send und pulse (erlaubt ist eine von send, pulse, wait)";
+        QTest::newRow("no action, no expect") << QByteArray("steps:\n  - name: leer\n") << 2 << 5
+                                              << "ein Schritt ohne Aktion und ohne expect (erlaubt sind send, pulse, wait und expect)";
+        QTest::newRow("byte 256") << QByteArray("steps:\n  - send: [0, 256, 0]\n") << 2 << 15
+                                  << "ungültiger Wert \"256\" für das Datenbyte C (" + numbers + ")";
+        QTest::newRow("negative byte") << QByteArray("steps:\n  - send: [-1, 0, 0]\n") << 2 << 12
+                                       << "ungültiger Wert \"-1\" für das Datenbyte B (" + numbers + ")";
+        QTest::newRow("two bytes") << QByteArray("steps:\n  - send: [0, 0]\n") << 2 << 11
+                                   << "send braucht die drei Datenbytes [B, C, D] (je 0 bis 255, dezimal, mit 0x hexadezimal oder mit 0b binär)";
+        QTest::newRow("expected value 0x100") << QByteArray("steps:\n  - expect: {D: 0x100}\n") << 2 << 17
+                                              << "ungültiger Wert \"0x100\" für D (" + numbers + ")";
+        QTest::newRow("mask not a number") << QByteArray("steps:\n  - expect: {C: {value: 1, mask: alle}}\n") << 2 << 34
+                                           << "ungültiger Wert \"alle\" für die Maske von C (" + numbers + ")";
+        QTest::newRow("value outside its mask") << QByteArray("steps:\n  - expect: {C: {value: 4, mask: 3}}\n") << 2 << 25
+                                                << "0x04 hat Bits außerhalb der Maske 0x03";
+        QTest::newRow("set and clear") << QByteArray("steps:\n  - expect: {set: [C0], clear: [C0]}\n") << 2 << 33
+                                       << "C0 widerspricht einer anderen Erwartung an C";
+        QTest::newRow("port against channel") << QByteArray("steps:\n  - expect: {B: 0, set: [B5]}\n") << 2 << 26
+                                              << "B5 widerspricht einer anderen Erwartung an B";
+        QTest::newRow("hold without pulse") << QByteArray("steps:\n  - wait: 5\n    hold: 5\n") << 3 << 11
+                                            << "hold gilt nur mit pulse (die Haltezeit des Pulses)";
+        QTest::newRow("hold too long") << QByteArray("steps:\n  - pulse: D3\n    hold: 60001\n") << 3 << 11
+                                       << "ungültige Haltezeit \"60001\" (erlaubt sind 0 bis 60000 ms)";
+        QTest::newRow("wait in seconds") << QByteArray("steps:\n  - wait: 1s\n") << 2 << 11
+                                         << "ungültige Wartezeit \"1s\" (erlaubt sind 0 bis 600000 ms)";
+        QTest::newRow("within too long") << QByteArray("steps:\n  - expect: {B: 1, within: 600001}\n") << 2 << 28
+                                         << "ungültige Zeit für within \"600001\" (erlaubt sind 0 bis 600000 ms)";
+        QTest::newRow("within alone") << QByteArray("steps:\n  - expect: {within: 100}\n") << 2 << 13
+                                      << "expect erwartet nichts (erlaubt sind B, C, D, set und clear, dazu within)";
+        QTest::newRow("no steps") << QByteArray("name: leer\n") << 1 << 1 << "der Plan hat keine Schritte (steps fehlt)";
+        QTest::newRow("empty steps") << QByteArray("steps: []\n") << 1 << 8
+                                     << "steps ist eine Liste von Schritten, mindestens einem (- send: [0, 0, 0])";
+        QTest::newRow("a step not a map") << QByteArray("steps:\n  - wait\n") << 2 << 5
+                                          << "ein Schritt ist eine Zuordnung (erlaubt sind name, send, pulse, hold, wait, expect)";
+        QTest::newRow("a list, not a plan") << QByteArray("- wait: 1\n") << 1 << 1
+                                            << "ein Plan ist eine Zuordnung mit den Schlüsseln name, steps";
+        QTest::newRow("empty file") << QByteArray() << 1 << 1 << "der Plan ist leer (erwartet sind name und steps)";
+        QTest::newRow("a name that is a list") << QByteArray("name: [a, b]\nsteps:\n  - wait: 1\n") << 1 << 7 << "name ist ein Text";
+    }
+    void faultsInThePlan()
+    {
+        QFETCH(QByteArray, plan);
+        QFETCH(int, line);
+        QFETCH(int, column);
+        QFETCH(QString, message);
+        BoardFixture fixture;
+        const QString path = writePlan(fixture, plan);
+        const QString junit = fixture.folder.filePath("report.xml");
+        const QString csv = fixture.folder.filePath("record.csv");
+        const Finished finished = Cli.run({"test", path, "--port", fixture.linkPath(), "--junit", junit, "--csv", csv});
+        QCOMPARE(finished.err, Expected::planFault(path, line, column, message));
+        QCOMPARE(finished.out, QString());
+        QCOMPARE(finished.exitStatus, 2);
+        QTest::qWait(150);
+        QCOMPARE(fixture.board->requestCount(), 0);
+        QVERIFY(!QFile::exists(junit));
+        QVERIFY(!QFile::exists(csv));
+    }
+
+    void planFileThatCannotBeRead()
+    {
+        BoardFixture fixture;
+        const QString missing = fixture.folder.filePath("nowhere.yaml");
+        const Finished finished = Cli.run({"test", missing, "--port", fixture.linkPath()});
+        QCOMPARE(finished.err, QStringLiteral("velunka-cli: %1: der Plan kann nicht gelesen werden: No such file or directory\n").arg(missing));
+        QCOMPARE(finished.exitStatus, 2);
+        QCOMPARE(fixture.board->requestCount(), 0);
+    }
+
+    // A report file that can't be written is found before the first byte goes out.
+    void reportThatCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("complaint");
+        QTest::newRow("junit") << "--junit" << "Der JUnit-Bericht %1 kann nicht geschrieben werden: ";
+        QTest::newRow("csv") << "--csv" << "Die CSV-Datei %1 kann nicht geschrieben werden: ";
+    }
+    void reportThatCannotBeWritten()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, complaint);
+        BoardFixture fixture;
+        const QString unwritable = fixture.folder.filePath("no-such-folder/report");
+        const Finished finished = Cli.run({"test", writePlan(fixture, JigPlan), "--port", fixture.linkPath(), option, unwritable});
+        QVERIFY2(finished.err.startsWith("velunka-cli: " + complaint.arg(unwritable)), qPrintable(finished.err));
+        QCOMPARE(finished.exitStatus, 2);
+        QCOMPARE(finished.out, QString());
+        QCOMPARE(fixture.board->requestCount(), 0);
+    }
+
+    // The JUnit file as GitLab and Jenkins read it, after a plan that failed at step 2: the suite
+    // named after the plan with its counts, time, stamp, host and properties, each step a case.
+    void junitAsACiServerReadsIt()
+    {
+        BoardFixture fixture;
+        fixture.board->setInputs({0x21, 0, 0});
+        wire(fixture, QStringLiteral("B5=C1,B4=C0"));
+        const QString junit = fixture.folder.filePath("report.xml");
+        const QString plan = writePlan(fixture, JigPlan);
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        const Finished finished = Cli.run({"test", plan, "--port", fixture.linkPath(), "--junit", junit, "--unit", "SN 4711"});
+        QCOMPARE(finished.exitStatus, 1);
+
+        const JunitSuite suite = readJunit(junit);
+        checkJunitShape(suite, JigPlanName, 5, 1, 0, 3);
+        const QDateTime stamp = QDateTime::fromString(suite.attributes.value("timestamp").toString(), Qt::ISODate);
+        QVERIFY2(stamp.isValid() && stamp >= before && stamp <= QDateTime::currentDateTime(),
+                 qPrintable(suite.attributes.value("timestamp").toString()));
+        QVERIFY(suite.attributes.value("timestamp").toString().contains(QRegularExpression("(Z|[+-]\\d\\d:\\d\\d)$")));
+        QCOMPARE(suite.attributes.value("hostname").toString(), QSysInfo::machineHostName());
+        QCOMPARE(suite.properties.value("port"), fixture.linkPath());
+        QCOMPARE(suite.properties.value("unit"), QStringLiteral("SN 4711"));
+        QCOMPARE(suite.properties.value("plan"), plan);
+        QCOMPARE(suite.properties.value("version"), QStringLiteral("velunka-cli %1").arg(QStringLiteral(VELUNKA_VERSION)));
+
+        const QStringList names{"Schritt 1: Ruhe", "Schritt 2: B5 auf C0", "Schritt 3: Puls D3", "Schritt 4", "Schritt 5: warten auf B"};
+        const QStringList results{"passed", "failure", "skipped", "skipped", "skipped"};
+        // Where each step starts in the plan.
+        const int lines[] = {3, 6, 9, 12, 13};
+        for (int k = 0; k < 5; ++k) {
+            QCOMPARE(suite.cases[k].name, names[k]);
+            QCOMPARE(suite.cases[k].result, results[k]);
+            QCOMPARE(suite.cases[k].file, plan);
+            QCOMPARE(suite.cases[k].line, lines[k]);
+        }
+        // The step's exchange took one reply wait at least.
+        QVERIFY(suite.cases[0].time.toDouble() >= 0.1);
+        const JunitCase &failed = suite.cases[1];
+        QCOMPARE(failed.message, Expected::planMismatch("C0", "1", "0") + "; " + Expected::planMismatch("C1", "0", "1"));
+        QVERIFY2(failed.text.contains("gelesen: B=0x21 C=0x02 D=0x00 (1 Abfrage, Antwort 21 02 00 20 00 00 00 00)"), qPrintable(failed.text));
+        for (int k = 2; k < 5; ++k)
+            QCOMPARE(suite.cases[k].message, Expected::planSkippedAfterFailure("Schritt 2: B5 auf C0"));
+    }
+
+    void junitOfAPassingRun()
+    {
+        BoardFixture fixture;
+        fixture.board->setInputs({0x21, 0, 0});
+        wire(fixture, JigWiring);
+        const QString junit = fixture.folder.filePath("report.xml");
+        const Finished finished = Cli.run({"test", writePlan(fixture, JigPlan), "--port", fixture.linkPath(), "--junit", junit});
+        QCOMPARE(finished.exitStatus, 0);
+        const JunitSuite suite = readJunit(junit);
+        checkJunitShape(suite, JigPlanName, 5, 0, 0, 0);
+        QCOMPARE(suite.properties.value("unit"), QString());
+        // The pulse held 200 ms.
+        QVERIFY2(suite.cases[2].time.toDouble() >= 0.2, qPrintable(suite.cases[2].time));
+        QVERIFY(suite.attributes.value("time").toString().toDouble() >= 0.6);
+    }
+
+    // The production record: a header once, then one row per run, fields quoted where they must be.
+    void csvRecordOfARig()
+    {
+        BoardFixture fixture;
+        fixture.board->setInputs({0x21, 0, 0});
+        wire(fixture, JigWiring);
+        const QString csv = fixture.folder.filePath("record.csv");
+        const QString passing = writePlan(fixture, JigPlan);
+        const QString failing = writePlan(fixture, "name: Schleife, kurz\nsteps:\n  - name: B4 auf C0\n    send: [0x10, 0, 0]\n"
+                                                   "    expect: {set: [C0]}\n", "short.yaml");
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        QCOMPARE(Cli.run({"test", passing, "--port", fixture.linkPath(), "--csv", csv, "--unit", "A-1"}).exitStatus, 0);
+        QCOMPARE(Cli.run({"test", failing, "--port", fixture.linkPath(), "--csv", csv, "--unit", "A-2"}).exitStatus, 1);
+
+        const QList<QStringList> rows = readCsv(csv);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].join(','), Expected::PlanCsvHeader);
+        QCOMPARE(rows[1].mid(1, 4), (QStringList{"A-1", JigPlanName, "BESTANDEN", ""}));
+        QCOMPARE(rows[2].mid(1, 4), (QStringList{"A-2", "Schleife, kurz", "NICHT BESTANDEN", "Schritt 1: B4 auf C0"}));
+        for (const QStringList &row : rows.mid(1)) {
+            QCOMPARE(row.size(), 6);
+            const QDateTime when = QDateTime::fromString(row[0], Qt::ISODate);
+            QVERIFY2(when.isValid() && when >= before && when <= QDateTime::currentDateTime(), qPrintable(row[0]));
+            bool isNumber = false;
+            const double seconds = row[5].toDouble(&isNumber);
+            QVERIFY2(isNumber && seconds >= 0.1 && seconds < 10, qPrintable(row[5]));
+        }
+        // The passing plan's six exchanges and its pulse take a second or so.
+        QVERIFY(rows[1][5].toDouble() > 0.6);
+    }
+
+    // --json: one object per step as it ends and one for the verdict.
+    void jsonLines()
+    {
+        BoardFixture fixture;
+        fixture.board->setInputs({0x21, 0, 0});
+        wire(fixture, QStringLiteral("B5=C1,B4=C0"));
+        const Finished finished = Cli.run({"test", writePlan(fixture, JigPlan), "--port", fixture.linkPath(), "--json", "--unit", "U7"});
+        QCOMPARE(finished.exitStatus, 1);
+        const QStringList lines = finished.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 6);
+        QList<QJsonObject> objects;
+        for (const QString &line : lines) {
+            QJsonParseError error{};
+            objects << QJsonDocument::fromJson(line.toUtf8(), &error).object();
+            QCOMPARE(error.error, QJsonParseError::NoError);
+        }
+        const QStringList results{"passed", "failed", "skipped", "skipped", "skipped"};
+        for (int k = 0; k < 5; ++k) {
+            QCOMPARE(objects[k].value("step").toInt(), k + 1);
+            QCOMPARE(objects[k].value("result").toString(), results[k]);
+        }
+        QCOMPARE(objects[0].value("name").toString(), QStringLiteral("Ruhe"));
+        QCOMPARE(objects[3].value("name").toString(), QStringLiteral("Schritt 4"));
+        const QJsonObject failed = objects[1];
+        QCOMPARE(failed.value("title").toString(), QStringLiteral("Schritt 2: B5 auf C0"));
+        QCOMPARE(failed.value("expected").toString(), QStringLiteral("C0=1, C1=0"));
+        QCOMPARE(failed.value("read").toObject().value("C").toInt(), 2);
+        QCOMPARE(failed.value("read").toObject().value("reply").toString(), QStringLiteral("21 02 00 20 00 00 00 00"));
+        QCOMPARE(failed.value("mismatches").toArray().size(), 2);
+        QCOMPARE(failed.value("mismatches").toArray()[0].toObject().value("subject").toString(), QStringLiteral("C0"));
+        const QJsonObject verdict = objects[5];
+        QCOMPARE(verdict.value("verdict").toString(), QStringLiteral("NICHT BESTANDEN"));
+        QCOMPARE(verdict.value("passed").toBool(true), false);
+        QCOMPARE(verdict.value("failed_step").toInt(), 2);
+        QCOMPARE(verdict.value("unit").toString(), QStringLiteral("U7"));
+        QCOMPARE(verdict.value("exit_status").toInt(), 1);
+        QCOMPARE(verdict.value("skipped").toInt(), 3);
+    }
+
+    // --log: the plan, each step's line and the verdict among the exchanges, the all-off request last.
+    void logOfARun()
+    {
+        BoardFixture fixture;
+        fixture.board->setInputs({0x21, 0, 0});
+        wire(fixture, QStringLiteral("B5=C1,B4=C0"));
+        const QString log = fixture.folder.filePath("plan.log");
+        const QString plan = writePlan(fixture, JigPlan);
+        QCOMPARE(Cli.run({"test", plan, "--port", fixture.linkPath(), "--log", log, "--unit", "SN 9"}).exitStatus, 1);
+        const QStringList events = withoutTimes(logEvents(log).join('\n'));
+        QStringList notes;
+        for (const QString &event : events)
+            if (!event.startsWith("Anfrage") && !event.startsWith("Antwort") && !event.startsWith("Schnittstelle"))
+                notes << event;
+        const QString failed = Expected::planMismatch("C0", "1", "0") + "; " + Expected::planMismatch("C1", "0", "1");
+        QCOMPARE(notes.mid(1), (QStringList{QStringLiteral("Prüfplan %1 (%2), Prüfling SN 9").arg(JigPlanName, plan),
+                                            "ok Schritt 1: Ruhe (N ms)", "FEHLER Schritt 2: B5 auf C0 (N ms): " + failed,
+                                            "übersprungen Schritt 3: Puls D3", "übersprungen Schritt 4",
+                                            "übersprungen Schritt 5: warten auf B",
+                                            Expected::planNotPassed("Schritt 2: B5 auf C0", "1 ok, 1 FEHLER, 3 übersprungen"),
+                                            Expected::logEnd("Rückgabewert 1")}));
+        const QStringList requests = events.filter(QRegularExpression("^Anfrage"));
+        // B5 was left on by the failed step: the log counts how long.
+        QCOMPARE(requests.last(), Expected::logOffRequest("01 3F 3F FC 00 00 00", "N"));
+        QCOMPARE(events.at(events.size() - 2), Expected::logClosed(Expected::ClosedAtProgramEnd));
+    }
+
+    // The command line of test.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("complaint");
+        QTest::newRow("no plan") << QStringList{"test"} << "Der Befehl test braucht einen Prüfplan (eine YAML-Datei).";
+        QTest::newRow("two plans") << QStringList{"test", "a.yaml", "b.yaml"} << Expected::unexpectedArgument("b.yaml");
+        QTest::newRow("empty junit") << QStringList{"test", "a.yaml", "--junit="} << "Die Option --junit braucht einen Dateinamen.";
+        QTest::newRow("empty csv") << QStringList{"test", "a.yaml", "--csv", ""} << "Die Option --csv braucht einen Dateinamen.";
+        QTest::newRow("empty unit") << QStringList{"test", "a.yaml", "--unit", " "} << "Die Option --unit braucht einen Wert.";
+        QTest::newRow("keep-going with a value") << QStringList{"test", "a.yaml", "--keep-going=1"}
+                                                 << "Die Option --keep-going nimmt keinen Wert.";
+        QTest::newRow("junit on read") << QStringList{"read", "--junit", "r.xml"} << "Die Option --junit gilt nur für test, nicht für read.";
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, complaint);
+        const Finished finished = Cli.run(arguments);
+        QCOMPARE(finished.err, Expected::cliComplaint(complaint));
+        QCOMPARE(finished.exitStatus, 2);
+    }
+
+    void help_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("mentions");
+        QTest::newRow("program") << QStringList{"--help"}
+                                 << QStringList{"test PLAN [--junit DATEI] [--csv DATEI] [--unit ID] [--keep-going]", "  1    test: "};
+        QTest::newRow("test") << QStringList{"test", "--help"}
+                              << QStringList{"Aufruf: velunka-cli test PLAN [--junit DATEI] [--csv DATEI] [--unit ID] [--keep-going] [Optionen]",
+                                             "--keep-going", "--unit ID", "--port PORT", "BESTANDEN", "within", "SIGTERM"};
+    }
+    void help()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, mentions);
+        const Finished finished = Cli.run(arguments);
+        QCOMPARE(finished.exitStatus, 0);
+        for (const QString &mention : mentions)
+            QVERIFY2(finished.out.contains(mention), qPrintable(mention));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlansTest)
+#include "test_testplans.moc"
