@@ -22,8 +22,8 @@ public:
     int portNumber() const { return m_number; } // 0 for a named device
     // How the user gives this port: "3" or "/dev/ttyUSB0".
     QString text() const { return isNumber() ? QString::number(m_number) : m_device; }
-    // The device the link opens.
-    QString devicePath(const PortNamer &namer) const { return isNumber() ? namer(m_number) : m_device; }
+    // The device the link opens (for a name, by namedPortDevice's rule).
+    QString devicePath(const PortNamer &namer) const { return isNumber() ? namer(m_number) : namedPortDevice(m_device); }
 
     bool operator==(const PortChoice &) const = default;
 
@@ -35,5 +35,5 @@ private:
 };
 
 // Digits alone (with an optional sign) are a port number and must lie in 1 to 255; any other
-// text names a device, used as given. Raises PanelError 380 for a bad number or empty text.
+// text names a device (see namedPortDevice). Raises PanelError 380 for a bad number or empty text.
 PortChoice parsePortChoice(const QString &text);

@@ -129,8 +129,8 @@ bool QSerialDevice::lockExclusively()
     return ::flock(m_port.handle(), LOCK_EX | LOCK_NB) == 0;
 }
 
-// Looks at the device by the path the panel gave, never by QSerialPort's short name ("ttyS2"),
-// which would be looked up in the current folder.
+// Looks at the device by the path the link opens, which is absolute (see namedPortDevice), so
+// that Qt opens and this judges the same file.
 OpenFailure QSerialDevice::classifyOpenFailure(const QString &device, QSerialPort::SerialPortError error) const
 {
     const QFileInfo info(device);

@@ -67,18 +67,25 @@ void LinkStatusArea::refresh()
             return hexBytes(bytes);
         return QStringLiteral("%1 … (%2 Bytes)").arg(hexBytes(bytes.left(shownBytes))).arg(bytes.size());
     };
-    // A device given by name shows as given; a stable name (/dev/serial/by-id/…) also with the
-    // device it leads to now.
+    // A device given by name shows as given, with the path it means where that differs
+    // (ttyUSB0: /dev/ttyUSB0); a stable name (/dev/serial/by-id/…) also with the device it leads
+    // to now.
     QString port;
     if (m_link.port().isNumber()) {
         port = QStringLiteral("Schnittstelle %1 (%2)").arg(m_link.portNumber()).arg(m_link.deviceName());
     } else {
-        port = QStringLiteral("Schnittstelle %1").arg(m_link.deviceName());
+        const QString given = m_link.port().text();
+        QStringList where;
+        if (m_link.deviceName() != given)
+            where << m_link.deviceName();
         const QFileInfo device(m_link.deviceName());
         if (device.isSymLink()) {
             const QString target = device.canonicalFilePath();
-            port += QStringLiteral(" (→ %1)").arg(target.isEmpty() ? QStringLiteral("nicht vorhanden") : target);
+            where << QStringLiteral("→ %1").arg(target.isEmpty() ? QStringLiteral("nicht vorhanden") : target);
         }
+        port = QStringLiteral("Schnittstelle %1").arg(given);
+        if (!where.isEmpty())
+            port += QStringLiteral(" (%1)").arg(where.join(QLatin1Char(' ')));
     }
     QStringList lines = {
         port,

@@ -45,6 +45,11 @@ inline QString statusPortThroughLink(const QString &link, const QString &target)
 {
     return QStringLiteral("Schnittstelle %1 (→ %2)").arg(link, target);
 }
+// A port given as a name that means another path (ttyUSB0: /dev/ttyUSB0), which is a link.
+inline QString statusPortThroughLink(const QString &port, const QString &link, const QString &target)
+{
+    return QStringLiteral("Schnittstelle %1 (%2 → %3)").arg(port, link, target);
+}
 inline const QString StatusOpen = QStringLiteral("Zustand: geöffnet");
 inline const QString StatusClosed = QStringLiteral("Zustand: geschlossen");
 inline const QString StatusDeviceLost = QStringLiteral("Zustand: geschlossen – die Verbindung zum Gerät ist abgebrochen");
@@ -91,6 +96,10 @@ inline const QString OtherPortLabel = QStringLiteral(
 inline QString deviceNotFound(const QString &device)
 {
     return QStringLiteral("Das Gerät %1 wurde nicht gefunden.").arg(device);
+}
+inline QString deviceNotSerial(const QString &device)
+{
+    return QStringLiteral("Das Gerät %1 lässt sich nicht als serielle Schnittstelle öffnen.").arg(device);
 }
 inline QString deviceInUse(const QString &device)
 {
