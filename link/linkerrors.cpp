@@ -18,6 +18,8 @@ QString causeText(OpenFailure cause, const QString &device)
     case OpenFailure::NotSerial:
         return QStringLiteral("Das Gerät %1 lässt sich nicht als serielle Schnittstelle öffnen.")
             .arg(device);
+    case OpenFailure::NameTooLong:
+        return QStringLiteral("Der Name des Geräts %1 ist zu lang.").arg(device);
     }
     return {};
 }

@@ -5,7 +5,7 @@
 //    380  | Usage        | setPortNumber, setPortName, | the value is not a valid port number, port
 //         |              | setLineSettings, PortChoice | name or line format
 //   8002  | NotReachable | setOpen(true)               | the port can't be opened (missing, in use,
-//         |              |                             | no permission)
+//         |              |                             | no permission, a name too long)
 //   8018  | LineFailure  | writeOutput, readInput      | the operation needs an open port
 //   8020  | LineFailure  | readInput                   | reading from the device failed (it vanished)
 //   8021  | LineFailure  | writeOutput                 | writing to the device failed or did not finish
@@ -22,7 +22,7 @@ inline constexpr std::int32_t WriteFailed = 8021;
 }
 
 // Why an open failed; the status area names it too.
-enum class OpenFailure { None, NotFound, InUse, NoPermission, NotSerial };
+enum class OpenFailure { None, NotFound, InUse, NoPermission, NotSerial, NameTooLong };
 
 // The cause in words; details (who holds the port) follow it as further sentences.
 QString openFailureText(OpenFailure cause, const QString &device, const QString &details = {});

@@ -210,8 +210,7 @@ void SerialLink::onPortError()
 void SerialLink::failOpen(OpenFailure cause)
 {
     m_lastOpenFailure = cause;
-    const QString holder = cause == OpenFailure::InUse ? describePortHolder(m_deviceName) : QString();
-    m_lastOpenFailureText = openFailureText(cause, m_deviceName, holder);
+    m_lastOpenFailureText = openFailureText(cause, m_deviceName, describeOpenFailure(cause, m_deviceName));
     emit statusChanged();
     emit openFailed(m_lastOpenFailureText);
     throw LinkError::openFailed(m_lastOpenFailureText);
