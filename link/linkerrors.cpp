@@ -48,6 +48,22 @@ PanelError invalidPortName(const QString &text)
                           .arg(text));
 }
 
+PanelError portNameWithControlCharacters(const QString &text)
+{
+    // The name is shown, not obeyed: each control character as \xNN.
+    QString shown;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return PanelError(ErrorKind::Usage, LinkErrorNumber::InvalidValue,
+                      QStringLiteral("Ungültige Schnittstelle: \"%1\" (der Name eines Geräts enthält keine "
+                                     "Steuerzeichen)")
+                          .arg(shown));
+}
+
 PanelError invalidLineSettings(const QString &text, const QString &reason)
 {
     return PanelError(ErrorKind::Usage, LinkErrorNumber::InvalidValue,

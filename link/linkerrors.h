@@ -30,6 +30,7 @@ QString openFailureText(OpenFailure cause, const QString &device, const QString 
 namespace LinkError {
 PanelError invalidPortNumber(int port);
 PanelError invalidPortName(const QString &text);
+PanelError portNameWithControlCharacters(const QString &text);
 PanelError invalidLineSettings(const QString &text, const QString &reason);
 PanelError openFailed(const QString &text);
 PanelError portNotOpen();

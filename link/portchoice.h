@@ -15,7 +15,8 @@ public:
 
     // Raises PanelError 380 outside 1 to 255.
     static PortChoice number(int portNumber);
-    // Raises PanelError 380 for an empty name.
+    // Raises PanelError 380 for an empty name, or one with control characters: no device has one,
+    // and such a name must reach neither the device nor a lock file.
     static PortChoice device(const QString &name);
 
     bool isNumber() const { return m_number != 0; }
@@ -35,5 +36,6 @@ private:
 };
 
 // Digits alone (with an optional sign) are a port number and must lie in 1 to 255; any other
-// text names a device (see namedPortDevice). Raises PanelError 380 for a bad number or empty text.
+// text names a device (see namedPortDevice). Raises PanelError 380 for a bad number, an empty text
+// or control characters.
 PortChoice parsePortChoice(const QString &text);

@@ -35,6 +35,12 @@ void LinkStatusArea::setLogStopped(const QString &reason)
     refresh();
 }
 
+void LinkStatusArea::setRememberedPortIgnored(const QString &reason)
+{
+    m_rememberedPortIgnored = reason;
+    refresh();
+}
+
 void LinkStatusArea::setCommandRunning(bool running)
 {
     m_commandRunning = running;
@@ -99,5 +105,7 @@ void LinkStatusArea::refresh()
         lines << outputsOn;
     if (!m_logStopReason.isEmpty())
         lines << QStringLiteral("Protokoll angehalten: %1").arg(m_logStopReason);
+    if (!m_rememberedPortIgnored.isEmpty())
+        lines << QStringLiteral("Gespeicherte Schnittstelle nicht verwendet – %1").arg(m_rememberedPortIgnored);
     m_text->setText(lines.join(QLatin1Char('\n')));
 }

@@ -1,7 +1,7 @@
 // The serial link's status area on the window: port and device, open or not (and why not),
 // line settings, bytes sent and received, the last request and reply in hex, and, after a pulse
-// that failed half-way, which output may still be switched on; and when the log of exchanges has
-// stopped, why.
+// that failed half-way, which output may still be switched on; when the log of exchanges has
+// stopped, why; and when the remembered port was none, why not.
 #pragma once
 
 #include <QFrame>
@@ -22,6 +22,9 @@ public:
     void setCommandRunning(bool running);
     // The log of exchanges has stopped writing; the area says so and why.
     void setLogStopped(const QString &reason);
+    // The remembered port was no port and port 3 was taken instead; the area says why until the
+    // operator chooses a port (an empty reason).
+    void setRememberedPortIgnored(const QString &reason);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -33,4 +36,5 @@ private:
     QLabel *m_text;
     bool m_commandRunning = false;
     QString m_logStopReason;
+    QString m_rememberedPortIgnored;
 };

@@ -2,6 +2,7 @@
 // choice remembered in a temporary configuration folder and taken by the next window, the order
 // command line, remembered, port 3, and how the status area names a port given by device.
 #include "boxanswerer.h"
+#include "expectedtexts.h"
 #include "failurereport.h"
 #include "inputrefresh.h"
 #include "panelfixture.h"
@@ -9,6 +10,7 @@
 #include "wrappingbutton.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QInputDialog>
@@ -221,6 +223,7 @@ private slots:
         QTest::newRow("command line before remembered") << "/dev/ttyACM0" << "/dev/ttyUSB0" << "/dev/ttyACM0";
         QTest::newRow("command line alone") << "12" << "" << "12";
         QTest::newRow("remembered nonsense: port 3") << "" << "0" << "3";
+        QTest::newRow("remembered control characters: port 3") << "" << "\x01\x02\x03" << "3";
     }
     void orderOfPrecedence()
     {
@@ -233,6 +236,51 @@ private slots:
         if (!commandLine.isEmpty())
             form.setCommandLinePort(parsePortChoice(commandLine));
         QCOMPARE(form.startPort(), parsePortChoice(used));
+    }
+
+    // What the configuration keeps is no port: the panel says so in the status area and starts on
+    // port 3, without touching a device (or a lock file) of that name.
+    void rememberedValueThatIsNoPort_data()
+    {
+        QTest::addColumn<QByteArray>("stored"); // the line in the configuration file
+        QTest::addColumn<QString>("why");
+        QTest::newRow("binary bytes") << QByteArray("Port=\x01\x02\xff\xfe\x03tty\n")
+                                      << Expected::portNameWithControlCharacters(QStringLiteral("\\x01\\x02\uFFFD\uFFFD\\x03tty"));
+        QTest::newRow("escaped by QSettings") << QByteArray("Port=\\x1b[31mtty\n")
+                                              << Expected::portNameWithControlCharacters(QStringLiteral("\\x1b[31mtty"));
+        QTest::newRow("a path with a tab") << QByteArray("Port=/dev/tty\tUSB0\n")
+                                           << Expected::portNameWithControlCharacters(QStringLiteral("/dev/tty\\x09USB0"));
+        QTest::newRow("number out of range") << QByteArray("Port=0\n") << Expected::portNumberOutOfRange(QStringLiteral("0"));
+    }
+    void rememberedValueThatIsNoPort()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, why);
+        QFile file(config.filePath(QStringLiteral("Velunka/velunka.conf")));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[Schnittstelle]\n" + stored);
+        file.close();
+        const QStringList locksBefore = QDir(QStringLiteral("/run/lock")).entryList(QDir::Files);
+
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        QCOMPARE(form.startPort(), PortChoice::number(3));
+        QVERIFY(form.link().isOpen());
+        QVERIFY(answerer.boxes.isEmpty());
+        QCOMPARE(firstStatusLine(form), Expected::statusPort(QStringLiteral("3"), panel->board.linkPath()));
+        QVERIFY2(form.statusArea()->statusText().split(u'\n').contains(Expected::statusRememberedPortIgnored(why)),
+                 qPrintable(form.statusArea()->statusText()));
+        form.link().setOpen(false);
+        QStringList strayLocks;
+        for (const QString &lock : QDir(QStringLiteral("/run/lock")).entryList(QDir::Files))
+            if (!locksBefore.contains(lock) && std::any_of(lock.begin(), lock.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+                strayLocks << lock;
+        QCOMPARE(strayLocks, QStringList());
+
+        // the operator's next choice is the port, and the note goes
+        form.choosePort(PortChoice::number(3));
+        QVERIFY(!form.statusArea()->statusText().contains(QStringLiteral("Gespeicherte Schnittstelle")));
     }
 
     void linkOpensADeviceByItsName()

@@ -147,6 +147,16 @@ inline QString badPortName(const QString &text)
 {
     return QStringLiteral("Ungültige Schnittstelle: \"%1\" (erlaubt sind die Nummern 1 bis 255 oder der Name eines Geräts)").arg(text);
 }
+// The name with its control characters written as \xNN.
+inline QString portNameWithControlCharacters(const QString &escaped)
+{
+    return QStringLiteral("Ungültige Schnittstelle: \"%1\" (der Name eines Geräts enthält keine Steuerzeichen)").arg(escaped);
+}
+// The status area's line when the remembered port is none.
+inline QString statusRememberedPortIgnored(const QString &why)
+{
+    return QStringLiteral("Gespeicherte Schnittstelle nicht verwendet – %1").arg(why);
+}
 
 // --- The exchange log: the events after the time stamp ------------------------------------------
 inline QString logStart(const QString &what)
