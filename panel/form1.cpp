@@ -13,6 +13,7 @@
 #include "portmemory.h"
 #include "pulsecommands.h"
 #include "seriallink.h"
+#include "toolkittexts.h"
 #include "windowlayout.h"
 #include "wrappingbutton.h"
 
@@ -104,6 +105,8 @@ void Form1::fitToScreen()
 
 void Form1::start()
 {
+    // The boxes of Load and every dialog of the window speak German, Qt's own buttons included.
+    useGermanToolkitTexts();
     fitToScreen();
     load();
     show();

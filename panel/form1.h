@@ -31,7 +31,8 @@ public:
     explicit Form1(SerialLink &link, QWidget *parent = nullptr);
     ~Form1() override;
 
-    // Start-up: Load (with any message it brings) before the window is first shown, then show it.
+    // Start-up: Qt's own words in German, Load (with any message it brings) before the window is
+    // first shown, then show it.
     void start();
     void load();
 

@@ -197,6 +197,37 @@ private slots:
         QCOMPARE(answerer.texts(), (QStringList{OfflineText, RefreshConfirmation}));
     }
 
+    // The dialog is German down to Qt's own buttons, whatever the locale; Cancel leaves the port.
+    void otherPortDialogSpeaksGerman()
+    {
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        QStringList buttons;
+        QTimer timer;
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, [&timer, &buttons] {
+            auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            timer.stop();
+            auto *box = dialog->findChild<QDialogButtonBox *>();
+            for (const auto which : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel})
+                buttons << (box->button(which) ? box->button(which)->text().remove(u'&') : QStringLiteral("(none)"));
+            QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        timer.start();
+        QMenu *menu = openMenu(form);
+        QVERIFY(menu);
+        QAction *other = entry(menu, OtherPortEntry);
+        QVERIFY(other);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(other).center());
+        QTRY_VERIFY(!buttons.isEmpty() && !QApplication::activeModalWidget());
+        QCOMPARE(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Abbrechen")}));
+        QCOMPARE(form.link().port(), PortChoice::number(3));
+        QVERIFY(form.link().isOpen());
+        QVERIFY(answerer.boxes.isEmpty());
+    }
+
     void badFreeEntryIsRefusedWithABox()
     {
         BoxAnswerer answerer;
