@@ -52,7 +52,7 @@ void runPulse(const PulseCommand &command, SerialLink &link, PanelView &view)
     view.inform(QString::fromUtf8(command.confirmation));
 }
 
-void switchOffAndClose(SerialLink &link)
+void switchOffAndClose(SerialLink &link, const QString &reason)
 {
     if (outputsMayBeOn(link.lastRequest())) {
         // One try: a board that has gone must not hold the program's end.
@@ -62,5 +62,5 @@ void switchOffAndClose(SerialLink &link)
         } catch (const PanelError &) {
         }
     }
-    link.setOpen(false);
+    link.closeBecause(reason);
 }

@@ -43,9 +43,9 @@ QString outputsMayBeOnWarning(const QByteArray &lastRequest);
 void showReplyBytes(const PioReply &reply, PanelView &view);
 
 // Where the last request that reached the board may have left outputs on, sends the all-off request
-// once (opening the port for it if need be, never waiting for a reply), then closes the port.
-// For a program that is about to end: it raises nothing.
-void switchOffAndClose(SerialLink &link);
+// once (opening the port for it if need be, never waiting for a reply), then closes the port for
+// the reason given. For a program that is about to end: it raises nothing.
+void switchOffAndClose(SerialLink &link, const QString &reason);
 
 // On-request, reply, off-request, reply, confirmation. Errors go up to the caller's trap; a
 // failure before the off-request leaves the output as the board holds it.

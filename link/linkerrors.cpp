@@ -30,6 +30,8 @@ QString causeText(OpenFailure cause, const QString &device)
         return QStringLiteral("%1: Gegenstelle schließt die Verbindung sofort wieder (besetzt oder abgewiesen).").arg(device);
     case OpenFailure::LineRefused:
         return QStringLiteral("%1: Gegenstelle übernimmt die Leitungseinstellung nicht.").arg(device);
+    case OpenFailure::NameTooLong:
+        return QStringLiteral("Der Name des Geräts %1 ist zu lang.").arg(device);
     }
     return {};
 }
@@ -62,6 +64,22 @@ PanelError invalidNetworkAddress(const QString &text, const QString &reason)
 {
     return PanelError(ErrorKind::Usage, LinkErrorNumber::InvalidValue,
                       QStringLiteral("Ungültige Netzwerkschnittstelle \"%1\": %2").arg(text, reason));
+}
+
+PanelError portNameWithControlCharacters(const QString &text)
+{
+    // The name is shown, not obeyed: each control character as \xNN.
+    QString shown;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return PanelError(ErrorKind::Usage, LinkErrorNumber::InvalidValue,
+                      QStringLiteral("Ungültige Schnittstelle: \"%1\" (der Name eines Geräts enthält keine "
+                                     "Steuerzeichen)")
+                          .arg(shown));
 }
 
 PanelError invalidLineSettings(const QString &text, const QString &reason)

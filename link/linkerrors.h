@@ -5,7 +5,7 @@
 //    380  | Usage        | setPortNumber, setPortName, | the value is not a valid port number, port
 //         |              | setLineSettings, PortChoice | name or line format
 //   8002  | NotReachable | setOpen(true)               | the port can't be opened (missing, in use,
-//         |              |                             | no permission)
+//         |              |                             | no permission, a name too long)
 //   8018  | LineFailure  | writeOutput, readInput      | the operation needs an open port
 //   8020  | LineFailure  | readInput                   | reading from the device failed (it vanished)
 //   8021  | LineFailure  | writeOutput                 | writing to the device failed or did not finish
@@ -28,6 +28,7 @@ enum class OpenFailure {
     InUse,
     NoPermission,
     NotSerial,
+    NameTooLong,
     // A port on another machine:
     ConnectionRefused,
     HostNotFound,
@@ -44,6 +45,7 @@ namespace LinkError {
 PanelError invalidPortNumber(int port);
 PanelError invalidPortName(const QString &text);
 PanelError invalidNetworkAddress(const QString &text, const QString &reason);
+PanelError portNameWithControlCharacters(const QString &text);
 PanelError invalidLineSettings(const QString &text, const QString &reason);
 PanelError openFailed(const QString &text);
 PanelError portNotOpen();

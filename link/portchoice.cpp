@@ -16,6 +16,8 @@ PortChoice PortChoice::device(const QString &name)
 {
     if (name.isEmpty())
         throw LinkError::invalidPortName(name);
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        throw LinkError::portNameWithControlCharacters(name);
     return PortChoice(0, name);
 }
 

@@ -16,7 +16,8 @@ public:
 
     // Raises PanelError 380 outside 1 to 255.
     static PortChoice number(int portNumber);
-    // Raises PanelError 380 for an empty name.
+    // Raises PanelError 380 for an empty name, or one with control characters: no device has one,
+    // and such a name must reach neither the device nor a lock file.
     static PortChoice device(const QString &name);
     // Raises PanelError 380 for a malformed address.
     static PortChoice network(const QString &url);
@@ -26,8 +27,8 @@ public:
     int portNumber() const { return m_number; } // 0 for a named device
     // How the user gives this port: "3" or "/dev/ttyUSB0".
     QString text() const { return isNumber() ? QString::number(m_number) : m_device; }
-    // The device the link opens.
-    QString devicePath(const PortNamer &namer) const { return isNumber() ? namer(m_number) : m_device; }
+    // The device the link opens (for a name, by namedPortDevice's rule).
+    QString devicePath(const PortNamer &namer) const { return isNumber() ? namer(m_number) : namedPortDevice(m_device); }
 
     bool operator==(const PortChoice &) const = default;
 
@@ -44,5 +45,6 @@ private:
 
 // Digits alone (with an optional sign) are a port number and must lie in 1 to 255; "scheme://…"
 // is a port on another machine (socket:// or rfc2217://, anything else is refused); any other
-// text names a device, used as given. Raises PanelError 380 for a bad number or empty text.
+// text names a device (see namedPortDevice). Raises PanelError 380 for a bad number, an empty
+// text, a malformed address or control characters.
 PortChoice parsePortChoice(const QString &text);

@@ -1,5 +1,7 @@
-// Which device a port number names. The link is given such a function when it is made, so that
-// the demo and the tests can point a port number at a pseudo-terminal.
+// Which device a port names: a port number by the classic rule, or a function given to the link
+// when it is made, so that the demo and the tests can point a port number at a pseudo-terminal;
+// a port given by name by the one rule below, which the open, the cause of a failed open, the
+// status area and the log all follow.
 #pragma once
 
 #include <QString>
@@ -9,3 +11,9 @@ using PortNamer = std::function<QString(int portNumber)>;
 
 // Port N is /dev/ttyS<N-1> on Linux and COM<N> on Windows.
 QString classicPortDevice(int portNumber);
+
+// The device a port given by name opens. On Linux a name without a slash is the device of that
+// name under /dev (ttyUSB0 is /dev/ttyUSB0, as Qt's serial port takes it), and any other name a
+// path, a relative one from the current folder, made absolute here so that nothing below reads
+// it another way. On Windows the name as given (COM12).
+QString namedPortDevice(const QString &name);

@@ -1,13 +1,15 @@
 #include "qserialdevice.h"
 
+#include "portholder.h"
+
 #include <QFile>
-#include <QFileInfo>
 
 // Built for Linux only; Windows has its own device (win32serialdevice.cpp).
 #include <cerrno>
 #include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -129,20 +131,32 @@ bool QSerialDevice::lockExclusively()
     return ::flock(m_port.handle(), LOCK_EX | LOCK_NB) == 0;
 }
 
-// Looks at the device by the path the panel gave, never by QSerialPort's short name ("ttyS2"),
-// which would be looked up in the current folder.
+// Looks at the device by the path the link opens, which is absolute (see namedPortDevice), so
+// that Qt opens and this judges the same file. Qt reports a name too long, a lock file it could
+// not take, a busy device and one without permission all alike, so the cause is found here.
 OpenFailure QSerialDevice::classifyOpenFailure(const QString &device, QSerialPort::SerialPortError error) const
 {
-    const QFileInfo info(device);
-    switch (error) {
-    case QSerialPort::DeviceNotFoundError:
-        return info.exists() ? OpenFailure::NotSerial : OpenFailure::NotFound;
-    case QSerialPort::PermissionError:
-        // Qt reports a busy or locked port as a permission error too.
-        if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0)
-            return errno == ENOENT ? OpenFailure::NotFound : OpenFailure::NoPermission;
-        return OpenFailure::InUse;
-    default:
-        return info.exists() ? OpenFailure::NotSerial : OpenFailure::NotFound;
+    const QByteArray path = QFile::encodeName(device);
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0) {
+        switch (errno) {
+        case ENAMETOOLONG:
+            return OpenFailure::NameTooLong;
+        case EACCES:
+            return OpenFailure::NoPermission; // a folder on the way that this user may not enter
+        default:
+            return OpenFailure::NotFound;
+        }
     }
+    // Qt locks the device with a file named after its path before it opens it.
+    if (!portLockFileNameFits(device))
+        return OpenFailure::NameTooLong;
+    if (error != QSerialPort::PermissionError)
+        return OpenFailure::NotSerial;
+    // A lock file that is still there is another program's, which Qt could not take or remove.
+    if (findPortLockFile(device))
+        return OpenFailure::InUse;
+    if (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES)
+        return OpenFailure::NoPermission;
+    return OpenFailure::InUse;
 }

@@ -230,9 +230,9 @@ void SerialLink::onPortError()
 void SerialLink::failOpen(OpenFailure cause)
 {
     m_lastOpenFailure = cause;
-    const QString details = cause == OpenFailure::InUse ? describePortHolder(m_deviceName) : m_port->openFailureDetails();
     // A port on another machine is named by its host and port, as the network knows it.
     const std::optional<NetworkAddress> address = m_choice.isNetwork() ? parseNetworkAddress(m_deviceName) : std::nullopt;
+    const QString details = address ? m_port->openFailureDetails() : describeOpenFailure(cause, m_deviceName);
     m_lastOpenFailureText = openFailureText(cause, address ? address->hostAndPort() : m_deviceName, details);
     emit statusChanged();
     emit openFailed(m_lastOpenFailureText);

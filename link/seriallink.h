@@ -23,7 +23,7 @@ public:
     ~SerialLink() override;
 
     void setPortNumber(int portNumber);
-    // A device by its name or path, used as given (raises 380 for an empty name).
+    // A device by its name or path, as namedPortDevice takes it (raises 380 for an empty name).
     void setPortName(const QString &device);
     void setPort(const PortChoice &choice);
     void setLineSettings(const QString &text);

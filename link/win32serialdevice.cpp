@@ -58,6 +58,8 @@ OpenFailure classifyOpenFailure(DWORD error)
     case ERROR_SHARING_VIOLATION:
     case ERROR_BUSY:
         return OpenFailure::InUse;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return OpenFailure::NameTooLong;
     default:
         return OpenFailure::NotSerial;
     }

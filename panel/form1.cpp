@@ -9,10 +9,12 @@
 #include "failurereport.h"
 #include "inputrefresh.h"
 #include "linkstatusarea.h"
+#include "panelerror.h"
 #include "portlisting.h"
 #include "portmemory.h"
 #include "pulsecommands.h"
 #include "seriallink.h"
+#include "toolkittexts.h"
 #include "windowlayout.h"
 #include "wrappingbutton.h"
 
@@ -118,6 +120,8 @@ void Form1::fitToScreen()
 
 void Form1::start()
 {
+    // The boxes of Load and every dialog of the window speak German, Qt's own buttons included.
+    useGermanToolkitTexts();
     fitToScreen();
     load();
     show();
@@ -125,10 +129,12 @@ void Form1::start()
 
 void Form1::load()
 {
+    const auto [port, rememberedPassedOver] = startPortAndWhy();
+    m_statusArea->setRememberedPortIgnored(rememberedPassedOver);
     runTrapped(
         *m_link, this,
-        [this] {
-            m_link->setPort(startPort());
+        [this, port] {
+            m_link->setPort(port);
             m_link->setLineSettings(QString::fromLatin1(BoardLine::Settings));
             m_link->setOpen(true);
         },
@@ -137,15 +143,26 @@ void Form1::load()
 
 PortChoice Form1::startPort() const
 {
+    return startPortAndWhy().first;
+}
+
+std::pair<PortChoice, QString> Form1::startPortAndWhy() const
+{
+    const PortChoice standard = PortChoice::number(BoardLine::PortNumber);
     if (m_commandLinePort)
-        return *m_commandLinePort;
-    if (const auto remembered = rememberedPort())
-        return *remembered;
-    return PortChoice::number(BoardLine::PortNumber);
+        return {*m_commandLinePort, {}};
+    try {
+        if (const auto remembered = rememberedPort())
+            return {*remembered, {}};
+    } catch (const PanelError &error) {
+        return {standard, error.description()};
+    }
+    return {standard, {}};
 }
 
 void Form1::choosePort(const PortChoice &port)
 {
+    m_statusArea->setRememberedPortIgnored({});
     m_link->closeBecause(QStringLiteral("andere Schnittstelle gewählt: %1").arg(port.text()));
     m_link->setPort(port);
     rememberPort(port);

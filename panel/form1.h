@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class ChannelButton;
 class ExchangeLog;
@@ -31,7 +32,8 @@ public:
     explicit Form1(SerialLink &link, QWidget *parent = nullptr);
     ~Form1() override;
 
-    // Start-up: Load (with any message it brings) before the window is first shown, then show it.
+    // Start-up: Qt's own words in German, Load (with any message it brings) before the window is
+    // first shown, then show it.
     void start();
     void load();
 
@@ -39,6 +41,8 @@ public:
     void setCommandLinePort(const PortChoice &port) { m_commandLinePort = port; }
     // The port that Load opens: the command line's, else the remembered one, else port 3.
     PortChoice startPort() const;
+    // The same, and why a remembered value was passed over (empty where none was).
+    std::pair<PortChoice, QString> startPortAndWhy() const;
     // The operator's choice in the window: the link closes at once, the next command opens the
     // new port, and the choice is remembered for the next start.
     void choosePort(const PortChoice &port);

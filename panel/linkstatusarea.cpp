@@ -68,6 +68,12 @@ void LinkStatusArea::setLogStopped(const QString &reason)
     refresh();
 }
 
+void LinkStatusArea::setRememberedPortIgnored(const QString &reason)
+{
+    m_rememberedPortIgnored = reason;
+    refresh();
+}
+
 void LinkStatusArea::setCommandRunning(bool running)
 {
     m_commandRunning = running;
@@ -100,8 +106,9 @@ void LinkStatusArea::refresh()
             return hexBytes(bytes);
         return QStringLiteral("%1 … (%2 Bytes)").arg(hexBytes(bytes.left(shownBytes))).arg(bytes.size());
     };
-    // A device given by name shows as given; a stable name (/dev/serial/by-id/…) also with the
-    // device it leads to now.
+    // A device given by name shows as given, with the path it means where that differs
+    // (ttyUSB0: /dev/ttyUSB0); a stable name (/dev/serial/by-id/…) also with the device it leads
+    // to now.
     QString port;
     if (m_link.port().isNumber()) {
         port = QStringLiteral("Schnittstelle %1 (%2)").arg(m_link.portNumber()).arg(m_link.deviceName());
@@ -110,12 +117,18 @@ void LinkStatusArea::refresh()
         if (const QString peer = m_link.connectedTo(); !peer.isEmpty())
             port += QStringLiteral(" (verbunden mit %1)").arg(peer);
     } else {
-        port = QStringLiteral("Schnittstelle %1").arg(m_link.deviceName());
+        const QString given = m_link.port().text();
+        QStringList where;
+        if (m_link.deviceName() != given)
+            where << m_link.deviceName();
         const QFileInfo device(m_link.deviceName());
         if (device.isSymLink()) {
             const QString target = device.canonicalFilePath();
-            port += QStringLiteral(" (→ %1)").arg(target.isEmpty() ? QStringLiteral("nicht vorhanden") : target);
+            where << QStringLiteral("→ %1").arg(target.isEmpty() ? QStringLiteral("nicht vorhanden") : target);
         }
+        port = QStringLiteral("Schnittstelle %1").arg(given);
+        if (!where.isEmpty())
+            port += QStringLiteral(" (%1)").arg(where.join(QLatin1Char(' ')));
     }
     QStringList lines = {
         port,
@@ -129,6 +142,8 @@ void LinkStatusArea::refresh()
         lines << outputsOn;
     if (!m_logStopReason.isEmpty())
         lines << QStringLiteral("Protokoll angehalten: %1").arg(m_logStopReason);
+    if (!m_rememberedPortIgnored.isEmpty())
+        lines << QStringLiteral("Gespeicherte Schnittstelle nicht verwendet – %1").arg(m_rememberedPortIgnored);
     const QString text = lines.join(QLatin1Char('\n'));
     if (text == m_text->text())
         return;

@@ -1,7 +1,8 @@
 // The serial link's status area on the window: port and device, open or not (and why not),
 // line settings, bytes sent and received, the last request and reply in hex, and, after a pulse
-// that failed half-way, which output may still be switched on; and when the log of exchanges has
-// stopped, why. It takes the keyboard focus, read-only; assistive technology reads its text.
+// that failed half-way, which output may still be switched on; when the log of exchanges has
+// stopped, why; and when the remembered port was none, why not. It takes the keyboard focus,
+// read-only; assistive technology reads its text.
 #pragma once
 
 #include <QFrame>
@@ -23,6 +24,9 @@ public:
     void setCommandRunning(bool running);
     // The log of exchanges has stopped writing; the area says so and why.
     void setLogStopped(const QString &reason);
+    // The remembered port was no port and port 3 was taken instead; the area says why until the
+    // operator chooses a port (an empty reason).
+    void setRememberedPortIgnored(const QString &reason);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -37,6 +41,7 @@ private:
     QLabel *m_text;
     bool m_commandRunning = false;
     QString m_logStopReason;
+    QString m_rememberedPortIgnored;
 };
 
 inline const QString LinkStatusAccessibleName = QStringLiteral("Verbindung");

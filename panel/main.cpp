@@ -60,8 +60,8 @@ int main(int argc, char *argv[])
     log.programStarted(QStringLiteral("%1 %2, Schnittstelle %3")
                            .arg(QStringLiteral(VELUNKA_PROGRAM), QStringLiteral(VELUNKA_VERSION), form.startPort().text()));
     form.start();
+    // The shutdown has switched the outputs off and closed the port by the time exec() returns.
     const int status = app.exec();
-    form.link().closeBecause(QStringLiteral("Programmende"));
     log.programEnded(QStringLiteral("Fenster geschlossen"));
     return status;
 }

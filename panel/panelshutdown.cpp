@@ -3,9 +3,14 @@
 #include "pulsecommands.h"
 #include "seriallink.h"
 
+#include <QCoreApplication>
+
 #include <cstdlib>
 
 namespace {
+const QString ClosedByPanel = QStringLiteral("vom Panel geschlossen");
+const QString ClosedAtProgramEnd = QStringLiteral("Programmende");
+
 // The panel that the exit handler ends; none once the panel has been torn down.
 PanelShutdown *activeShutdown = nullptr;
 bool exitHandlerRegistered = false;
@@ -21,6 +26,8 @@ PanelShutdown::PanelShutdown(SerialLink &link, QObject *parent) : QObject(parent
         exitHandlerRegistered = true;
     }
     connect(&m_signals, &StopSignals::received, this, &PanelShutdown::endFor);
+    // Closing the window ends the event loop; the outputs go off on that way out too.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &PanelShutdown::endWithTheEventLoop);
 }
 
 PanelShutdown::~PanelShutdown()
@@ -33,13 +40,18 @@ void PanelShutdown::atProcessExit()
 {
     if (!activeShutdown)
         return;
-    switchOffAndClose(activeShutdown->m_link);
+    switchOffAndClose(activeShutdown->m_link, ClosedByPanel);
     emit activeShutdown->endingWithoutWindowSystem();
 }
 
 void PanelShutdown::endFor(int signalNumber)
 {
-    switchOffAndClose(m_link);
+    switchOffAndClose(m_link, ClosedByPanel);
     emit ending(signalNumber);
     StopSignals::endAsKilledBy(signalNumber);
+}
+
+void PanelShutdown::endWithTheEventLoop()
+{
+    switchOffAndClose(m_link, ClosedAtProgramEnd);
 }

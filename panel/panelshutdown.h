@@ -1,7 +1,7 @@
-// Ends the panel cleanly however it is ended from outside. On SIGINT, SIGTERM or SIGHUP, and when
-// the toolkit ends the process by itself (the display connection lost), an output that a pulse
-// left switched on is switched off and the port is closed, so that neither the output nor the
-// port's lock file outlives the panel.
+// Ends the panel cleanly however it is ended: its window closed (the application's event loop
+// ends), SIGINT, SIGTERM or SIGHUP, or the toolkit ending the process by itself (the display
+// connection lost). Each time an output that a pulse left switched on is switched off and the
+// port is closed, so that neither the output nor the port's lock file outlives the panel.
 #pragma once
 
 #include "stopsignals.h"
@@ -26,6 +26,7 @@ signals:
 
 private:
     static void atProcessExit();
+    void endWithTheEventLoop();
     void endFor(int signalNumber);
 
     SerialLink &m_link;

@@ -1,7 +1,5 @@
 #include "portmemory.h"
 
-#include "panelerror.h"
-
 #include <QSettings>
 
 namespace {
@@ -18,11 +16,7 @@ std::optional<PortChoice> rememberedPort()
     const QString text = userSettings().value(PortKey).toString();
     if (text.isEmpty())
         return std::nullopt;
-    try {
-        return parsePortChoice(text);
-    } catch (const PanelError &) {
-        return std::nullopt; // edited by hand into something no port is: as if nothing were kept
-    }
+    return parsePortChoice(text);
 }
 
 void rememberPort(const PortChoice &choice)

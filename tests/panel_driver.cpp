@@ -1,16 +1,43 @@
 // panel-driver DEVICE [CHANNEL]: the panel as velunka runs it, with its port on DEVICE, for tests
 // that end it from outside. With a channel it presses that channel's button once started and
 // leaves the boxes that follow open. Prints "started" once the window is up.
+//
+// Lines on stdin act as the operator would:
+//   ok     presses OK on the next message box (waiting for one to come up) and prints
+//          "box <title>|<text>"
+//   close  closes the window as the window system's close button does
 #include "channels.h"
 #include "channelbutton.h"
 #include "form1.h"
 #include "panelshutdown.h"
 #include "seriallink.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Presses OK on the topmost box as soon as there is one.
+void answerNextBox()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) {
+        QTimer::singleShot(10, qApp, answerNextBox);
+        return;
+    }
+    std::printf("box %s|%s\n", qPrintable(box->windowTitle()), qPrintable(box->text()));
+    std::fflush(stdout);
+    box->button(QMessageBox::Ok)->click();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -33,5 +60,25 @@ int main(int argc, char *argv[])
                 button->click();
         });
     }
+
+    QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&commands, &QSocketNotifier::activated, &form, [&] {
+        char buffer[256];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            commands.setEnabled(false); // the test has gone; the panel stays until it is ended
+            return;
+        }
+        pending.append(buffer, got);
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QByteArray command = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            if (command == "ok")
+                answerNextBox();
+            else if (command == "close")
+                form.windowHandle()->close();
+        }
+    });
     return app.exec();
 }

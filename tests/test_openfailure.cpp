@@ -79,6 +79,16 @@ QString lockFileFor(const QString &device)
     return QStringLiteral("/var/lock/LCK..") + name;
 }
 
+// A lock file for the device, written by root; its full path as the status area names it.
+QString writeLockFile(const QString &device, const QByteArray &content)
+{
+    QFile lock(lockFileFor(device));
+    if (!lock.open(QIODevice::WriteOnly) || lock.write(content) != content.size())
+        return QStringLiteral("(no lock file written)");
+    lock.close();
+    return QFileInfo(lock.fileName()).canonicalFilePath();
+}
+
 } // namespace
 
 class OpenFailureTest : public QObject
@@ -104,27 +114,34 @@ private slots:
         QTest::addColumn<bool>("unprivileged");
         QTest::addColumn<int>("cause");
         QTest::addColumn<QString>("text");
-        const int notFound = 1, inUse = 2, noPermission = 3, notSerial = 4;
-        // %DEVICE%, %LOCK% and %PID% stand for the device, its lock file and the process of the row.
-        const QString device = QStringLiteral("%DEVICE%");
-        const QString lock = QStringLiteral("%LOCK%");
-        const QString pid = QStringLiteral("%PID%");
-        const QString notSerialText = Expected::deviceNotSerial(device);
-        const QString inUseText = Expected::deviceInUse(device) + QLatin1Char(' ');
+        const int notFound = 1, inUse = 2, noPermission = 3, notSerial = 4, nameTooLong = 5;
+        const QString notSerialText = QStringLiteral("lässt sich nicht als serielle Schnittstelle öffnen.");
+        const QString lockNamesAnother = QStringLiteral("Die Sperrdatei %LOCK% nennt Prozess %PID%, der das Gerät aber nicht hält: "
+                                                        "er hat es, soweit zu sehen, weder offen noch gesperrt.");
         const struct { const char *kind; bool unprivileged; int cause; QString text; } rows[] = {
-            {"missing", false, notFound, Expected::deviceNotFound(device)},
+            {"missing", false, notFound, QStringLiteral("wurde nicht gefunden.")},
             {"null device", false, notSerial, notSerialText},
             {"regular file", false, notSerial, notSerialText},
             {"fifo", false, notSerial, notSerialText},
             {"folder", false, notSerial, notSerialText},
-            {"terminal held by another panel", false, inUse,
-             inUseText + Expected::lockFileBelongsTo(lock, Expected::process(pid, QStringLiteral("open-probe")))},
-            {"terminal held with flock", false, inUse,
-             inUseText + Expected::heldByProcess(pid, QStringLiteral("sleep"))},
-            {"terminal without permission", true, noPermission, Expected::noPermission(device)},
-            {"stale lock of another user", true, inUse, inUseText + Expected::staleLockFile(lock, pid)},
-            {"live lock of another program", false, inUse,
-             inUseText + Expected::lockFileBelongsTo(lock, Expected::process(pid, QStringLiteral("sleep")))},
+            {"terminal held by another panel", false, inUse, QStringLiteral("wird bereits von einem anderen Programm benutzt. Die Sperrdatei %LOCK% gehört Prozess %PID% (open-probe).")},
+            {"terminal held with flock", false, inUse, QStringLiteral("wird bereits von einem anderen Programm benutzt. Es wird von Prozess %PID% (sleep) gehalten.")},
+            {"terminal without permission", true, noPermission, QStringLiteral("Keine Berechtigung für das Gerät %DEVICE%. Der Benutzer muss Mitglied der Gruppe dialout sein.")},
+            {"stale lock of another user", true, inUse, QStringLiteral("Die Sperrdatei %LOCK% stammt von Prozess %PID%, der nicht mehr läuft; "
+                                                                       "sie lässt sich nicht entfernen, weil sie einem anderen Benutzer gehört.")},
+            {"live lock of a program that has the device open", false, inUse, QStringLiteral("Die Sperrdatei %LOCK% gehört Prozess %PID% (sleep).")},
+            // The lock file is what keeps the panel out; a process is named as the holder only
+            // where it has the device open or locked, never for being alive.
+            {"live lock of a program that does not hold the device", false, inUse, lockNamesAnother},
+            {"lock naming process 1, of another user", true, inUse, lockNamesAnother},
+            // The board's simulator has its own terminal open; it holds no lock and is not to blame.
+            {"lock file naming no process", false, inUse, QStringLiteral("Die Sperrdatei %LOCK% sperrt das Gerät; sie nennt keinen Prozess.")},
+            // Qt's serial port locks a device with a file named after its whole path; where that
+            // name would be too long for the lock folder, the port can't be locked.
+            {"path too long for its lock file", false, nameTooLong,
+             QStringLiteral("Der Name des Geräts %DEVICE% ist zu lang. Der Name seiner Sperrdatei hätte %LOCKNAME% Zeichen, "
+                            "das System erlaubt höchstens 255.")},
+            {"name too long for the system", false, nameTooLong, QStringLiteral("Der Name des Geräts %DEVICE% ist zu lang.")},
         };
         for (const auto &row : rows)
             for (const char *folder : {"/", "/dev", "/tmp"})
@@ -180,20 +197,36 @@ private slots:
             device = terminal();
             QCOMPARE(::chmod(QFile::encodeName(device).constData(), 0666), 0);
             pid = 4194000; // above any pid this system hands out
-            lockFile = lockFileFor(device);
-            QFile lock(lockFile);
-            QVERIFY(lock.open(QIODevice::WriteOnly));
-            lock.write(QByteArray::number(pid) + "\nvelunka\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-            lockFile = QFileInfo(lockFile).canonicalFilePath();
-        } else if (kind == QLatin1String("live lock of another program")) {
+            lockFile = writeLockFile(device, QByteArray::number(pid) + "\nvelunka\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        } else if (kind.startsWith(QLatin1String("live lock of a program"))) {
             device = terminal();
-            QVERIFY(holder.start(QStringLiteral("sleep"), {QStringLiteral("30")}));
+            if (kind.endsWith(QLatin1String("has the device open")))
+                QVERIFY(holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec sleep 30 <\"$0\""), device}));
+            else
+                QVERIFY(holder.start(QStringLiteral("sleep"), {QStringLiteral("30")}));
             pid = holder.process.processId();
-            lockFile = lockFileFor(device);
-            QFile lock(lockFile);
-            QVERIFY(lock.open(QIODevice::WriteOnly));
-            lock.write(QByteArray::number(pid) + "\nsleep\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-            lockFile = QFileInfo(lockFile).canonicalFilePath();
+            lockFile = writeLockFile(device, QByteArray::number(pid) + "\nsleep\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        } else if (kind == QLatin1String("lock naming process 1, of another user")) {
+            device = terminal();
+            QCOMPARE(::chmod(QFile::encodeName(device).constData(), 0666), 0);
+            pid = 1;
+            lockFile = writeLockFile(device, "1\ninit\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        } else if (kind == QLatin1String("lock file naming no process")) {
+            device = terminal();
+            lockFile = writeLockFile(device, QByteArray("\x01\xFF\x7Fnot a lock file\n", 18));
+        } else if (kind == QLatin1String("path too long for its lock file")) {
+            // Every folder name short, the whole path over 255 characters.
+            const QString target = terminal();
+            QDir folder = rowFolder;
+            while (folder.path().size() < 250) {
+                QVERIFY(folder.mkdir(QStringLiteral("folder-of-a-long-path")));
+                QVERIFY(folder.cd(QStringLiteral("folder-of-a-long-path")));
+            }
+            device = folder.filePath(QStringLiteral("ttyPIO"));
+            QVERIFY(QFile::link(target, device));
+            QVERIFY(QFileInfo::exists(device));
+        } else if (kind == QLatin1String("name too long for the system")) {
+            device = rowFolder.filePath(QString(300, u'n'));
         }
         const auto removeLock = qScopeGuard([&] {
             if (kind.contains(QLatin1String("lock")))
@@ -206,9 +239,14 @@ private slots:
         QCOMPARE(result.cause, cause);
         const QString expected = QString(text).replace(QStringLiteral("%DEVICE%"), device)
                                      .replace(QStringLiteral("%LOCK%"), lockFile)
+                                     .replace(QStringLiteral("%LOCKNAME%"), QString::number(QFileInfo(lockFileFor(device)).fileName().size()))
                                      .replace(QStringLiteral("%PID%"), QString::number(pid));
-        // Whatever the system adds after it, the description starts with the cause.
-        QVERIFY2(result.description.startsWith(expected), qPrintable(result.description + QStringLiteral("\n  expected: ") + expected));
+        QVERIFY2(result.description.endsWith(expected), qPrintable(result.description + QStringLiteral("\n  expected: ") + expected));
+        QVERIFY2(result.description.startsWith(QStringLiteral("Das Gerät %1 ").arg(device))
+                     || result.description.startsWith(QStringLiteral("Keine Berechtigung für das Gerät %1.").arg(device))
+                     || result.description.startsWith(QStringLiteral("Der Name des Geräts %1 ").arg(device)),
+                 qPrintable(result.description));
+        QVERIFY2(!QFileInfo::exists(lockFileFor(device)) || !lockFile.isEmpty(), "a lock file of the failed open stayed behind");
     }
 };
 

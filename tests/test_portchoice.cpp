@@ -8,6 +8,7 @@
 #include "portlisting.h"
 #include "portnaming.h"
 
+#include <QDir>
 #include <QTest>
 
 #ifdef VELUNKA_BINARY
@@ -25,31 +26,50 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("number"); // 0: a device, -1: refused
         QTest::addColumn<QString>("asText"); // as it is shown and remembered; for a refused text, the complaint
-        QTest::newRow("1") << "1" << 1 << "1";
-        QTest::newRow("255") << "255" << 255 << "255";
-        QTest::newRow("leading zero") << "03" << 3 << "3";
-        QTest::newRow("0") << "0" << -1 << Expected::portNumberOutOfRange("0");
-        QTest::newRow("256") << "256" << -1 << Expected::portNumberOutOfRange("256");
-        QTest::newRow("-1") << "-1" << -1 << Expected::portNumberOutOfRange("-1");
-        QTest::newRow("empty") << "" << -1 << Expected::badPortName("");
-        QTest::newRow("blank") << "   " << -1 << Expected::badPortName("   ");
-        QTest::newRow("USB adapter") << "/dev/ttyUSB0" << 0 << "/dev/ttyUSB0";
-        QTest::newRow("Windows name") << "COM12" << 0 << "COM12";
+        QTest::addColumn<QString>("device"); // what a named device opens
+        QTest::newRow("1") << "1" << 1 << "1" << "";
+        QTest::newRow("255") << "255" << 255 << "255" << "";
+        QTest::newRow("leading zero") << "03" << 3 << "3" << "";
+        QTest::newRow("0") << "0" << -1 << Expected::portNumberOutOfRange("0") << "";
+        QTest::newRow("256") << "256" << -1 << Expected::portNumberOutOfRange("256") << "";
+        QTest::newRow("-1") << "-1" << -1 << Expected::portNumberOutOfRange("-1") << "";
+        QTest::newRow("empty") << "" << -1 << Expected::badPortName("") << "";
+        QTest::newRow("blank") << "   " << -1 << Expected::badPortName("   ") << "";
+        // Control characters name no device; the complaint shows them as \xNN.
+        QTest::newRow("control characters") << QStringLiteral("\x01\x02tty") << -1
+                                            << Expected::portNameWithControlCharacters(QStringLiteral("\\x01\\x02tty")) << "";
+        QTest::newRow("escape sequence") << QStringLiteral("\x1b[31m") << -1
+                                         << Expected::portNameWithControlCharacters(QStringLiteral("\\x1b[31m")) << "";
+        QTest::newRow("newline in a path") << QStringLiteral("/dev/ttyUSB0\n") << -1
+                                           << Expected::portNameWithControlCharacters(QStringLiteral("/dev/ttyUSB0\\x0a")) << "";
+        QTest::newRow("DEL") << QStringLiteral("tty\x7f") << -1 << Expected::portNameWithControlCharacters(QStringLiteral("tty\\x7f")) << "";
+        QTest::newRow("USB adapter") << "/dev/ttyUSB0" << 0 << "/dev/ttyUSB0" << "/dev/ttyUSB0";
         QTest::newRow("by-id") << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0" << 0
-                               << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0";
+                               << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0" << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0";
+#ifdef Q_OS_WIN
+        QTest::newRow("Windows name") << "COM12" << 0 << "COM12" << "COM12";
+#else
+        // A name without a folder is a device under /dev, as Qt's serial port takes it; a path
+        // with a folder goes from the current one.
+        QTest::newRow("name without folder") << "ttyUSB0" << 0 << "ttyUSB0" << "/dev/ttyUSB0";
+        QTest::newRow("Windows name") << "COM12" << 0 << "COM12" << "/dev/COM12";
+        QTest::newRow("path from here") << "./ttyPIO" << 0 << "./ttyPIO" << QDir::current().filePath(QStringLiteral("ttyPIO"));
+        QTest::newRow("folder from here") << "board/ttyPIO" << 0 << "board/ttyPIO" << QDir::current().filePath(QStringLiteral("board/ttyPIO"));
+#endif
     }
     void portChoices()
     {
         QFETCH(QString, text);
         QFETCH(int, number);
         QFETCH(QString, asText);
+        QFETCH(QString, device);
         try {
             const PortChoice choice = parsePortChoice(text);
             QVERIFY2(number >= 0, "accepted");
             QCOMPARE(choice.portNumber(), number);
             QCOMPARE(choice.isNumber(), number > 0);
             QCOMPARE(choice.text(), asText);
-            QCOMPARE(choice.devicePath(classicPortDevice), number > 0 ? classicPortDevice(number) : text);
+            QCOMPARE(choice.devicePath(classicPortDevice), number > 0 ? classicPortDevice(number) : device);
         } catch (const PanelError &error) {
             QVERIFY2(number < 0, qPrintable(error.description()));
             QCOMPARE(error.number(), 380);

@@ -3,12 +3,15 @@
 // command line, remembered, port 3, and how the status area names a port given by device.
 #include "boxanswerer.h"
 #include "expectedtexts.h"
+#include "failurereport.h"
+#include "inputrefresh.h"
 #include "panelfixture.h"
 #include "portchoice.h"
 #include "ser2netfixture.h"
 #include "wrappingbutton.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QInputDialog>
@@ -224,6 +227,37 @@ private slots:
         QCOMPARE(answerer.texts(), (QStringList{Expected::OfflineText, Expected::RefreshDone}));
     }
 
+    // The dialog is German down to Qt's own buttons, whatever the locale; Cancel leaves the port.
+    void otherPortDialogSpeaksGerman()
+    {
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        QStringList buttons;
+        QTimer timer;
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, [&timer, &buttons] {
+            auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            timer.stop();
+            auto *box = dialog->findChild<QDialogButtonBox *>();
+            for (const auto which : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel})
+                buttons << (box->button(which) ? box->button(which)->text().remove(u'&') : QStringLiteral("(none)"));
+            QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        timer.start();
+        QMenu *menu = openMenu(form);
+        QVERIFY(menu);
+        QAction *other = entry(menu, OtherPortEntry);
+        QVERIFY(other);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(other).center());
+        QTRY_VERIFY(!buttons.isEmpty() && !QApplication::activeModalWidget());
+        QCOMPARE(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Abbrechen")}));
+        QCOMPARE(form.link().port(), PortChoice::number(3));
+        QVERIFY(form.link().isOpen());
+        QVERIFY(answerer.boxes.isEmpty());
+    }
+
     void badFreeEntryIsRefusedWithABox()
     {
         BoxAnswerer answerer;
@@ -250,6 +284,7 @@ private slots:
         QTest::newRow("command line before remembered") << "/dev/ttyACM0" << "/dev/ttyUSB0" << "/dev/ttyACM0";
         QTest::newRow("command line alone") << "12" << "" << "12";
         QTest::newRow("remembered nonsense: port 3") << "" << "0" << "3";
+        QTest::newRow("remembered control characters: port 3") << "" << "\x01\x02\x03" << "3";
     }
     void orderOfPrecedence()
     {
@@ -262,6 +297,51 @@ private slots:
         if (!commandLine.isEmpty())
             form.setCommandLinePort(parsePortChoice(commandLine));
         QCOMPARE(form.startPort(), parsePortChoice(used));
+    }
+
+    // What the configuration keeps is no port: the panel says so in the status area and starts on
+    // port 3, without touching a device (or a lock file) of that name.
+    void rememberedValueThatIsNoPort_data()
+    {
+        QTest::addColumn<QByteArray>("stored"); // the line in the configuration file
+        QTest::addColumn<QString>("why");
+        QTest::newRow("binary bytes") << QByteArray("Port=\x01\x02\xff\xfe\x03tty\n")
+                                      << Expected::portNameWithControlCharacters(QStringLiteral("\\x01\\x02\uFFFD\uFFFD\\x03tty"));
+        QTest::newRow("escaped by QSettings") << QByteArray("Port=\\x1b[31mtty\n")
+                                              << Expected::portNameWithControlCharacters(QStringLiteral("\\x1b[31mtty"));
+        QTest::newRow("a path with a tab") << QByteArray("Port=/dev/tty\tUSB0\n")
+                                           << Expected::portNameWithControlCharacters(QStringLiteral("/dev/tty\\x09USB0"));
+        QTest::newRow("number out of range") << QByteArray("Port=0\n") << Expected::portNumberOutOfRange(QStringLiteral("0"));
+    }
+    void rememberedValueThatIsNoPort()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, why);
+        QFile file(config.filePath(QStringLiteral("Velunka/velunka.conf")));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[Schnittstelle]\n" + stored);
+        file.close();
+        const QStringList locksBefore = QDir(QStringLiteral("/run/lock")).entryList(QDir::Files);
+
+        BoxAnswerer answerer;
+        Form1 &form = panel->start();
+        QCOMPARE(form.startPort(), PortChoice::number(3));
+        QVERIFY(form.link().isOpen());
+        QVERIFY(answerer.boxes.isEmpty());
+        QCOMPARE(firstStatusLine(form), Expected::statusPort(QStringLiteral("3"), panel->board.linkPath()));
+        QVERIFY2(form.statusArea()->statusText().split(u'\n').contains(Expected::statusRememberedPortIgnored(why)),
+                 qPrintable(form.statusArea()->statusText()));
+        form.link().setOpen(false);
+        QStringList strayLocks;
+        for (const QString &lock : QDir(QStringLiteral("/run/lock")).entryList(QDir::Files))
+            if (!locksBefore.contains(lock) && std::any_of(lock.begin(), lock.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+                strayLocks << lock;
+        QCOMPARE(strayLocks, QStringList());
+
+        // the operator's next choice is the port, and the note goes
+        form.choosePort(PortChoice::number(3));
+        QVERIFY(!form.statusArea()->statusText().contains(QStringLiteral("Gespeicherte Schnittstelle")));
     }
 
     void linkOpensADeviceByItsName()

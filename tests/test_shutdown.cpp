@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,6 +74,57 @@ private:
     QProcess m_shell;
     QByteArray m_output;
     qint64 m_pid = 0;
+};
+
+// The driver run directly, its operator's commands on stdin; it ends on its own when its window
+// closes.
+class OperatedPanel
+{
+public:
+    OperatedPanel(const QString &device, const QString &channel, const QProcessEnvironment &environment)
+    {
+        m_process.setProcessEnvironment(environment);
+        QStringList arguments{device};
+        if (!channel.isEmpty())
+            arguments << channel;
+        m_process.start(QStringLiteral(PANEL_DRIVER), arguments);
+    }
+    ~OperatedPanel()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+
+    // The next line the panel printed, or an empty one if none came within the time.
+    QByteArray nextLine(int milliseconds = 10000)
+    {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(milliseconds))
+                return {};
+        }
+        return m_process.readLine().trimmed();
+    }
+    // Presses OK on the next box; gives "<title>|<text>" of the box.
+    QString pressOk()
+    {
+        m_process.write("ok\n");
+        const QByteArray line = nextLine();
+        return line.startsWith("box ") ? QString::fromUtf8(line.mid(4)) : QStringLiteral("(no box: %1)").arg(QString::fromUtf8(line));
+    }
+    void closeWindow() { m_process.write("close\n"); }
+    // The exit status, -1 if the panel did not end within the time, -2 if a signal ended it.
+    int exitStatus(int milliseconds)
+    {
+        if (!m_process.waitForFinished(milliseconds))
+            return -1;
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
+    }
+    QByteArray errors() { return m_process.readAllStandardError(); }
+
+private:
+    QProcess m_process;
 };
 
 QProcessEnvironment offscreen()
@@ -172,6 +224,60 @@ private slots:
 
         panel.signal(signalNumber);
         QCOMPARE(panel.waitStatus(5000), 128 + signalNumber);
+        QTest::qWait(100);
+        QCOMPARE(requestBytes(board), requests);
+        QVERIFY2(!QFile::exists(lockFileOf(device)), "the panel left its lock file behind");
+    }
+
+    // Closing the window ends the panel the same way as SIGTERM does, with exit status 0.
+    void windowCloseSwitchesOffLikeASignal_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QStringList>("boxes"); // answered with OK before the window is closed: title|text pattern
+        QTest::addColumn<QList<QByteArray>>("requests");
+        const QString reply = Expected::PanelTitle + QStringLiteral("|33 0 0 0 124 0 %1 0 0 0 %2 0 0 0 0");
+        const QString errorNine = Expected::GeneralFailureTitle + QStringLiteral("|.*") + QRegularExpression::escape(Expected::failureNumberSuffix(9));
+        QTest::newRow("after a failed pulse")
+            << "short reply"
+            << QStringList{errorNine}
+            << QList<QByteArray>{OnRequestB5, OffRequest};
+        QTest::newRow("after a failed pulse, board gone")
+            << "short reply, gone"
+            << QStringList{errorNine}
+            << QList<QByteArray>{OnRequestB5};
+        QTest::newRow("after a whole pulse")
+            << "pulse"
+            << QStringList{reply.arg(32).arg(128), reply.arg(0).arg(0), Expected::PanelTitle + u'|' + Expected::pulseDone(QStringLiteral("B5"))}
+            << QList<QByteArray>{OnRequestB5, OffRequest};
+        QTest::newRow("while idle") << "idle" << QStringList{} << QList<QByteArray>{};
+    }
+    void windowCloseSwitchesOffLikeASignal()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QStringList, boxes);
+        QFETCH(QList<QByteArray>, requests);
+        QTemporaryDir folder;
+        const QString device = folder.filePath(QStringLiteral("ttyPIO"));
+        SimulatedBoard board(device);
+        board.setInputs({0x21, 0x00, 0x7c});
+        if (situation.startsWith(QLatin1String("short reply")))
+            board.setReplyScript([](int n, const QByteArray &) { return n == 0 ? std::optional(QByteArray(3, '\x21')) : std::nullopt; });
+
+        OperatedPanel panel(device, situation == QLatin1String("idle") ? QString() : QStringLiteral("B5"), offscreen());
+        QVERIFY2(panel.nextLine() == "started", panel.errors().constData());
+        QVERIFY(QFile::exists(lockFileOf(device)));
+        for (const QString &box : boxes) {
+            const QString seen = panel.pressOk();
+            // the title, "|", and a regular expression for the whole text
+            const QRegularExpression text(QRegularExpression::anchoredPattern(box.section(u'|', 1)));
+            QVERIFY2(seen.section(u'|', 0, 0) == box.section(u'|', 0, 0) && text.match(seen.section(u'|', 1)).hasMatch(),
+                     qPrintable(seen));
+        }
+        if (situation.endsWith(QLatin1String("gone")))
+            board.unplug();
+
+        panel.closeWindow();
+        QCOMPARE(panel.exitStatus(5000), 0);
         QTest::qWait(100);
         QCOMPARE(requestBytes(board), requests);
         QVERIFY2(!QFile::exists(lockFileOf(device)), "the panel left its lock file behind");

@@ -50,6 +50,11 @@ inline QString statusPortThroughLink(const QString &link, const QString &target)
 {
     return QStringLiteral("Schnittstelle %1 (→ %2)").arg(link, target);
 }
+// A port given as a name that means another path (ttyUSB0: /dev/ttyUSB0), which is a link.
+inline QString statusPortThroughLink(const QString &port, const QString &link, const QString &target)
+{
+    return QStringLiteral("Schnittstelle %1 (%2 → %3)").arg(port, link, target);
+}
 inline const QString StatusOpen = QStringLiteral("Zustand: geöffnet");
 inline const QString StatusClosed = QStringLiteral("Zustand: geschlossen");
 inline const QString StatusDeviceLost = QStringLiteral("Zustand: geschlossen – die Verbindung zum Gerät ist abgebrochen");
@@ -97,13 +102,13 @@ inline QString deviceNotFound(const QString &device)
 {
     return QStringLiteral("Das Gerät %1 wurde nicht gefunden.").arg(device);
 }
-inline QString deviceInUse(const QString &device)
-{
-    return QStringLiteral("Das Gerät %1 wird bereits von einem anderen Programm benutzt.").arg(device);
-}
 inline QString deviceNotSerial(const QString &device)
 {
     return QStringLiteral("Das Gerät %1 lässt sich nicht als serielle Schnittstelle öffnen.").arg(device);
+}
+inline QString deviceInUse(const QString &device)
+{
+    return QStringLiteral("Das Gerät %1 wird bereits von einem anderen Programm benutzt.").arg(device);
 }
 inline QString noPermission(const QString &device)
 {
@@ -178,6 +183,16 @@ inline QString portNumberOutOfRange(const QString &number)
 inline QString badPortName(const QString &text)
 {
     return QStringLiteral("Ungültige Schnittstelle: \"%1\" (erlaubt sind die Nummern 1 bis 255 oder der Name eines Geräts)").arg(text);
+}
+// The name with its control characters written as \xNN.
+inline QString portNameWithControlCharacters(const QString &escaped)
+{
+    return QStringLiteral("Ungültige Schnittstelle: \"%1\" (der Name eines Geräts enthält keine Steuerzeichen)").arg(escaped);
+}
+// The status area's line when the remembered port is none.
+inline QString statusRememberedPortIgnored(const QString &why)
+{
+    return QStringLiteral("Gespeicherte Schnittstelle nicht verwendet – %1").arg(why);
 }
 
 // --- The exchange log: the events after the time stamp ------------------------------------------
