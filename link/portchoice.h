@@ -27,8 +27,11 @@ public:
     int portNumber() const { return m_number; } // 0 for a named device
     // How the user gives this port: "3" or "/dev/ttyUSB0".
     QString text() const { return isNumber() ? QString::number(m_number) : m_device; }
-    // The device the link opens (for a name, by namedPortDevice's rule).
-    QString devicePath(const PortNamer &namer) const { return isNumber() ? namer(m_number) : namedPortDevice(m_device); }
+    // The device the link opens (for a name, by namedPortDevice's rule; a network port as written).
+    QString devicePath(const PortNamer &namer) const
+    {
+        return isNumber() ? namer(m_number) : m_network ? m_device : namedPortDevice(m_device);
+    }
 
     bool operator==(const PortChoice &) const = default;
 
