@@ -80,7 +80,10 @@ Form1::Form1(SerialLink &link, QWidget *parent)
     }
     setTabOrder(previous, m_refreshButton);
 
-    connect(m_link, &SerialLink::commEvent, this, [this](std::int32_t code) { warnOfDataLoss(code, this); });
+    // Queued: the box blocks until it is answered, and whoever else hears the event (the log)
+    // must hear it when it happens.
+    connect(m_link, &SerialLink::commEvent, this, [this](std::int32_t code) { warnOfDataLoss(code, this); },
+            Qt::QueuedConnection);
 }
 
 Form1::~Form1() = default;
