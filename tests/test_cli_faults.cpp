@@ -8,6 +8,7 @@
 #include "logreader.h"
 #include "programrun.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -360,6 +361,58 @@ private slots:
         QCOMPARE(parseLogLine(printed[3]).event, Expected::logReply(8, "00 00 00 00 00 00 00 00"));
         QCOMPARE(printed[4], Expected::cliInputs("00", "00", "00", Expected::NoBytes));
         QCOMPARE(parseLogLine(printed[6]).event, Expected::logEnd("Rückgabewert 0"));
+    }
+
+    // Every exit status either program gives is in its help and its manual page; watch is said to
+    // print changes, and the ports' "line" key is named.
+    void helpAndManualPagesNameEveryStatus_data()
+    {
+        QTest::addColumn<QString>("source");       // a program's help, or a manual page's file
+        QTest::addColumn<QStringList>("statuses");
+        QTest::addColumn<QStringList>("mentions");
+        const QStringList cliStatuses{"0", "2", "3", "4", "5", "129", "130", "141", "143"};
+        const QStringList panelStatuses{"0", "2", "5", "129", "130", "141", "143"};
+        QTest::newRow("velunka-cli --help") << "velunka-cli" << cliStatuses << QStringList{"verwirft"};
+        QTest::newRow("velunka-cli ports --help") << "velunka-cli ports" << QStringList{} << QStringList{"\"line\""};
+        QTest::newRow("velunka-cli watch --help") << "velunka-cli watch" << QStringList{} << QStringList{"gleiche Ablesungen zeigt es nicht"};
+        QTest::newRow("velunka --help") << "velunka" << panelStatuses << QStringList{};
+        QTest::newRow("manual page of velunka-cli") << "velunka-cli.1.in" << cliStatuses
+                                                    << QStringList{"a line for each change", ".BR line ,", "drops whatever is waiting"};
+        QTest::newRow("manual page of velunka") << "velunka.1.in" << panelStatuses << QStringList{};
+    }
+    void helpAndManualPagesNameEveryStatus()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, statuses);
+        QFETCH(QStringList, mentions);
+        QString text;
+        // A status stands at the start of its line in the help, after .B in the manual page.
+        QString statusLine = QStringLiteral("\n  %1 ");
+        if (source.endsWith(QLatin1String(".1.in"))) {
+            QFile page(QStringLiteral(VELUNKA_SOURCE_DIR "/packaging/man/") + source);
+            QVERIFY(page.open(QIODevice::ReadOnly));
+            text = QString::fromUtf8(page.readAll());
+            text = text.mid(text.indexOf(QLatin1String(".SH EXIT STATUS")));
+            statusLine = QStringLiteral("\n.B %1\n");
+            const QString exitSection = text.left(text.indexOf(QLatin1String("\n.SH "), 1));
+            for (const QString &status : statuses)
+                QVERIFY2(exitSection.contains(statusLine.arg(status)), qPrintable(status));
+            QFile whole(QStringLiteral(VELUNKA_SOURCE_DIR "/packaging/man/") + source);
+            QVERIFY(whole.open(QIODevice::ReadOnly));
+            text = QString::fromUtf8(whole.readAll());
+        } else {
+            const QStringList words = source.split(QLatin1Char(' '));
+            const ProgramRun program(words.first() == QLatin1String("velunka") ? QStringLiteral(VELUNKA_BINARY)
+                                                                              : QStringLiteral(VELUNKA_CLI_BINARY));
+            ProgramRun noDisplay = program;
+            const Finished finished = noDisplay.withoutDisplay().run(words.mid(1) + QStringList{"--help"});
+            QCOMPARE(finished.exitStatus, 0);
+            text = finished.out;
+            for (const QString &status : statuses)
+                QVERIFY2(text.contains(statusLine.arg(status)), qPrintable(status));
+        }
+        for (const QString &mention : mentions)
+            QVERIFY2(text.contains(mention), qPrintable(mention));
     }
 };
 
