@@ -80,13 +80,15 @@ Form1::Form1(SerialLink &link, QWidget *parent)
     }
     setTabOrder(previous, m_refreshButton);
 
-    // Queued: the box blocks until it is answered, and whoever else hears the event (the log)
-    // must hear it when it happens.
-    connect(m_link, &SerialLink::commEvent, this, [this](std::int32_t code) { warnOfDataLoss(code, this); },
-            Qt::QueuedConnection);
+    connectDataLossWarning();
 }
 
 Form1::~Form1() = default;
+
+void Form1::connectDataLossWarning()
+{
+    connect(m_link, &SerialLink::commEvent, this, [this](std::int32_t code) { warnOfDataLoss(code, this); });
+}
 
 void Form1::fitToScreen()
 {
@@ -180,7 +182,11 @@ void Form1::askForOtherPort()
 void Form1::setExchangeLog(ExchangeLog *log)
 {
     m_log = log;
+    // The data-loss box blocks until it is answered: the log hears the link's event first, when
+    // it happens, and the box comes up after it as before.
+    disconnect(m_link, &SerialLink::commEvent, this, nullptr);
     log->follow(*m_link);
+    connectDataLossWarning();
     connect(log, &ExchangeLog::stopped, m_statusArea, &LinkStatusArea::setLogStopped);
 }
 
