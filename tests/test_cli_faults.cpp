@@ -12,9 +12,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -289,26 +291,39 @@ private slots:
     // command ends with 5 and says why, after its off-request; never ended by SIGPIPE.
     void outputThatCannotBeWritten_data()
     {
+        QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<Stdout>("output");
         QTest::addColumn<QString>("why");
         QTest::addColumn<QStringList>("requests");
         using namespace Expected;
-        QTest::newRow("read, full disk") << QStringList{"read"} << Stdout::DiskFull << DiskFull << QStringList{"00 00 00"};
-        QTest::newRow("read, closed stdout") << QStringList{"read", "--json"} << Stdout::Closed << StdoutClosed << QStringList{"00 00 00"};
-        QTest::newRow("send, full disk") << QStringList{"send", "1", "2", "3"} << Stdout::DiskFull << DiskFull << QStringList{"01 02 03"};
-        QTest::newRow("pulse, full disk") << QStringList{"pulse", "D2", "--hold", "0"} << Stdout::DiskFull << DiskFull
+        QTest::newRow("read, full disk") << "velunka-cli" << QStringList{"read"} << Stdout::DiskFull << DiskFull << QStringList{"00 00 00"};
+        QTest::newRow("read, closed stdout") << "velunka-cli" << QStringList{"read", "--json"} << Stdout::Closed << StdoutClosed << QStringList{"00 00 00"};
+        QTest::newRow("send, full disk") << "velunka-cli" << QStringList{"send", "1", "2", "3"} << Stdout::DiskFull << DiskFull << QStringList{"01 02 03"};
+        QTest::newRow("pulse, full disk") << "velunka-cli" << QStringList{"pulse", "D2", "--hold", "0"} << Stdout::DiskFull << DiskFull
                                           << QStringList{"00 00 84", "00 00 00"};
-        QTest::newRow("pulse, closed stdout") << QStringList{"pulse", "D2", "--hold", "0"} << Stdout::Closed << StdoutClosed
+        QTest::newRow("pulse, closed stdout") << "velunka-cli" << QStringList{"pulse", "D2", "--hold", "0"} << Stdout::Closed << StdoutClosed
                                               << QStringList{"00 00 84", "00 00 00"};
-        QTest::newRow("watch, reader gone") << QStringList{"watch", "--interval", "100"} << Stdout::ReaderGone << PipeWithoutReader
+        QTest::newRow("read, reader gone") << "velunka-cli" << QStringList{"read"} << Stdout::ReaderGone << PipeWithoutReader << QStringList{"00 00 00"};
+        QTest::newRow("pulse, reader gone") << "velunka-cli" << QStringList{"pulse", "B5", "--hold", "0"} << Stdout::ReaderGone << PipeWithoutReader
+                                            << QStringList{"20 00 80", "00 00 00"};
+        // watch prints nothing while the inputs stay, and finds out all the same.
+        QTest::newRow("watch, reader gone") << "velunka-cli" << QStringList{"watch", "--interval", "100"} << Stdout::ReaderGone << PipeWithoutReader
                                             << QStringList{};
-        QTest::newRow("watch, full disk") << QStringList{"watch"} << Stdout::DiskFull << DiskFull << QStringList{"00 00 00"};
-        QTest::newRow("ports, full disk") << QStringList{"ports"} << Stdout::DiskFull << DiskFull << QStringList{};
-        QTest::newRow("help, closed stdout") << QStringList{"--help"} << Stdout::Closed << StdoutClosed << QStringList{};
+        QTest::newRow("watch, full disk") << "velunka-cli" << QStringList{"watch"} << Stdout::DiskFull << DiskFull << QStringList{"00 00 00"};
+        QTest::newRow("ports, full disk") << "velunka-cli" << QStringList{"ports"} << Stdout::DiskFull << DiskFull << QStringList{};
+        QTest::newRow("help, closed stdout") << "velunka-cli" << QStringList{"--help"} << Stdout::Closed << StdoutClosed << QStringList{};
+        // The panel's answers before any window.
+        QTest::newRow("velunka --version, full disk") << "velunka" << QStringList{"--version"} << Stdout::DiskFull << DiskFull
+                                                      << QStringList{};
+        QTest::newRow("velunka --list-ports, closed stdout") << "velunka" << QStringList{"--list-ports"} << Stdout::Closed
+                                                             << StdoutClosed << QStringList{};
+        QTest::newRow("velunka --help, reader gone") << "velunka" << QStringList{"--help"} << Stdout::ReaderGone
+                                                     << PipeWithoutReader << QStringList{};
     }
     void outputThatCannotBeWritten()
     {
+        QFETCH(QString, program);
         QFETCH(QStringList, arguments);
         QFETCH(Stdout, output);
         QFETCH(QString, why);
@@ -316,22 +331,32 @@ private slots:
         BoardFixture fixture;
         QProcess process;
         QStringList all = arguments;
-        if (arguments.first() != QLatin1String("ports") && arguments.first() != QLatin1String("--help"))
+        if (!arguments.first().startsWith(QLatin1Char('-')) && arguments.first() != QLatin1String("ports"))
             all << "--port" << fixture.linkPath();
-        // The reader of the pipe ends at once; the shell reports how the program ended.
+        const QString binary = program == QLatin1String("velunka") ? QStringLiteral(VELUNKA_BINARY) : QStringLiteral(VELUNKA_CLI_BINARY);
+        ProgramRun direct(binary);
+        direct.withoutDisplay();
+        // A pipe whose reader has gone before the program starts; for watch, the reader goes after
+        // the first line, as `head -1` does.
+        int pipe[2] = {-1, -1};
+        QVERIFY(::pipe(pipe) == 0);
+        ::close(pipe[0]);
+        const auto closePipe = qScopeGuard([&pipe] { ::close(pipe[1]); });
+        const bool watch = arguments.first() == QLatin1String("watch");
         const QString shellLine = output == Stdout::Closed ? QStringLiteral("exec \"$0\" \"$@\" >&-")
-                                                           : QStringLiteral("\"$0\" \"$@\" | true; exit ${PIPESTATUS[0]}");
+                                  : watch ? QStringLiteral("\"$0\" \"$@\" | head -n 1 >/dev/null; exit ${PIPESTATUS[0]}")
+                                          : QStringLiteral("exec \"$0\" \"$@\" >&%1").arg(pipe[1]);
         if (output != Stdout::DiskFull) {
             ProgramRun shell(QStringLiteral("bash"));
-            shell.start(process, QStringList{"-c", shellLine, QStringLiteral(VELUNKA_CLI_BINARY)} + all);
+            shell.withoutDisplay().start(process, QStringList{"-c", shellLine, binary} + all);
         } else {
             process.setStandardOutputFile(QStringLiteral("/dev/full"));
-            Cli.start(process, all);
+            direct.start(process, all);
         }
         const Finished finished = ProgramRun::finish(process, 10000);
         QCOMPARE(finished.exitStatus, 5);
-        QCOMPARE(finished.err, Expected::outputFailed("velunka-cli", why));
-        if (output != Stdout::ReaderGone)
+        QCOMPARE(finished.err, Expected::outputFailed(program, why));
+        if (!requests.isEmpty())
             QCOMPARE(dataBytesReceived(*fixture.board), requests);
     }
 
