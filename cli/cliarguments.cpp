@@ -64,8 +64,9 @@ const QList<CommandSpec> &commandTable()
                         "ihn MS Millisekunden ab dieser Anfrage (mindestens so lange, wie die Antwort braucht)\n"
                         "und schaltet ihn wieder aus. Zeigt beide Antworten. Die Aus-Anfrage geht immer hinaus,\n"
                         "sobald die Ein-Anfrage hinaus ist: auch nach einer fehlerhaften ersten Antwort und bei\n"
-                        "SIGINT oder SIGTERM während des Haltens. Eine Antwort mit weniger oder mehr als %2 Bytes\n"
-                        "oder ein Datenverlust ist ein Fehler (Rückgabewert %3). Ist die Aus-Anfrage nicht mit\n"
+                        "SIGINT, SIGTERM oder SIGHUP während des Haltens. Eine Antwort mit weniger oder mehr als %2\n"
+                        "Bytes"
+                        " oder ein Datenverlust ist ein Fehler (Rückgabewert %3). Ist die Aus-Anfrage nicht mit\n"
                         "einer Antwort bestätigt, sagt stderr: \"Ausgang KANAL ist möglicherweise noch eingeschaltet\".\n"
                         "JSON: {\"channel\": Kanal, \"hold\": MS, \"on_reply\": \"…\", \"off_reply\": \"…\"}")
              .arg(pulseChannels(QStringLiteral(" oder ")))

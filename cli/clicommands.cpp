@@ -3,7 +3,6 @@
 #include "boardline.h"
 #include "clifailure.h"
 #include "clioutput.h"
-#include "pioexchange.h"
 #include "pulsecommands.h"
 #include "standardoutput.h"
 #include "velunkaversion.h"
