@@ -63,9 +63,11 @@ const QList<CommandSpec> &commandTable()
         {CliCommand::Read, QStringLiteral("read"), {}, QStringLiteral("Liest die Eingänge einmal."),
          QStringLiteral("Ein Austausch mit den Datenbytes 0, 0, 0, wie die Aktualisierung des Panels. Zeigt die\n"
                         "Eingangsbytes von B, C und D hexadezimal und die Namen der gesetzten Kanäle. Eine Antwort\n"
-                        "mit weniger als %1 Bytes ist ein Fehler (Rückgabewert %2).\n"
+                        "mit weniger als %1 oder mehr als %2 Bytes oder ein Datenverlust ist ein Fehler\n"
+                        "(Rückgabewert %3).\n"
                         "JSON: {\"B\": Zahl, \"C\": Zahl, \"D\": Zahl, \"set\": [Kanäle], \"reply\": \"Antwort hexadezimal\"}")
              .arg(InputReplyBytes)
+             .arg(LongestReplyBytes)
              .arg(CliExit::LinkFailure),
          {}},
         {CliCommand::Pulse, QStringLiteral("pulse"), QStringLiteral("KANAL"),
@@ -74,8 +76,10 @@ const QList<CommandSpec> &commandTable()
                         "ihn MS Millisekunden ab dieser Anfrage (mindestens so lange, wie die Antwort braucht)\n"
                         "und schaltet ihn wieder aus. Zeigt beide Antworten. Die Aus-Anfrage geht immer hinaus,\n"
                         "sobald die Ein-Anfrage hinaus ist: auch nach einer fehlerhaften ersten Antwort und bei\n"
-                        "SIGINT oder SIGTERM während des Haltens. Eine Antwort mit weniger als %2 Bytes ist ein\n"
-                        "Fehler (Rückgabewert %3).\n"
+                        "SIGINT, SIGTERM oder SIGHUP während des Haltens. Eine Antwort mit weniger oder mehr als %2\n"
+                        "Bytes"
+                        " oder ein Datenverlust ist ein Fehler (Rückgabewert %3). Ist die Aus-Anfrage nicht mit\n"
+                        "einer Antwort bestätigt, sagt stderr: \"Ausgang KANAL ist möglicherweise noch eingeschaltet\".\n"
                         "JSON: {\"channel\": Kanal, \"hold\": MS, \"on_reply\": \"…\", \"off_reply\": \"…\"}")
              .arg(pulseChannels(QStringLiteral(" oder ")))
              .arg(FullReplyBytes)
@@ -85,8 +89,8 @@ const QList<CommandSpec> &commandTable()
          QStringLiteral("Sendet eine Anfrage mit diesen Datenbytes."),
          QStringLiteral("Sendet eine Anfrage mit den Datenbytes B, C und D (je 0 bis 255, dezimal oder mit 0x\n"
                         "hexadezimal) und zeigt die Antwort. Die Ausgänge bleiben danach so, wie gesendet:\n"
-                        "send 0 0 0 schaltet alles wieder aus. Eine Antwort mit weniger als %1 Bytes ist ein\n"
-                        "Fehler (Rückgabewert %2).\n"
+                        "send 0 0 0 schaltet alles wieder aus. Eine Antwort mit weniger oder mehr als %1 Bytes\n"
+                        "oder ein Datenverlust ist ein Fehler (Rückgabewert %2).\n"
                         "JSON: {\"sent\": [B, C, D], \"B\": Zahl, \"C\": Zahl, \"D\": Zahl, \"set\": [Kanäle], \"reply\": \"…\"}")
              .arg(FullReplyBytes)
              .arg(CliExit::LinkFailure),
@@ -94,8 +98,9 @@ const QList<CommandSpec> &commandTable()
         {CliCommand::Watch, QStringLiteral("watch"), {},
          QStringLiteral("Liest die Eingänge immer wieder und zeigt jede Änderung."),
          QStringLiteral("Liest die Eingänge immer wieder und zeigt eine Zeile mit der Ortszeit, sobald sie sich\n"
-                        "ändern (die erste Abfrage immer). Läuft, bis SIGINT (Strg+C) oder SIGTERM kommt.\n"
-                        "Zu kurze Antworten werden gezählt und auf stderr gemeldet; das Lesen geht weiter.\n"
+                        "ändern (die erste Abfrage immer); gleiche Ablesungen zeigt es nicht. Läuft, bis SIGINT\n"
+                        "(Strg+C), SIGTERM oder SIGHUP kommt. Zu kurze und zu lange Antworten werden gezählt und\n"
+                        "auf stderr gemeldet, ebenso ein Datenverlust; das Lesen geht weiter.\n"
                         "Verschwindet das Gerät und kommt es nicht binnen %1 Sekunden zurück, endet watch mit %2.\n"
                         "JSON: je Änderung eine Zeile {\"time\": \"…\", \"B\": …, \"C\": …, \"D\": …, \"set\": […], \"reply\": \"…\"}")
              .arg(CliLimits::ReconnectWithinMs / 1000)
@@ -104,7 +109,8 @@ const QList<CommandSpec> &commandTable()
         {CliCommand::Ports, QStringLiteral("ports"), {}, QStringLiteral("Zeigt die seriellen Schnittstellen des Systems."),
          QStringLiteral("Zeigt die seriellen Schnittstellen des Systems, wie velunka --list-ports.\n"
                         "JSON: {\"ports\": [{\"device\": …, \"description\": …, \"manufacturer\": …, \"serialNumber\": …,\n"
-                        "       \"vendorId\": …, \"productId\": …}]}"),
+                        "       \"vendorId\": …, \"productId\": …, \"line\": …}]}\n"
+                        "\"line\" ist die Zeile, die der Befehl ohne --json für die Schnittstelle zeigt."),
          {}},
         {CliCommand::Test, QStringLiteral("test"), QStringLiteral("PLAN"),
          QStringLiteral("Führt einen Prüfplan aus: Urteil und Berichte."),
@@ -328,15 +334,15 @@ QString cliHelpText(CliCommand command)
         else
             commands += label.leftJustified(std::max<qsizetype>(24, label.size() + 1)) + spec.summary + u'\n';
     }
-    QString statuses;
-    for (const ExitStatusMeaning &meaning : cliExitStatuses())
-        statuses += QStringLiteral("  %1").arg(meaning.status).leftJustified(7) + meaning.meaning + u'\n';
     return QStringLiteral("Aufruf: %1 BEFEHL [Optionen]\n"
                           "Die PIO-Platine an einer seriellen Schnittstelle, aus Skripten bedient.\n\n"
                           "Befehle:\n")
                .arg(QLatin1String(CliProgram))
         + commands + QStringLiteral("\nOptionen aller Befehle:\n")
         + optionsHelp(commonOptions + QList<OptionSpec>{SharedOption::Version})
-        + QStringLiteral("\n%1 BEFEHL --help zeigt die Hilfe eines Befehls.\n\nRückgabewerte:\n").arg(QLatin1String(CliProgram))
-        + statuses;
+        + QStringLiteral("\nVor jeder Anfrage verwirft %1, was noch auf der Leitung wartet (das Protokoll nennt es),\n"
+                         "und nimmt nur die Antwort auf die eigene Anfrage.\n\n"
+                         "%1 BEFEHL --help zeigt die Hilfe eines Befehls.\n\n")
+              .arg(QLatin1String(CliProgram))
+        + exitStatusHelp(cliExitStatuses());
 }

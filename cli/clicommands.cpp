@@ -6,6 +6,7 @@
 #include "pioexchange.h"
 #include "planrun.h"
 #include "pulsecommands.h"
+#include "standardoutput.h"
 #include "velunkaversion.h"
 
 #include <QCoreApplication>
@@ -33,15 +34,14 @@ QString signalName(int signalNumber)
     }
 }
 
-void printMessage(const QString &text)
+OwnReplyExchange::Reopen reopenFor(CliCommand command)
 {
-    std::fputs(QStringLiteral("%1: %2\n").arg(QLatin1String(CliProgram), text).toUtf8().constData(), stderr);
-    std::fflush(stderr);
+    return command == CliCommand::Watch ? OwnReplyExchange::Reopen::IfClosed : OwnReplyExchange::Reopen::Never;
 }
 } // namespace
 
 CliSession::CliSession(const CliArguments &arguments, QObject *parent)
-    : QObject(parent), m_arguments(arguments)
+    : QObject(parent), m_arguments(arguments), m_exchange(m_link, reopenFor(arguments.command))
 {
     m_link.setPort(arguments.port.value_or(PortChoice::number(BoardLine::PortNumber)));
     connect(&m_stopSignals, &StopSignals::received, this, [this](int signalNumber) {
@@ -51,6 +51,12 @@ CliSession::CliSession(const CliArguments &arguments, QObject *parent)
     connect(&m_log, &ExchangeLog::stopped, this, [](const QString &reason) {
         printMessage(QStringLiteral("Das Protokoll wird nicht weiter geschrieben: %1").arg(reason));
     });
+    if (arguments.command != CliCommand::Watch) {
+        connect(&m_exchange, &OwnReplyExchange::dataLostBetweenExchanges, this, [this](std::int32_t eventCode) {
+            if (!m_dataLostMeanwhile)
+                m_dataLostMeanwhile = dataLost(eventCode);
+        });
+    }
 }
 
 bool CliSession::openLog(const QString &commandText)
@@ -112,10 +118,26 @@ int CliSession::interrupted()
     return CliExit::interruptedBy(m_stopSignal);
 }
 
-void CliSession::print(const QString &text)
+bool CliSession::print(const QString &text)
 {
-    std::fputs(text.toUtf8().constData(), stdout);
-    std::fflush(stdout);
+    if (StandardOutput::write(text))
+        return true;
+    reportOutputFailure();
+    return false;
+}
+
+void CliSession::reportOutputFailure()
+{
+    const QString message = StandardOutput::failureMessage();
+    m_log.note(message);
+    printMessage(message);
+}
+
+int CliSession::doneUnless(bool printed)
+{
+    if (m_dataLostMeanwhile)
+        return failed(*m_dataLostMeanwhile);
+    return printed ? CliExit::Done : CliExit::OutputFailed;
 }
 
 bool CliSession::stopRequested()
@@ -142,24 +164,24 @@ bool CliSession::holdUntil(const QElapsedTimer &since, int ms)
 int CliSession::runRead()
 {
     m_link.setOpen(true);
-    const BoardInputsSeen inputs = decodeReply(exchange(m_link, PioRequest::allOff()));
+    const PioReply reply = m_exchange.exchange(PioRequest::allOff());
+    m_exchange.requireReading(reply, PioProtocol::InputReplyBytes);
+    const BoardInputsSeen inputs = decodeReply(reply);
     if (stopRequested())
         return interrupted();
-    print(m_arguments.json ? CliOutput::inputsJson(inputs) : CliOutput::inputsLine(inputs));
-    return CliExit::Done;
+    return doneUnless(print(m_arguments.json ? CliOutput::inputsJson(inputs) : CliOutput::inputsLine(inputs)));
 }
 
 int CliSession::runSend()
 {
     const auto &data = m_arguments.data;
     m_link.setOpen(true);
-    const PioReply reply = exchange(m_link, PioRequest(data[0], data[1], data[2]));
-    reply.requireReceivedBytes(PioProtocol::FullReplyBytes);
+    const PioReply reply = m_exchange.exchange(PioRequest(data[0], data[1], data[2]));
+    m_exchange.requireReading(reply, PioProtocol::FullReplyBytes);
     const BoardInputsSeen inputs = decodeReply(reply);
     if (stopRequested())
         return interrupted();
-    print(m_arguments.json ? CliOutput::sendJson(data, inputs) : CliOutput::sendText(inputs.reply));
-    return CliExit::Done;
+    return doneUnless(print(m_arguments.json ? CliOutput::sendJson(data, inputs) : CliOutput::sendText(inputs.reply)));
 }
 
 int CliSession::runPulse()
@@ -176,9 +198,9 @@ int CliSession::runPulse()
     std::optional<PanelError> failure;
     std::optional<QByteArray> onReply;
     try {
-        const PioReply reply = exchange(m_link, onRequest(command));
+        const PioReply reply = m_exchange.exchange(onRequest(command));
         onReply = reply.receivedBytes();
-        reply.requireReceivedBytes(PioProtocol::FullReplyBytes);
+        m_exchange.requireReading(reply, PioProtocol::FullReplyBytes);
     } catch (const PanelError &error) {
         failure = error;
     }
@@ -189,29 +211,48 @@ int CliSession::runPulse()
     if (!failure && sinceOn.isValid())
         holdUntil(sinceOn, m_arguments.holdMs);
     std::optional<QByteArray> offReply;
+    bool offConfirmed = false;
     try {
-        const PioReply reply = exchange(m_link, PioRequest::allOff());
+        const PioReply reply = m_exchange.exchange(PioRequest::allOff());
         offReply = reply.receivedBytes();
-        reply.requireReceivedBytes(PioProtocol::FullReplyBytes);
+        m_exchange.requireReading(reply, PioProtocol::FullReplyBytes);
+        offConfirmed = true;
     } catch (const PanelError &error) {
         if (!failure)
             failure = error;
     }
 
+    // The on-request left for the board and no full reply says that the off-request reached it.
+    const bool mayBeOn = sinceOn.isValid() && !offConfirmed;
+    const auto warnIfMayBeOn = [&] {
+        if (!mayBeOn)
+            return;
+        const QString warning = outputsMayBeOnWarning(onRequest(command).bytes());
+        m_log.note(warning);
+        printMessage(warning);
+    };
+
     if (stopRequested()) {
-        printMessage(QStringLiteral("%1 während des Haltens: Ausgang %2 ausgeschaltet.")
-                         .arg(signalName(m_stopSignal), QLatin1String(command.channel)));
+        if (mayBeOn)
+            warnIfMayBeOn();
+        else
+            printMessage(QStringLiteral("%1 während des Haltens: Ausgang %2 ausgeschaltet.")
+                             .arg(signalName(m_stopSignal), QLatin1String(command.channel)));
         if (failure)
             failed(*failure);
         return interrupted();
     }
-    // Both replies as they came, also when one of them is too short.
+    // Both replies as they came, also when one of them is too short or too long.
+    bool printed = true;
     if (onReply && offReply)
-        print(m_arguments.json ? CliOutput::pulseJson(m_arguments.channel, m_arguments.holdMs, *onReply, *offReply)
-                               : CliOutput::pulseText(m_arguments.channel, *onReply, *offReply));
-    if (failure)
-        return failed(*failure);
-    return CliExit::Done;
+        printed = print(m_arguments.json ? CliOutput::pulseJson(m_arguments.channel, m_arguments.holdMs, *onReply, *offReply)
+                                         : CliOutput::pulseText(m_arguments.channel, *onReply, *offReply));
+    if (failure) {
+        const int status = failed(*failure);
+        warnIfMayBeOn();
+        return status;
+    }
+    return doneUnless(printed);
 }
 
 int CliSession::runWatch()
@@ -222,27 +263,42 @@ int CliSession::runWatch()
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     std::optional<BoardInputsSeen> last;
-    int shortReplies = 0;
+    int failedReads = 0;
     QElapsedTimer lostSince;
     QEventLoop loop;
 
+    // Lost data touches no reading while no exchange runs, but the user hears of it at once.
+    connect(&m_exchange, &OwnReplyExchange::dataLostBetweenExchanges, &loop,
+            [this](std::int32_t eventCode) { failed(dataLost(eventCode)); });
+
     const auto poll = [&] {
+        if (StandardOutput::readerGone()) {
+            reportOutputFailure();
+            loop.exit(CliExit::OutputFailed);
+            return;
+        }
         try {
-            const BoardInputsSeen inputs = decodeReply(exchange(m_link, PioRequest::allOff()));
+            const PioReply reply = m_exchange.exchange(PioRequest::allOff());
             if (lostSince.isValid()) {
                 printMessage(QStringLiteral("Die Verbindung zu %1 steht wieder.").arg(m_link.deviceName()));
                 lostSince.invalidate();
             }
+            m_exchange.requireReading(reply, PioProtocol::InputReplyBytes);
+            const BoardInputsSeen inputs = decodeReply(reply);
             if (!last || !inputs.sameInputs(*last)) {
                 const QDateTime now = QDateTime::currentDateTime();
-                print(m_arguments.json ? CliOutput::watchJson(now, inputs) : CliOutput::watchLine(now, inputs));
+                if (!print(m_arguments.json ? CliOutput::watchJson(now, inputs) : CliOutput::watchLine(now, inputs))) {
+                    loop.exit(CliExit::OutputFailed);
+                    return;
+                }
             }
             last = inputs;
         } catch (const PanelError &error) {
-            if (error.kind() == ErrorKind::ReplyTooShort) {
-                ++shortReplies;
+            const ErrorKind kind = error.kind();
+            if (kind == ErrorKind::ReplyTooShort || kind == ErrorKind::ReplyTooLong || kind == ErrorKind::DataLoss) {
+                ++failedReads;
                 failed(error);
-                printMessage(QStringLiteral("Fehlgeschlagene Abfragen bisher: %1; watch liest weiter.").arg(shortReplies));
+                printMessage(QStringLiteral("Fehlgeschlagene Abfragen bisher: %1; watch liest weiter.").arg(failedReads));
                 return;
             }
             // The device went away (or can't be reopened yet): try again on every tick for a

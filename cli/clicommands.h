@@ -4,10 +4,13 @@
 
 #include "cliarguments.h"
 #include "exchangelog.h"
+#include "ownreplyexchange.h"
 #include "seriallink.h"
 #include "stopsignals.h"
 
 #include <QObject>
+
+#include <optional>
 
 class QElapsedTimer;
 
@@ -36,11 +39,18 @@ private:
     bool stopRequested();
     int failed(const PanelError &error);
     int interrupted();
-    void print(const QString &text);
+    // The result on stdout; false (and why on stderr) when it did not get out.
+    bool print(const QString &text);
+    void reportOutputFailure();
+    // A command that did all else ends with what went wrong besides: lost data, then the output.
+    int doneUnless(bool printed);
 
     CliArguments m_arguments;
     SerialLink m_link;
     ExchangeLog m_log;
+    OwnReplyExchange m_exchange;
     StopSignals m_stopSignals;
     int m_stopSignal = 0;
+    // Data lost between the exchanges of read, pulse or send (watch reports each as it comes).
+    std::optional<PanelError> m_dataLostMeanwhile;
 };

@@ -6,17 +6,20 @@
 
 const QList<ExitStatusMeaning> &cliExitStatuses()
 {
-    static const QList<ExitStatusMeaning> statuses{
+    static const QList<ExitStatusMeaning> statuses = QList<ExitStatusMeaning>{
         {QString::number(CliExit::Done), QStringLiteral("erledigt")},
         {QString::number(CliExit::ExpectationFailed), QStringLiteral("test: eine Erwartung des Prüfplans ist nicht erfüllt")},
         {QString::number(CliExit::Usage),
-         QStringLiteral("falscher Aufruf (Befehl, Kanal, Datenbyte, Haltezeit, Schnittstelle) oder ein Fehler im Prüfplan")},
+         QStringLiteral("falscher Aufruf (Befehl, Kanal, Datenbyte, Haltezeit, Schnittstelle), ein Fehler im Prüfplan "
+                        "oder ein --log, das sich nicht öffnen lässt oder keine Datei ist")},
         {QString::number(CliExit::Unreachable),
-         QStringLiteral("die Platine ist nicht erreichbar (die Schnittstelle lässt sich nicht öffnen)")},
-        {QString::number(CliExit::LinkFailure), QStringLiteral("Fehler auf der Leitung oder eine zu kurze Antwort")},
-        {QString::number(CliExit::interruptedBy(2)),
-         QStringLiteral("durch SIGINT unterbrochen, %1 durch SIGTERM").arg(CliExit::interruptedBy(15))},
-    };
+         QStringLiteral("die Platine ist nicht erreichbar (die Schnittstelle lässt sich nicht öffnen); bei watch: "
+                        "das Gerät ist verschwunden und nicht binnen %1 s zurückgekommen")
+             .arg(CliLimits::ReconnectWithinMs / 1000)},
+        {QString::number(CliExit::LinkFailure),
+         QStringLiteral("Fehler auf der Leitung (auch eine Verbindung, die nach dem Öffnen abbricht), eine zu kurze "
+                        "oder zu lange Antwort oder ein Datenverlust")},
+    } + sharedExitStatuses();
     return statuses;
 }
 
@@ -29,6 +32,8 @@ int exitStatusFor(const PanelError &error)
         return CliExit::Unreachable;
     case ErrorKind::LineFailure:
     case ErrorKind::ReplyTooShort:
+    case ErrorKind::ReplyTooLong:
+    case ErrorKind::DataLoss:
     case ErrorKind::Internal:
         break;
     }
@@ -46,6 +51,8 @@ QString failureText(const PanelError &error)
         return QStringLiteral("%1: Die Platine ist nicht erreichbar: %2\n").arg(program, error.description());
     case ErrorKind::LineFailure:
     case ErrorKind::ReplyTooShort:
+    case ErrorKind::ReplyTooLong:
+    case ErrorKind::DataLoss:
     case ErrorKind::Internal:
         break;
     }
@@ -55,5 +62,11 @@ QString failureText(const PanelError &error)
 void reportFailure(const PanelError &error)
 {
     std::fputs(failureText(error).toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+void printMessage(const QString &text)
+{
+    std::fputs(QStringLiteral("%1: %2\n").arg(QLatin1String(CliProgram), text).toUtf8().constData(), stderr);
     std::fflush(stderr);
 }

@@ -15,20 +15,16 @@ inline constexpr int ExpectationFailed = 1;
 inline constexpr int Usage = ExitStatus::Usage;
 inline constexpr int Unreachable = 3;
 inline constexpr int LinkFailure = 4;
+inline constexpr int OutputFailed = ExitStatus::OutputFailed;
 inline constexpr int interruptedBy(int signalNumber) { return ExitStatus::interruptedBy(signalNumber); }
 }
 
-struct ExitStatusMeaning
-{
-    QString status; // "130" or "0"
-    QString meaning;
-};
-
-// For the help: each status and what it means.
+// For the help: each status and what it means, velunka-cli's own and those it shares with the
+// panel.
 const QList<ExitStatusMeaning> &cliExitStatuses();
 
-// A usage error ends with 2, a board that can't be reached with 3, a failure on the open line or
-// a reply too short with 4.
+// A usage error ends with 2, a board that can't be reached with 3, a failure on the open line, a
+// reply too short or too long and lost data with 4.
 int exitStatusFor(const PanelError &error);
 
 // "velunka-cli: …" with the error number where it helps the user, ending in a newline; for a
@@ -37,3 +33,6 @@ QString failureText(const PanelError &error);
 
 // Writes failureText to stderr.
 void reportFailure(const PanelError &error);
+
+// "velunka-cli: <text>" and a newline on stderr.
+void printMessage(const QString &text);

@@ -5,14 +5,26 @@
 #include "clifailure.h"
 #include "clioutput.h"
 #include "portlisting.h"
+#include "standardoutput.h"
 #include "velunkaversion.h"
 
 #include <QCoreApplication>
 
-#include <cstdio>
+
+namespace {
+// What a command without the board prints; 5 when it did not get out.
+int printed(const QString &text)
+{
+    if (StandardOutput::write(text))
+        return CliExit::Done;
+    printMessage(StandardOutput::failureMessage());
+    return CliExit::OutputFailed;
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    StandardOutput::prepare();
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     CliArguments parsed;
@@ -23,18 +35,13 @@ int main(int argc, char *argv[])
         return exitStatusFor(error);
     }
 
-    if (parsed.version) {
-        std::printf("%s %s\n", CliProgram, VELUNKA_VERSION);
-        return CliExit::Done;
-    }
-    if (parsed.help) {
-        std::fputs(cliHelpText(parsed.command).toUtf8().constData(), stdout);
-        return CliExit::Done;
-    }
+    if (parsed.version)
+        return printed(QStringLiteral("%1 %2\n").arg(QLatin1String(CliProgram), QStringLiteral(VELUNKA_VERSION)));
+    if (parsed.help)
+        return printed(cliHelpText(parsed.command));
     if (parsed.command == CliCommand::Ports) {
         const QList<SerialPortEntry> ports = availableSerialPorts();
-        std::fputs((parsed.json ? CliOutput::portsJson(ports) : serialPortListing(ports)).toUtf8().constData(), stdout);
-        return CliExit::Done;
+        return printed(parsed.json ? CliOutput::portsJson(ports) : serialPortListing(ports));
     }
 
     CliSession session(parsed);

@@ -3,13 +3,16 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <vector>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 int signalSocket[2] = {-1, -1}; // [0] written by the handler, [1] read by the notifier
+// The stop signals this program handles: those that were not ignored when it started.
+std::vector<int> handledSignals;
 
 void onSignal(int signalNumber)
 {
@@ -32,14 +35,23 @@ StopSignals::StopSignals(QObject *parent) : QObject(parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signalNumber : handledSignals)
+    handledSignals.clear();
+    for (const int signalNumber : stopSignals) {
+        // A signal ignored from the start (nohup, a shell's background job, trap '' HUP) was
+        // meant to pass this program by, as it passes every program that does not change it.
+        struct sigaction before {};
+        if (::sigaction(signalNumber, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(signalNumber, &action, nullptr);
+        handledSignals.push_back(signalNumber);
+    }
 }
 
 StopSignals::~StopSignals()
 {
     for (const int signalNumber : handledSignals)
         ::signal(signalNumber, SIG_DFL);
+    handledSignals.clear();
     delete m_notifier;
     for (int &fd : signalSocket) {
         if (fd >= 0)

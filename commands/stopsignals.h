@@ -1,5 +1,6 @@
 // SIGINT, SIGTERM and SIGHUP as a Qt signal on the main thread, so that a program can switch the
-// board's outputs off and close the port before it ends. The handler itself only writes the
+// board's outputs off and close the port before it ends. One that was ignored when the program
+// started stays ignored (nohup, a shell's background job). The handler itself only writes the
 // signal's number to a socket (all that is safe there); a socket notifier reads it, also while a
 // message box or a wait runs its own event loop.
 #pragma once

@@ -1,6 +1,9 @@
 // Windows has no SIGHUP and no socketpair for a signal handler: Ctrl+C, Ctrl+Break and the
 // console's close, log-off and shut-down events arrive on a thread of their own, from which the
 // number is queued to the main thread as the matching signal.
+// A program started with Ctrl+C ignored (the inherited flag that SetConsoleCtrlHandler(NULL,
+// TRUE) sets, as for a process group of its own) keeps ignoring it with the handler in place:
+// Windows calls no handler for a Ctrl+C that the process ignores.
 #include "stopsignals.h"
 
 #include <QMetaObject>

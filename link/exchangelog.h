@@ -1,6 +1,7 @@
 // The log of a session's exchanges: one line per event, appended to a file and flushed as it is
 // written, so that a record survives however the program ends. The panel and a command-line
-// companion both keep theirs with it.
+// companion both keep theirs with it. It writes to a regular file, a FIFO or a standard stream,
+// never to a device (another board's serial line), and no text it logs can start a line of its own.
 #pragma once
 
 #include <QElapsedTimer>
@@ -19,7 +20,8 @@ class ExchangeLog : public QObject
 public:
     explicit ExchangeLog(QObject *parent = nullptr);
 
-    // Opens the file for appending; false with errorText() when it can't be opened.
+    // Opens the file for appending (made if it is not there); false with errorText() when it can't
+    // be opened or is a device, a socket or a folder.
     bool open(const QString &path);
     bool isOpen() const { return m_file.isOpen(); }
     QString errorText() const { return m_errorText; }
@@ -27,13 +29,16 @@ public:
     bool hasStopped() const { return !m_stopReason.isEmpty(); }
     QString stopReason() const { return m_stopReason; }
 
-    // Everything the link does from now on: open, open failure, requests, replies, data loss, close.
+    // Everything the link does from now on: open, open failure, requests, replies, dropped input,
+    // data loss, close.
     void follow(const SerialLink &link);
 
     void programStarted(const QString &what);
     void programEnded(const QString &how);
     // A box that reported an error to the operator.
     void errorReported(std::int32_t number, const QString &text);
+    // One line: the time stamp and the event, its control characters written out (\n, \t,
+    // \x01, and a backslash as \\).
     void note(const QString &event);
 
     // "2026-12-13T14:03:07.123+01:00"
@@ -46,8 +51,11 @@ private:
     void logRequest(const QByteArray &bytes);
     void logReply(const QByteArray &bytes);
     void logDataLoss(std::int32_t code);
+    // The whole line to the file; false with why it failed, in words.
+    bool writeLine(const QByteArray &line, QString &failure);
 
     QFile m_file;
+    QString m_path;
     QString m_errorText;
     QString m_stopReason;
     // Since the last request that left outputs on: they stay on until a request with all data

@@ -1,5 +1,6 @@
 #include "panelerror.h"
 
+#include "commevents.h"
 #include "pioprotocol.h"
 
 PanelError subscriptOutOfRange(qsizetype index, qsizetype size)
@@ -18,6 +19,24 @@ PanelError replyTooShort(const QByteArray &received, qsizetype needed)
                           .arg(received.size())
                           .arg(needed)
                           .arg(received.isEmpty() ? QStringLiteral("keine") : hexBytes(received)));
+}
+
+PanelError replyTooLong(const QByteArray &received, qsizetype most)
+{
+    return PanelError(ErrorKind::ReplyTooLong, PanelErrorNumber::ReplyTooLong,
+                      QStringLiteral("Die Antwort der Platine ist zu lang: %1 Bytes angekommen, die Platine sendet "
+                                     "höchstens %2 (%3). Das ist keine Ablesung.")
+                          .arg(received.size())
+                          .arg(most)
+                          .arg(hexBytes(received)));
+}
+
+PanelError dataLost(std::int32_t eventCode)
+{
+    const QString what = eventCode == CommEventCode::Overrun
+                             ? QStringLiteral("der Empfänger der Schnittstelle hat Bytes verloren")
+                             : QStringLiteral("es kamen mehr Bytes an, als der Eingangspuffer hält");
+    return PanelError(ErrorKind::DataLoss, eventCode, QStringLiteral("Datenverlust: %1.").arg(what));
 }
 
 PanelError internalError(const QString &what)

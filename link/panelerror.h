@@ -14,6 +14,8 @@ enum class ErrorKind {
     NotReachable,  // the port can't be opened
     LineFailure,   // the open line failed: a write, a read, the device gone
     ReplyTooShort, // the board's reply lacks bytes that were needed
+    ReplyTooLong,  // more bytes came than the board's reply has: no reply of the board's alone
+    DataLoss,      // received bytes were lost while a command ran
     Internal,      // anything else
 };
 
@@ -39,6 +41,7 @@ private:
 
 // Numbers raised outside the link (the link's own are in linkerrors.h).
 namespace PanelErrorNumber {
+inline constexpr std::int32_t ReplyTooLong = 6;
 inline constexpr std::int32_t SubscriptOutOfRange = 9;
 inline constexpr std::int32_t Internal = 51;
 }
@@ -47,4 +50,8 @@ inline constexpr std::int32_t Internal = 51;
 PanelError subscriptOutOfRange(qsizetype index, qsizetype size);
 // Error 9, as velunka-cli needs bytes of the board's reply that did not come.
 PanelError replyTooShort(const QByteArray &received, qsizetype needed);
+// Error 6, as velunka-cli gets more bytes after its request than the board's reply has.
+PanelError replyTooLong(const QByteArray &received, qsizetype most);
+// The link's data-loss event (1006 or 1008) as an error of the command it hit, with that number.
+PanelError dataLost(std::int32_t eventCode);
 PanelError internalError(const QString &what);

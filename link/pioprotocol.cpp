@@ -65,6 +65,13 @@ void PioReply::requireReceivedBytes(qsizetype needed) const
         throw replyTooShort(received, needed);
 }
 
+void PioReply::requireAtMostReceivedBytes(qsizetype most) const
+{
+    const QByteArray received = receivedBytes();
+    if (received.size() > most)
+        throw replyTooLong(received, most);
+}
+
 QString hexBytes(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes.toHex(' ').toUpper());

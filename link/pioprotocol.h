@@ -34,6 +34,9 @@ enum ReplyByte : qsizetype {
 inline constexpr qsizetype FullReplyBytes = 8;
 // A reading of the inputs needs the first three bytes; a pulse's or a send's reply is shown whole.
 inline constexpr qsizetype InputReplyBytes = InputsD + 1;
+// The board sends no more than its full reply: more bytes after a request are no reply of the
+// board's alone (a late tail of an earlier one, noise, a flood) and so no reading.
+inline constexpr qsizetype LongestReplyBytes = FullReplyBytes;
 
 // The panel reads its port in text mode: each received byte is one character, and a reply element
 // is the low or the high byte of a character's 16-bit code, low byte first. So received byte k is
@@ -100,6 +103,8 @@ public:
     QByteArray receivedBytes() const;
     // Error 9, naming the bytes that did arrive, when fewer than `needed` were received.
     void requireReceivedBytes(qsizetype needed) const;
+    // Error 6, naming the bytes that did arrive, when more than `most` were received.
+    void requireAtMostReceivedBytes(qsizetype most) const;
 
 private:
     QByteArray m_elements;

@@ -135,6 +135,43 @@ QString optionsHelp(std::span<const OptionSpec> options)
     return text;
 }
 
+const QList<ExitStatusMeaning> &sharedExitStatuses()
+{
+    // The signals by their POSIX numbers, which Windows lacks in part; the statuses are the same.
+    constexpr int Hangup = 1;
+    constexpr int Interrupt = 2;
+    constexpr int BrokenPipe = 13;
+    constexpr int Terminate = 15;
+    static const QList<ExitStatusMeaning> statuses{
+        {QString::number(ExitStatus::OutputFailed),
+         QStringLiteral("die Ausgabe ließ sich nicht schreiben (der Datenträger ist voll, die Standardausgabe ist "
+                        "geschlossen oder die Pipe hat keinen Leser mehr)")},
+        {QString::number(ExitStatus::interruptedBy(Hangup)),
+         QStringLiteral("durch SIGHUP beendet (das Terminal wurde geschlossen); ein Signal, das schon beim Start "
+                        "ignoriert wurde (nohup, ein Hintergrundauftrag), bleibt ignoriert")},
+        {QString::number(ExitStatus::interruptedBy(Interrupt)), QStringLiteral("durch SIGINT unterbrochen (Strg+C)")},
+        {QString::number(ExitStatus::interruptedBy(BrokenPipe)),
+         QStringLiteral("kommt nicht vor: eine Pipe ohne Leser beendet das Programm nicht durch SIGPIPE, sie ist ein "
+                        "Schreibfehler (%1)")
+             .arg(ExitStatus::OutputFailed)},
+        {QString::number(ExitStatus::interruptedBy(Terminate)), QStringLiteral("durch SIGTERM beendet")},
+    };
+    return statuses;
+}
+
+QString exitStatusHelp(const QList<ExitStatusMeaning> &statuses)
+{
+    constexpr int MeaningColumn = 7;
+    QString text = QStringLiteral("Rückgabewerte:\n");
+    for (const ExitStatusMeaning &meaning : statuses) {
+        const QStringList lines = wrappedText(meaning.meaning, HelpWidth - MeaningColumn);
+        text += (QStringLiteral("  ") + meaning.status).leftJustified(MeaningColumn) + lines.value(0) + u'\n';
+        for (qsizetype k = 1; k < lines.size(); ++k)
+            text += QString(MeaningColumn, u' ') + lines.at(k) + u'\n';
+    }
+    return text;
+}
+
 QString usageErrorText(const QString &program, const QString &what, const QString &helpShows)
 {
     return QStringLiteral("%1: %2\nAufruf: %1 --help zeigt %3.\n").arg(program, what, helpShows);

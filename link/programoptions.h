@@ -16,9 +16,25 @@
 namespace ExitStatus {
 inline constexpr int Done = 0;
 inline constexpr int Usage = 2;
-// A stop signal ends a program with 128 plus its number, as a shell reports it: 130, 143.
+// What the program had to print on stdout did not get out (a full disk, a closed stdout, a pipe
+// whose reader has gone).
+inline constexpr int OutputFailed = 5;
+// A stop signal ends a program with 128 plus its number, as a shell reports it: 129, 130, 143.
 inline constexpr int interruptedBy(int signalNumber) { return 128 + signalNumber; }
 }
+
+struct ExitStatusMeaning
+{
+    QString status; // "130" or "0"
+    QString meaning;
+};
+
+// The statuses that both programs end with besides their own: the failed output and the signals,
+// for their help.
+const QList<ExitStatusMeaning> &sharedExitStatuses();
+
+// "Rückgabewerte:" and one line per status, for a help text.
+QString exitStatusHelp(const QList<ExitStatusMeaning> &statuses);
 
 struct OptionSpec
 {

@@ -156,6 +156,24 @@ QByteArray SerialLink::readInput()
     return received;
 }
 
+void SerialLink::dropInput()
+{
+    if (!m_port->isOpen())
+        throw LinkError::portNotOpen();
+
+    m_deviceFailed = false;
+    takeInPendingFromDevice();
+    if (m_deviceFailed)
+        throw LinkError::readFailed(m_deviceName);
+
+    const qsizetype count = std::exchange(m_pending, {}).size();
+    m_overflowReported = false;
+    if (count > 0) {
+        emit statusChanged();
+        emit inputDropped(count);
+    }
+}
+
 // The caller may have blocked the event loop since the bytes came, so the device has not
 // announced them yet: ask it directly for what it holds.
 void SerialLink::takeInPendingFromDevice()

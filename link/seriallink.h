@@ -35,6 +35,10 @@ public:
     void writeOutput(const QByteArray &bytes);
     // Every byte received and not yet read, as it came off the line.
     QByteArray readInput();
+    // Drops every byte received and not yet read, for a caller that takes only the reply to its
+    // own next request (velunka-cli; the panel reads the line as it stands). Says how many in
+    // inputDropped when there were any.
+    void dropInput();
 
     // For the status area.
     int portNumber() const { return m_choice.portNumber(); } // 0 for a device given by name
@@ -63,6 +67,7 @@ signals:
     void openFailed(const QString &cause);
     void requestWritten(const QByteArray &bytes);
     void replyRead(const QByteArray &bytes);
+    void inputDropped(qsizetype count);
     void closed(const QString &reason);
 
 private:

@@ -27,7 +27,16 @@ QString helpText()
                           "Testpanel für die PIO-Platine an einer seriellen Schnittstelle.\n\n"
                           "Optionen:\n")
                .arg(Program)
-        + optionsHelp(panelOptions());
+        + optionsHelp(panelOptions()) + u'\n'
+        + exitStatusHelp(QList<ExitStatusMeaning>{
+                             {QString::number(ExitStatus::Done),
+                              QStringLiteral("das Fenster wurde geschlossen, oder Hilfe, Version oder Schnittstellen "
+                                             "wurden gezeigt")},
+                             {QString::number(ExitStatus::Usage),
+                              QStringLiteral("falscher Aufruf, oder das Protokoll lässt sich nicht öffnen oder ist "
+                                             "keine Datei")},
+                         }
+                         + sharedExitStatuses());
 }
 } // namespace
 

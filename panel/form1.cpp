@@ -97,10 +97,15 @@ Form1::Form1(SerialLink &link, QWidget *parent)
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this), &QShortcut::activated, this,
             [this] { openPortMenu(m_statusArea->mapToGlobal(m_statusArea->rect().center())); });
 
-    connect(m_link, &SerialLink::commEvent, this, [this](std::int32_t code) { warnOfDataLoss(code, this); });
+    connectDataLossWarning();
 }
 
 Form1::~Form1() = default;
+
+void Form1::connectDataLossWarning()
+{
+    connect(m_link, &SerialLink::commEvent, this, [this](std::int32_t code) { warnOfDataLoss(code, this); });
+}
 
 void Form1::fitToScreen()
 {
@@ -209,7 +214,11 @@ void Form1::askForOtherPort()
 void Form1::setExchangeLog(ExchangeLog *log)
 {
     m_log = log;
+    // The data-loss box blocks until it is answered: the log hears the link's event first, when
+    // it happens, and the box comes up after it as before.
+    disconnect(m_link, &SerialLink::commEvent, this, nullptr);
     log->follow(*m_link);
+    connectDataLossWarning();
     connect(log, &ExchangeLog::stopped, m_statusArea, &LinkStatusArea::setLogStopped);
 }
 

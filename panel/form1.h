@@ -74,6 +74,7 @@ private:
     void refreshInputs();
     void askForOtherPort();
     void noteReportedError(std::int32_t number, const QString &text);
+    void connectDataLossWarning();
 
     SerialLink *m_link; // never null
     QPixmap m_lightImage;

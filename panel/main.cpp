@@ -8,14 +8,27 @@
 #include "portlisting.h"
 #include "programoptions.h"
 #include "seriallink.h"
+#include "standardoutput.h"
 #include "velunkaversion.h"
 
 #include <QApplication>
 
 #include <cstdio>
 
+namespace {
+// Help, version and port list; 5 when they did not get out.
+int printed(const QString &text)
+{
+    if (StandardOutput::write(text))
+        return ExitStatus::Done;
+    std::fprintf(stderr, "%s: %s\n", VELUNKA_PROGRAM, qPrintable(StandardOutput::failureMessage()));
+    return ExitStatus::OutputFailed;
+}
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    StandardOutput::prepare();
     // Read before the window system is reached, so that help, the version, the port list and a
     // usage error work without a display; Qt's own options (-platform, -style, …) pass through.
     QStringList rawArguments;
@@ -28,11 +41,9 @@ int main(int argc, char *argv[])
         return ExitStatus::Usage;
     case CommandLine::Action::ShowHelp:
     case CommandLine::Action::ShowVersion:
-        std::fputs(qPrintable(commandLine.text), stdout);
-        return ExitStatus::Done;
+        return printed(commandLine.text);
     case CommandLine::Action::ListPorts:
-        std::fputs(qPrintable(serialPortListing(availableSerialPorts())), stdout);
-        return ExitStatus::Done;
+        return printed(serialPortListing(availableSerialPorts()));
     case CommandLine::Action::RunPanel:
         break;
     }

@@ -4,10 +4,13 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -26,6 +29,27 @@ bool parseInputs(const QString &text, BoardInputs &inputs)
         (port == 'B' ? inputs.b : port == 'C' ? inputs.c : inputs.d) = std::uint8_t(value);
     }
     return true;
+}
+
+// A whole number from 0 to `most`, digits only; nothing for anything else.
+std::optional<int> parseCount(const QString &text, int most)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    const int value = text.toInt();
+    return value <= most ? std::optional<int>(value) : std::nullopt;
+}
+
+// The link may replace an earlier link, nothing else, and its folder must be there.
+QString linkPathProblem(const QString &path)
+{
+    const QFileInfo link(path);
+    if (link.exists() && !link.isSymLink())
+        return QStringLiteral("%1 is there and is no symbolic link; it is left as it is").arg(path);
+    if (!QFileInfo(link.path()).isDir())
+        return QStringLiteral("there is no folder %1 for the link").arg(link.path());
+    return {};
 }
 
 } // namespace
@@ -48,10 +72,42 @@ int main(int argc, char *argv[])
     parser.addOptions({link, inputs, length, delay, silent, unsolicited, unsolicitedAfter, wire, wireSettle});
     parser.process(app);
 
-    BoardInputs states;
-    if (parser.isSet(inputs) && !parseInputs(parser.value(inputs), states)) {
-        std::fprintf(stderr, "pio-board-sim: --inputs wants B=..,C=..,D=.. with values 0 to 255\n");
+    const auto refuse = [](const QString &why) {
+        std::fprintf(stderr, "pio-board-sim: %s\n", qPrintable(why));
         return 2;
+    };
+    BoardInputs states;
+    if (parser.isSet(inputs) && !parseInputs(parser.value(inputs), states))
+        return refuse(QStringLiteral("--inputs wants B=..,C=..,D=.. with values 0 to 255"));
+    // Each number option: its value, or the default where it is not given.
+    struct Count
+    {
+        const QCommandLineOption &option;
+        int most;
+        int value;
+    };
+    Count counts[] = {{length, 1 << 20, SimulatedBoard::DefaultReplyLength},
+                      {delay, 3600000, int(SimulatedBoard::DefaultReplyDelay.count())},
+                      {unsolicited, 1 << 24, 0},
+                      {unsolicitedAfter, 3600000, 2000}};
+    for (Count &count : counts) {
+        if (!parser.isSet(count.option) && count.option.defaultValues().isEmpty())
+            continue;
+        const std::optional<int> value = parseCount(parser.value(count.option), count.most);
+        if (!value)
+            return refuse(QStringLiteral("--%1 wants a whole number from 0 to %2, not \"%3\"")
+                              .arg(count.option.names().first())
+                              .arg(count.most)
+                              .arg(parser.value(count.option)));
+        count.value = *value;
+    }
+    const int replyLength = counts[0].value;
+    const int replyDelayMs = counts[1].value;
+    const int unsolicitedCount = counts[2].value;
+    const int unsolicitedAfterMs = counts[3].value;
+    if (parser.isSet(link)) {
+        if (const QString problem = linkPathProblem(parser.value(link)); !problem.isEmpty())
+            return refuse(problem);
     }
 
     std::vector<BoardWire> wiring;
@@ -77,12 +133,16 @@ int main(int argc, char *argv[])
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    SimulatedBoard board(parser.value(link));
+    std::unique_ptr<SimulatedBoard> made;
+    try {
+        made = std::make_unique<SimulatedBoard>(parser.value(link));
+    } catch (const std::exception &error) {
+        return refuse(QString::fromLocal8Bit(error.what()));
+    }
+    SimulatedBoard &board = *made;
     board.setInputs(states);
-    if (parser.isSet(length))
-        board.setReplyLength(parser.value(length).toInt());
-    if (parser.isSet(delay))
-        board.setReplyDelay(std::chrono::milliseconds(parser.value(delay).toInt()));
+    board.setReplyLength(replyLength);
+    board.setReplyDelay(std::chrono::milliseconds(replyDelayMs));
     board.setSilent(parser.isSet(silent));
     board.setWiring(wiring, std::chrono::milliseconds(settleMs));
     board.setLogSink([](const QString &line) {
@@ -95,11 +155,8 @@ int main(int argc, char *argv[])
         std::printf("linked at %s\n", qPrintable(parser.value(link)));
     std::fflush(stdout);
 
-    if (parser.isSet(unsolicited)) {
-        const int count = parser.value(unsolicited).toInt();
-        const int afterMs = parser.value(unsolicitedAfter).toInt();
-        board.sendUnsolicited(QByteArray(count, '\x55'), std::chrono::milliseconds(afterMs));
-    }
+    if (parser.isSet(unsolicited))
+        board.sendUnsolicited(QByteArray(unsolicitedCount, '\x55'), std::chrono::milliseconds(unsolicitedAfterMs));
 
     int received = 0;
     sigwait(&stopSignals, &received);

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -84,7 +85,13 @@ SimulatedBoard::SimulatedBoard(QString linkPath) : m_linkPath(std::move(linkPath
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_wakeFd < 0)
         throw std::runtime_error("eventfd failed");
-    openTerminal();
+    try {
+        openTerminal();
+    } catch (...) {
+        closeTerminal();
+        ::close(m_wakeFd);
+        throw;
+    }
     m_thread = std::thread([this] { serve(); });
 }
 
@@ -117,9 +124,15 @@ void SimulatedBoard::openTerminal()
     ::tcsetattr(m_slaveFd, TCSANOW, &mode);
 
     if (!m_linkPath.isEmpty()) {
-        QFile::remove(m_linkPath);
+        // Only an earlier link is replaced: a file, a folder or a device at the path is someone
+        // else's.
+        if (const QFileInfo existing(m_linkPath); existing.exists() || existing.isSymLink()) {
+            if (!existing.isSymLink())
+                throw std::runtime_error("there is something else than a symbolic link at " + m_linkPath.toStdString());
+            QFile::remove(m_linkPath);
+        }
         if (!QFile::link(m_devicePath, m_linkPath))
-            throw std::runtime_error("cannot make the link to the pseudo-terminal");
+            throw std::runtime_error("cannot make the link " + m_linkPath.toStdString() + " (is its folder there?)");
     }
 }
 
@@ -130,7 +143,8 @@ void SimulatedBoard::closeTerminal()
     if (m_slaveFd >= 0)
         ::close(m_slaveFd);
     m_masterFd = m_slaveFd = -1;
-    if (!m_linkPath.isEmpty())
+    // The link goes with the terminal, unless something else has taken its place meanwhile.
+    if (!m_linkPath.isEmpty() && QFileInfo(m_linkPath).isSymLink())
         QFile::remove(m_linkPath);
 }
 

@@ -497,7 +497,7 @@ private slots:
         const Finished finished = runCli({"read", "--log", "/nonexistent-velunka/cli.log"});
         QCOMPARE(finished.exitStatus, 2);
         QCOMPARE(finished.err, QStringLiteral("velunka-cli: ")
-                                   + Expected::logCannotOpen("/nonexistent-velunka/cli.log", "No such file or directory") + "\n");
+                                   + Expected::logCannotOpen("/nonexistent-velunka/cli.log", Expected::noSuchFolder("/nonexistent-velunka")) + "\n");
     }
 
     // The ports that Qt's own enumeration finds on this machine, each line written from what it

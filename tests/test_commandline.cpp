@@ -62,7 +62,7 @@ private slots:
         QTest::newRow("stray argument") << QStringList{"/dev/ttyUSB0"} << 2 << "" << usageError(unexpectedArgument("/dev/ttyUSB0"));
         QTest::newRow("two ports") << QStringList{"--port", "3", "--port", "4"} << 2 << "" << usageError(optionGivenTwice("--port"));
         QTest::newRow("log in no folder") << QStringList{"--port", "3", "--log", "/nonexistent-velunka/pio.log"} << 2 << ""
-                                          << "velunka: " + logCannotOpen("/nonexistent-velunka/pio.log", "No such file or directory") + "\n";
+                                          << "velunka: " + logCannotOpen("/nonexistent-velunka/pio.log", noSuchFolder("/nonexistent-velunka")) + "\n";
     }
     void endsBeforeAnyWindow()
     {

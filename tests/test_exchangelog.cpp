@@ -13,6 +13,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 
 class ExchangeLogTest : public QObject
@@ -186,20 +189,27 @@ private slots:
         ExchangeLog unopened;
         const QString path = folder.filePath(QStringLiteral("kein/Ordner/pio.log"));
         QVERIFY(!unopened.open(path));
-        QVERIFY2(unopened.errorText().startsWith(Expected::logCannotOpen(path, QString())),
-                 qPrintable(unopened.errorText()));
+        QCOMPARE(unopened.errorText(), Expected::logCannotOpen(path, Expected::noSuchFolder(folder.filePath(QStringLiteral("kein/Ordner")))));
     }
 
+    // A full disk, as /dev/full is one. The log takes a device only where it is a standard stream,
+    // so stderr leads there while the log opens.
     void fullDiskStopsTheLogButNotThePanel()
     {
-        logPath = QStringLiteral("/dev/full");
+        logPath = QStringLiteral("/dev/stderr");
+        const int savedStderr = ::dup(STDERR_FILENO);
+        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        QVERIFY(savedStderr >= 0 && full >= 0);
+        ::dup2(full, STDERR_FILENO);
         BoxAnswerer answerer;
         Form1 &form = startLogged();
+        ::dup2(savedStderr, STDERR_FILENO);
+        ::close(savedStderr);
+        ::close(full);
         QVERIFY(log->hasStopped());
-        QVERIFY2(log->stopReason().startsWith(Expected::logWriteFailed("/dev/full")),
-                 qPrintable(log->stopReason()));
+        QCOMPARE(log->stopReason(), Expected::logWriteFailedBecause("/dev/stderr", Expected::DiskFull));
         const QStringList lines = form.statusArea()->statusText().split(QLatin1Char('\n'));
-        QCOMPARE(lines.last(), Expected::statusLogStopped(log->stopReason()));
+        QCOMPARE(lines.last(), Expected::statusLogStopped(Expected::logWriteFailedBecause("/dev/stderr", Expected::DiskFull)));
         QCOMPARE(lines.first(), Expected::statusPort("3", panel->board.linkPath()));
         QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
         QCOMPARE(answerer.texts(), QStringList{Expected::RefreshDone});

@@ -36,8 +36,12 @@ public:
     PanelProcess(const QString &device, const QString &channel, const QProcessEnvironment &environment)
     {
         m_shell.setProcessEnvironment(environment);
+        ProgramRun::withDefaultSignals(m_shell);
+        // A script's background job has SIGINT ignored, and the panel keeps what it finds ignored:
+        // this one starts as from a terminal.
         m_shell.start(QStringLiteral("bash"),
-                      {QStringLiteral("-c"), QStringLiteral("\"$0\" \"$1\" $2 & echo pid $!; wait $!; echo status $?"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("(trap - INT; exec \"$0\" \"$1\" $2) & echo pid $!; wait $!; echo status $?"),
                        QStringLiteral(PANEL_DRIVER), device, channel});
     }
     ~PanelProcess()

@@ -263,6 +263,41 @@ inline QString logWriteFailed(const QString &path)
 {
     return QStringLiteral("Schreiben in %1 ist fehlgeschlagen (").arg(path);
 }
+// The whole reason a log stopped, with its cause.
+inline QString logWriteFailedBecause(const QString &path, const QString &why)
+{
+    return QStringLiteral("Schreiben in %1 ist fehlgeschlagen (%2)").arg(path, why);
+}
+// What velunka-cli dropped from the line before a request.
+inline QString logDropped(int bytes)
+{
+    return QStringLiteral("verworfen: %1 Bytes").arg(bytes);
+}
+
+// --- Why a file could not be opened or written -----------------------------------------------------
+inline QString noSuchFolder(const QString &folder)
+{
+    return QStringLiteral("Den Ordner %1 gibt es nicht").arg(folder);
+}
+inline QString isAFolder(const QString &path)
+{
+    return QStringLiteral("%1 ist ein Ordner").arg(path);
+}
+inline QString noPermission(const QString &path)
+{
+    return QStringLiteral("keine Berechtigung für %1").arg(path);
+}
+inline const QString DiskFull = QStringLiteral("der Datenträger ist voll");
+inline const QString PipeWithoutReader = QStringLiteral("die Pipe hat keinen Leser mehr");
+inline const QString StdoutClosed = QStringLiteral("die Standardausgabe ist geschlossen");
+inline QString isADevice(const QString &path)
+{
+    return QStringLiteral("%1 ist ein Gerät, keine Datei").arg(path);
+}
+inline QString isASocket(const QString &path)
+{
+    return QStringLiteral("%1 ist ein Socket, keine Datei").arg(path);
+}
 
 // --- Either program's command line -----------------------------------------------------------------
 inline QString unknownOption(const QString &option)
@@ -369,6 +404,28 @@ inline QString cliInputs(const QString &b, const QString &c, const QString &d, c
 inline QString cliReply(const QString &hex)
 {
     return QStringLiteral("Antwort: %1\n").arg(hex);
+}
+// A reply longer than the board's: how many came, and the bytes.
+inline QString cliReplyTooLong(int came, const QString &bytes)
+{
+    return QStringLiteral("velunka-cli: Fehler 6: Die Antwort der Platine ist zu lang: %1 Bytes angekommen, die Platine "
+                          "sendet höchstens 8 (%2). Das ist keine Ablesung.\n")
+        .arg(came)
+        .arg(bytes);
+}
+inline const QString CliBufferOverflow = QStringLiteral(
+    "velunka-cli: Fehler 1008: Datenverlust: es kamen mehr Bytes an, als der Eingangspuffer hält.\n");
+inline QString cliMayBeOn(const QString &channel)
+{
+    return QStringLiteral("velunka-cli: Ausgang %1 ist möglicherweise noch eingeschaltet\n").arg(channel);
+}
+inline QString outputFailed(const QString &program, const QString &why)
+{
+    return QStringLiteral("%1: Die Ausgabe ließ sich nicht schreiben: %2\n").arg(program, why);
+}
+inline QString cliLogStopped(const QString &why)
+{
+    return QStringLiteral("velunka-cli: Das Protokoll wird nicht weiter geschrieben: %1\n").arg(why);
 }
 inline QString cliPulseReplies(const QString &channel, const QString &onReply, const QString &offReply)
 {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <csignal>
+
 struct Finished
 {
     int exitStatus = -1; // -1: still running when the time was up; -2: ended by a signal
@@ -35,8 +37,24 @@ public:
         return *this;
     }
 
+    // As a terminal starts a program: no stop signal and no SIGPIPE ignored, whatever the test
+    // itself inherited (a script's background job has SIGINT ignored, and a program keeps what
+    // was ignored when it started). A test that wants one ignored says so in a shell line.
+    static void withDefaultSignals(QProcess &process)
+    {
+#ifdef Q_OS_UNIX
+        process.setChildProcessModifier([] {
+            for (const int signalNumber : {SIGHUP, SIGINT, SIGPIPE, SIGTERM})
+                ::signal(signalNumber, SIG_DFL);
+        });
+#else
+        Q_UNUSED(process);
+#endif
+    }
+
     void start(QProcess &process, const QStringList &arguments) const
     {
+        withDefaultSignals(process);
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(workingDirectory);
         process.setProgram(m_program);
