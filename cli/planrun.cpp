@@ -21,12 +21,6 @@
 
 namespace {
 
-void printMessage(const QString &text)
-{
-    std::fputs(QStringLiteral("%1: %2\n").arg(QLatin1String(CliProgram), text).toUtf8().constData(), stderr);
-    std::fflush(stderr);
-}
-
 QString signalName(int signalNumber)
 {
     return signalNumber == SIGINT    ? QStringLiteral("SIGINT")

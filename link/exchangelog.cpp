@@ -1,5 +1,7 @@
 #include "exchangelog.h"
 
+#include "escapedtext.h"
+
 #include <cstdio>
 
 #include "commevents.h"
@@ -23,40 +25,6 @@
 
 namespace {
 
-// A port name, a command line or a remembered setting may carry any character: written out, none
-// of them can end a line early, fake a time-stamped line of its own or put a NUL into the file.
-QString escapedForLog(const QString &text)
-{
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'\\':
-            escaped += QLatin1String("\\\\");
-            continue;
-        case u'\n':
-            escaped += QLatin1String("\\n");
-            continue;
-        case u'\r':
-            escaped += QLatin1String("\\r");
-            continue;
-        case u'\t':
-            escaped += QLatin1String("\\t");
-            continue;
-        default:
-            break;
-        }
-        const bool lineBreaking = c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph;
-        if (c.category() == QChar::Other_Control || lineBreaking) {
-            const bool byte = c.unicode() < 0x100;
-            escaped += (byte ? QLatin1String("\\x") : QLatin1String("\\u"))
-                       + QString::number(c.unicode(), 16).toUpper().rightJustified(byte ? 2 : 4, u'0');
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
 
 QString deviceRefusal(const QString &path)
 {
@@ -265,7 +233,7 @@ void ExchangeLog::note(const QString &event)
     if (!m_file.isOpen())
         return;
     const QByteArray line =
-        (timestamp(QDateTime::currentDateTime()) + QLatin1Char(' ') + escapedForLog(event) + QLatin1Char('\n')).toUtf8();
+        (timestamp(QDateTime::currentDateTime()) + QLatin1Char(' ') + withControlCharactersEscaped(event) + QLatin1Char('\n')).toUtf8();
     QString failure;
     if (writeLine(line, failure))
         return;

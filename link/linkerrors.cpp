@@ -1,5 +1,7 @@
 #include "linkerrors.h"
 
+#include "escapedtext.h"
+
 namespace {
 QString causeText(OpenFailure cause, const QString &device)
 {
@@ -68,14 +70,8 @@ PanelError invalidNetworkAddress(const QString &text, const QString &reason)
 
 PanelError portNameWithControlCharacters(const QString &text)
 {
-    // The name is shown, not obeyed: each control character as \xNN.
-    QString shown;
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control)
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
+    // The name is shown, not obeyed.
+    const QString shown = withControlCharactersEscaped(text);
     return PanelError(ErrorKind::Usage, LinkErrorNumber::InvalidValue,
                       QStringLiteral("Ungültige Schnittstelle: \"%1\" (der Name eines Geräts enthält keine "
                                      "Steuerzeichen)")

@@ -233,8 +233,11 @@ void NetworkDevice::takeFromSocket()
         emit bytesArrived();
 }
 
-void NetworkDevice::onSocketError(QAbstractSocket::SocketError)
+void NetworkDevice::onSocketError(QAbstractSocket::SocketError error)
 {
+    // Asking for what has arrived without waiting ends in a time-out when nothing has: no failure.
+    if (error == QAbstractSocket::SocketTimeoutError)
+        return;
     // A server that stops or drops this client: the link closes the port and the next command
     // connects again.
     if (m_open)

@@ -156,6 +156,8 @@ private slots:
         QTest::newRow("velunka") << Program::Panel << false;
         QTest::newRow("velunka, remembered port") << Program::Panel << true;
     }
+    // A port name with control characters is no port: the program refuses it with the name
+    // written out on one line, and nothing of it reaches the log as a line of its own.
     void oddPortNamesStayOnOneLine()
     {
         QFETCH(Program, program);
@@ -165,7 +167,6 @@ private slots:
                                     .replace(QChar(0x1b), QStringLiteral("\\x1B"));
         const QString logPath = home.filePath(QStringLiteral("odd-port.log"));
         QFile::remove(logPath);
-        Finished finished;
         if (remembered) {
             QSettings settings(home.filePath(QStringLiteral("config/Velunka/velunka.conf")), QSettings::IniFormat);
             settings.setValue(QStringLiteral("Schnittstelle/Port"), port);
@@ -174,16 +175,23 @@ private slots:
             run(program).start(panel, {"--log", logPath});
             QTRY_VERIFY_WITH_TIMEOUT(readLog(logPath).size() >= 3, 20000);
             panel.terminate();
-            finished = ProgramRun::finish(panel, 10000);
-        } else {
-            finished = runLogged(program, port, logPath, QStringLiteral("Fehlermeldung Nr. 8002"));
+            ProgramRun::finish(panel, 10000);
+            const QList<LogEvent> events = readLog(logPath);
+            for (const LogEvent &event : events)
+                QVERIFY2(event.at.isValid(), qPrintable(event.event));
+            // The remembered value is passed over for port 3.
+            QVERIFY2(events[0].event.endsWith(QStringLiteral(", Schnittstelle 3")), qPrintable(events[0].event));
+            return;
         }
-        const QList<LogEvent> events = readLog(logPath);
-        QVERIFY(events.size() >= 3);
-        for (const LogEvent &event : events)
+        const QStringList arguments = program == Program::Cli ? QStringList{"read", "--port", port, "--log", logPath}
+                                                              : QStringList{"--port", port, "--log", logPath};
+        const Finished finished = run(program).run(arguments);
+        QCOMPARE(finished.exitStatus, 2);
+        const QStringList lines = finished.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2); // the complaint and the pointer to the help
+        QVERIFY2(lines[0].contains(QStringLiteral("\"%1\"").arg(written)), qPrintable(lines[0]));
+        for (const LogEvent &event : readLog(logPath))
             QVERIFY2(event.at.isValid(), qPrintable(event.event));
-        QVERIFY2(events[0].event.endsWith(QStringLiteral("Schnittstelle ") + written), qPrintable(events[0].event));
-        QCOMPARE(events[1].event, Expected::logNotOpened(Expected::deviceNotFound(written)));
     }
 
     // --log names a device, a socket or a folder: the program ends with 2 before it opens any port,
@@ -345,7 +353,7 @@ private slots:
             reason = Expected::noSuchFolder(folder.filePath(QStringLiteral("fehlt")));
         } else {
             path = closed + QStringLiteral("/pio.log");
-            reason = Expected::noPermission(path);
+            reason = Expected::fileNoPermission(path);
             // Root may write anywhere: the program runs as nobody, for whom the folder is closed.
             QVERIFY(QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
             if (::geteuid() == 0) {

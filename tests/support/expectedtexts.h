@@ -283,7 +283,7 @@ inline QString isAFolder(const QString &path)
 {
     return QStringLiteral("%1 ist ein Ordner").arg(path);
 }
-inline QString noPermission(const QString &path)
+inline QString fileNoPermission(const QString &path)
 {
     return QStringLiteral("keine Berechtigung für %1").arg(path);
 }
