@@ -39,10 +39,10 @@ private slots:
         QTest::newRow("control characters") << QStringLiteral("\x01\x02tty") << -1
                                             << Expected::portNameWithControlCharacters(QStringLiteral("\\x01\\x02tty")) << "";
         QTest::newRow("escape sequence") << QStringLiteral("\x1b[31m") << -1
-                                         << Expected::portNameWithControlCharacters(QStringLiteral("\\x1b[31m")) << "";
+                                         << Expected::portNameWithControlCharacters(QStringLiteral("\\x1B[31m")) << "";
         QTest::newRow("newline in a path") << QStringLiteral("/dev/ttyUSB0\n") << -1
-                                           << Expected::portNameWithControlCharacters(QStringLiteral("/dev/ttyUSB0\\x0a")) << "";
-        QTest::newRow("DEL") << QStringLiteral("tty\x7f") << -1 << Expected::portNameWithControlCharacters(QStringLiteral("tty\\x7f")) << "";
+                                           << Expected::portNameWithControlCharacters(QStringLiteral("/dev/ttyUSB0\\n")) << "";
+        QTest::newRow("DEL") << QStringLiteral("tty\x7f") << -1 << Expected::portNameWithControlCharacters(QStringLiteral("tty\\x7F")) << "";
         QTest::newRow("USB adapter") << "/dev/ttyUSB0" << 0 << "/dev/ttyUSB0" << "/dev/ttyUSB0";
         QTest::newRow("by-id") << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0" << 0
                                << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0" << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0";

@@ -308,9 +308,9 @@ private slots:
         QTest::newRow("binary bytes") << QByteArray("Port=\x01\x02\xff\xfe\x03tty\n")
                                       << Expected::portNameWithControlCharacters(QStringLiteral("\\x01\\x02\uFFFD\uFFFD\\x03tty"));
         QTest::newRow("escaped by QSettings") << QByteArray("Port=\\x1b[31mtty\n")
-                                              << Expected::portNameWithControlCharacters(QStringLiteral("\\x1b[31mtty"));
+                                              << Expected::portNameWithControlCharacters(QStringLiteral("\\x1B[31mtty"));
         QTest::newRow("a path with a tab") << QByteArray("Port=/dev/tty\tUSB0\n")
-                                           << Expected::portNameWithControlCharacters(QStringLiteral("/dev/tty\\x09USB0"));
+                                           << Expected::portNameWithControlCharacters(QStringLiteral("/dev/tty\\tUSB0"));
         QTest::newRow("number out of range") << QByteArray("Port=0\n") << Expected::portNumberOutOfRange(QStringLiteral("0"));
     }
     void rememberedValueThatIsNoPort()
