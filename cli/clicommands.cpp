@@ -150,14 +150,7 @@ bool CliSession::holdUntil(const QElapsedTimer &since, int ms)
 {
     if (stopRequested())
         return false;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(&m_stopSignals, &StopSignals::received, &loop, &QEventLoop::quit);
-    timer.start(int(std::max<qint64>(0, ms - since.elapsed())));
-    loop.exec();
+    m_stopSignals.waitUntil(since, ms);
     return m_stopSignal == 0;
 }
 

@@ -5,8 +5,12 @@
 // message box or a wait runs its own event loop.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QObject>
+#include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 
 #if defined(_WIN32) && !defined(SIGHUP)
@@ -27,6 +31,20 @@ public:
     // Ends the process the way the signal itself would have, for the exit status the shell and
     // the parent expect.
     [[noreturn]] static void endAsKilledBy(int signalNumber);
+
+    // Runs an event loop until `ms` have passed since `since` or a stop signal comes: a hold or a
+    // wait that the signal cuts short.
+    void waitUntil(const QElapsedTimer &since, qint64 ms)
+    {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(this, &StopSignals::received, &loop, &QEventLoop::quit);
+        timer.start(int(std::max<qint64>(0, ms - since.elapsed())));
+        loop.exec();
+    }
 
 signals:
     void received(int signalNumber);

@@ -33,15 +33,6 @@ Finished finish(QProcess &process, int timeoutMs)
     return ProgramRun::finish(process, timeoutMs);
 }
 
-// The data bytes of each request the board received, "20 00 80".
-QStringList dataBytesReceived(const SimulatedBoard &board)
-{
-    QStringList requests;
-    for (const QByteArray &request : requestBytes(board))
-        requests << QString::fromLatin1(request.mid(4).toHex(' ').toUpper());
-    return requests;
-}
-
 QJsonObject parseObject(const QString &line)
 {
     QJsonParseError error{};

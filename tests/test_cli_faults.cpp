@@ -23,15 +23,6 @@ using namespace std::chrono_literals;
 namespace {
 const ProgramRun Cli{QStringLiteral(VELUNKA_CLI_BINARY)};
 
-// The data bytes of each request the board received, "20 00 80".
-QStringList dataBytesReceived(const SimulatedBoard &board)
-{
-    QStringList requests;
-    for (const QByteArray &request : requestBytes(board))
-        requests << QString::fromLatin1(request.mid(4).toHex(' ').toUpper());
-    return requests;
-}
-
 QStringList lines(const QString &text)
 {
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

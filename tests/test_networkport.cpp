@@ -23,15 +23,6 @@ Q_DECLARE_METATYPE(Ser2NetFixture::Mode)
 namespace {
 const ProgramRun Cli{QStringLiteral(VELUNKA_CLI_BINARY)};
 
-// The data bytes of each request the board received, "20 00 80".
-QStringList dataBytesReceived(const SimulatedBoard &board)
-{
-    QStringList requests;
-    for (const QByteArray &request : requestBytes(board))
-        requests << QString::fromLatin1(request.mid(4).toHex(' ').toUpper());
-    return requests;
-}
-
 // A listening socket whose queue of connections is full, so that the next client's connection
 // is never answered.
 class SilentListener

@@ -46,15 +46,6 @@ steps:
 const QString JigWiring = QStringLiteral("B5=C0,B4=C1");
 const QString JigPlanName = QStringLiteral("Endprüfung Schleife");
 
-// The data bytes of each request the board received, "20 00 80".
-QStringList dataBytesReceived(const SimulatedBoard &board)
-{
-    QStringList requests;
-    for (const QByteArray &request : requestBytes(board))
-        requests << QString::fromLatin1(request.mid(4).toHex(' ').toUpper());
-    return requests;
-}
-
 // Every time in the program's lines ("(104 ms", "; 837 ms") written "N ms", as the expected texts
 // write them.
 QStringList withoutTimes(const QString &out)

@@ -5,6 +5,7 @@
 #include "portnaming.h"
 #include "simulatedboard.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -15,6 +16,15 @@ inline QList<QByteArray> requestBytes(const SimulatedBoard &board)
     for (const BoardRequest &request : board.requests())
         all << request.bytes;
     return all;
+}
+
+// The data bytes of each request the board received, "20 00 80".
+inline QStringList dataBytesReceived(const SimulatedBoard &board)
+{
+    QStringList requests;
+    for (const QByteArray &request : requestBytes(board))
+        requests << QString::fromLatin1(request.mid(4).toHex(' ').toUpper());
+    return requests;
 }
 
 class BoardFixture
