@@ -12,7 +12,9 @@
 #include "linkstatusarea.h"
 #include "monotonicclock.h"
 #include "pioexchange.h"
+#include "portchoice.h"
 #include "processmemory.h"
+#include "ser2netfixture.h"
 #include "seriallink.h"
 #include "windowlayout.h"
 #include "wrappingbutton.h"
@@ -35,9 +37,12 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -144,6 +149,8 @@ struct ExchangeFigures
     ExchangeSeries bare;       // exchange() on the SerialLink, nothing following it
     ExchangeSeries withStatus; // and the status area on screen, repainting after each exchange
     ExchangeSeries withLog;    // and the log of exchanges, following the link, writing to a file
+    ExchangeSeries socketRaw;  // a TCP socket to ser2net serving the same board: write, sleep, read
+    ExchangeSeries socketLink; // exchange() on a link on socket:// through the same ser2net
     std::vector<double> sleepOvershootMs; // QThread::msleep(100) alone, minus 100 ms
 };
 
@@ -168,6 +175,43 @@ ExchangeSeries rawExchanges(const QString &device)
         const bool written = ::write(fd, request.constData(), std::size_t(request.size())) == request.size();
         QThread::msleep(PioProtocol::ReplyWaitMs);
         const ssize_t got = ::read(fd, reply, sizeof reply);
+        QCoreApplication::processEvents();
+        const long long took = monotonicNs() - start;
+        if (i < 0)
+            continue;
+        series.overheadMs.push_back(double(took) / 1e6 - PioProtocol::ReplyWaitMs);
+        if (!written || got != 8)
+            ++series.shortReplies;
+    }
+    ::close(fd);
+    return series;
+}
+
+// The raw floor over the network: a TCP socket (no Nagle delay) to the ser2net that serves the
+// board, the same 7 bytes, the same wait, one read of what has arrived.
+ExchangeSeries rawSocketExchanges(quint16 port)
+{
+    ExchangeSeries series;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const int noDelay = 1;
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        series.shortReplies = ExchangeCount;
+        return series;
+    }
+    char reply[256];
+    for (int i = -1; i < ExchangeCount; ++i) {
+        const QByteArray request = PioRequest(std::uint8_t(std::max(i, 0) & 0x3f), 0, 0).bytes();
+        const long long start = monotonicNs();
+        const bool written = ::send(fd, request.constData(), std::size_t(request.size()), 0) == request.size();
+        QThread::msleep(PioProtocol::ReplyWaitMs);
+        const ssize_t got = ::recv(fd, reply, sizeof reply, MSG_DONTWAIT);
         QCoreApplication::processEvents();
         const long long took = monotonicNs() - start;
         if (i < 0)
@@ -227,6 +271,23 @@ ExchangeFigures benchExchange()
         log.open(logFolder.filePath(QStringLiteral("exchanges.log")));
         log.follow(link);
         figures.withLog = linkExchanges(link);
+    }
+    // The same board behind ser2net, as raw TCP: the floor through a plain socket, then the link.
+    Ser2NetFixture server(fixture.board->devicePath(), Ser2NetFixture::Mode::Raw);
+    if (server.start()) {
+        figures.socketRaw = rawSocketExchanges(server.port());
+        QThread::msleep(200); // ser2net takes one client at a time: the socket's end must be through
+        SerialLink link;
+        link.setPort(parsePortChoice(server.url()));
+        link.setLineSettings(QStringLiteral("57600, N, 8, 1"));
+        try {
+            link.setOpen(true);
+            figures.socketLink = linkExchanges(link);
+        } catch (const PanelError &) {
+            figures.socketLink.shortReplies = ExchangeCount;
+        }
+    } else {
+        figures.socketRaw.shortReplies = figures.socketLink.shortReplies = ExchangeCount;
     }
     for (int i = 0; i < SleepCount; ++i) {
         const long long start = monotonicNs();
@@ -1052,6 +1113,7 @@ std::vector<Goal> judge(const Figures &f)
         {QStringLiteral("refresh: X click to the box's first frame, 90th percentile"), percentile(f.click.toFrameMs, 90), 150.0, Rule::None, NAN, QStringLiteral("ms"), 1, QStringLiteral("of fixed waits"), clickOk},
         {QStringLiteral("exchange overhead beyond the 100 ms wait, status area %1, median").arg(where), median(f.exchange.withStatus.overheadMs), raw, Rule::AboveYardstickAtMost, 0.1, QStringLiteral("ms"), 3, QStringLiteral("raw write, sleep, read"), exchangeOk},
         {QStringLiteral("exchange overhead, status area and log, median"), median(f.exchange.withLog.overheadMs), raw, Rule::AboveYardstickAtMost, 0.1, QStringLiteral("ms"), 3, QStringLiteral("raw write, sleep, read"), exchangeOk},
+        {QStringLiteral("exchange overhead over socket:// through ser2net, median"), median(f.exchange.socketLink.overheadMs), median(f.exchange.socketRaw.overheadMs), Rule::AboveYardstickAtMost, 0.2, QStringLiteral("ms"), 3, QStringLiteral("raw socket through the same ser2net"), f.exchange.socketRaw.shortReplies + f.exchange.socketLink.shortReplies == 0 && !f.exchange.socketRaw.overheadMs.empty()},
         {QStringLiteral("start-up: process start to first frame %1, median").arg(where), median(f.startup[Panel].shownMs), textStart, Rule::RatioAtMost, 1.10, QStringLiteral("ms"), 1, QStringLiteral("one line of text"), startOk},
         {QStringLiteral("start-up, empty window beside it"), median(f.startup[Panel].shownMs), median(f.startup[Empty].shownMs), Rule::None, NAN, QStringLiteral("ms"), 1, QStringLiteral("empty window"), startOk},
         {QStringLiteral("memory: peak resident (VmHWM) of velunka, idle"), double(panel.before.peakKiB) / 1024.0, double(text.before.peakKiB) / 1024.0, Rule::RatioAtMost, 1.05, QStringLiteral("MiB"), 1, QStringLiteral("one line of text"), panel.before.ok && text.before.ok},
@@ -1185,6 +1247,8 @@ QString report(const Figures &f, const std::vector<Goal> &goals, const Machine &
     r += QStringLiteral("| `exchange()` on the link | %1 |\n").arg(seriesText(f.exchange.bare));
     r += QStringLiteral("| and the status area | %1 |\n").arg(seriesText(f.exchange.withStatus));
     r += QStringLiteral("| and the status area and the log | %1 |\n").arg(seriesText(f.exchange.withLog));
+    r += QStringLiteral("| raw socket through ser2net: send, sleep, recv | %1 |\n").arg(seriesText(f.exchange.socketRaw));
+    r += QStringLiteral("| `exchange()` on the link, `socket://` through the same ser2net | %1 |\n").arg(seriesText(f.exchange.socketLink));
 
     r += QStringLiteral("\n## 2. Refresh\n\n");
     if (f.onX) {
