@@ -138,7 +138,7 @@ void SerialLink::writeOutput(const QByteArray &bytes)
     emit requestWritten(bytes);
 }
 
-QByteArray SerialLink::readInput()
+QByteArray SerialLink::takeAllReceived()
 {
     if (!m_port->isOpen())
         throw LinkError::portNotOpen();
@@ -148,9 +148,14 @@ QByteArray SerialLink::readInput()
     if (m_deviceFailed)
         throw LinkError::readFailed(m_deviceName);
 
-    const QByteArray received = std::exchange(m_pending, {});
-    m_lastReply = received;
     m_overflowReported = false;
+    return std::exchange(m_pending, {});
+}
+
+QByteArray SerialLink::readInput()
+{
+    const QByteArray received = takeAllReceived();
+    m_lastReply = received;
     emit statusChanged();
     emit replyRead(received);
     return received;
@@ -158,16 +163,7 @@ QByteArray SerialLink::readInput()
 
 void SerialLink::dropInput()
 {
-    if (!m_port->isOpen())
-        throw LinkError::portNotOpen();
-
-    m_deviceFailed = false;
-    takeInPendingFromDevice();
-    if (m_deviceFailed)
-        throw LinkError::readFailed(m_deviceName);
-
-    const qsizetype count = std::exchange(m_pending, {}).size();
-    m_overflowReported = false;
+    const qsizetype count = takeAllReceived().size();
     if (count > 0) {
         emit statusChanged();
         emit inputDropped(count);

@@ -77,6 +77,8 @@ private:
     void closePort(const QString &reason);
     void takeIn();
     void takeInPendingFromDevice();
+    // Everything received and not yet read, taken from the link (raises on a closed or failed port).
+    QByteArray takeAllReceived();
     void checkDeviceOverruns();
     void raiseEvent(std::int32_t code);
     void onPortError();
