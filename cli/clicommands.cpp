@@ -20,20 +20,6 @@
 #include <optional>
 
 namespace {
-QString signalName(int signalNumber)
-{
-    switch (signalNumber) {
-    case SIGINT:
-        return QStringLiteral("SIGINT");
-    case SIGTERM:
-        return QStringLiteral("SIGTERM");
-    case SIGHUP:
-        return QStringLiteral("SIGHUP");
-    default:
-        return QStringLiteral("Signal %1").arg(signalNumber);
-    }
-}
-
 OwnReplyExchange::Reopen reopenFor(CliCommand command)
 {
     return command == CliCommand::Watch ? OwnReplyExchange::Reopen::IfClosed : OwnReplyExchange::Reopen::Never;
@@ -114,7 +100,7 @@ int CliSession::failed(const PanelError &error)
 
 int CliSession::interrupted()
 {
-    m_log.note(QStringLiteral("Abbruch durch %1").arg(signalName(m_stopSignal)));
+    m_log.note(QStringLiteral("Abbruch durch %1").arg(StopSignals::nameOf(m_stopSignal)));
     return CliExit::interruptedBy(m_stopSignal);
 }
 
@@ -230,7 +216,7 @@ int CliSession::runPulse()
             warnIfMayBeOn();
         else
             printMessage(QStringLiteral("%1 während des Haltens: Ausgang %2 ausgeschaltet.")
-                             .arg(signalName(m_stopSignal), QLatin1String(command.channel)));
+                             .arg(StopSignals::nameOf(m_stopSignal), QLatin1String(command.channel)));
         if (failure)
             failed(*failure);
         return interrupted();

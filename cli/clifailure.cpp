@@ -40,23 +40,20 @@ int exitStatusFor(const PanelError &error)
     return CliExit::LinkFailure;
 }
 
+QString failureSummary(const PanelError &error)
+{
+    // A port that did not open: the cause alone, as the panel's status area words it.
+    if (exitStatusFor(error) == CliExit::Unreachable)
+        return QStringLiteral("Die Platine ist nicht erreichbar: %1").arg(error.description());
+    return QStringLiteral("Fehler %1: %2").arg(error.number()).arg(error.description());
+}
+
 QString failureText(const PanelError &error)
 {
     const QString program = QString::fromLatin1(CliProgram);
-    switch (error.kind()) {
-    case ErrorKind::Usage:
+    if (exitStatusFor(error) == CliExit::Usage)
         return usageErrorText(program, error.description(), QStringLiteral("alle Befehle und Optionen"));
-    case ErrorKind::NotReachable:
-        // The cause alone, as the panel's status area words it.
-        return QStringLiteral("%1: Die Platine ist nicht erreichbar: %2\n").arg(program, error.description());
-    case ErrorKind::LineFailure:
-    case ErrorKind::ReplyTooShort:
-    case ErrorKind::ReplyTooLong:
-    case ErrorKind::DataLoss:
-    case ErrorKind::Internal:
-        break;
-    }
-    return QStringLiteral("%1: Fehler %2: %3\n").arg(program).arg(error.number()).arg(error.description());
+    return QStringLiteral("%1: %2\n").arg(program, failureSummary(error));
 }
 
 void reportFailure(const PanelError &error)

@@ -1,5 +1,7 @@
 #include "planreport.h"
 
+#include "stopsignals.h"
+
 #include "pioprotocol.h"
 
 #include <QJsonArray>
@@ -41,13 +43,6 @@ QString outcomeKey(StepOutcome outcome)
         break;
     }
     return QStringLiteral("skipped");
-}
-
-QString signalName(int signalNumber)
-{
-    return signalNumber == SIGINT    ? QStringLiteral("SIGINT")
-           : signalNumber == SIGTERM ? QStringLiteral("SIGTERM")
-                                     : QStringLiteral("Signal %1").arg(signalNumber);
 }
 
 double seconds(qint64 ms)
@@ -134,7 +129,7 @@ QString verdictLine(const PlanRunRecord &record)
     QString why;
     const StepResult *failed = record.firstFailed();
     if (record.stopSignal != 0)
-        why = QStringLiteral("abgebrochen durch %1").arg(signalName(record.stopSignal))
+        why = QStringLiteral("abgebrochen durch %1").arg(StopSignals::nameOf(record.stopSignal))
               + (failed ? QStringLiteral(" in ") + failed->title : QString());
     else if (failed)
         why = failed->title;
@@ -160,7 +155,7 @@ QString verdictJson(const PlanRunRecord &record, int exitStatus)
         object.insert(QStringLiteral("failed_title"), failed->title);
     }
     if (record.stopSignal != 0)
-        object.insert(QStringLiteral("signal"), signalName(record.stopSignal));
+        object.insert(QStringLiteral("signal"), StopSignals::nameOf(record.stopSignal));
     if (!record.teardownError.isEmpty())
         object.insert(QStringLiteral("teardown_error"), record.teardownError);
     return compact(object);

@@ -21,21 +21,6 @@
 
 namespace {
 
-QString signalName(int signalNumber)
-{
-    return signalNumber == SIGINT    ? QStringLiteral("SIGINT")
-           : signalNumber == SIGTERM ? QStringLiteral("SIGTERM")
-                                     : QStringLiteral("Signal %1").arg(signalNumber);
-}
-
-// The error as a step's report names it: the cause of a port that did not open, else number and text.
-QString errorSummary(const PanelError &error)
-{
-    if (error.kind() == ErrorKind::NotReachable)
-        return QStringLiteral("Die Platine ist nicht erreichbar: %1").arg(error.description());
-    return QStringLiteral("Fehler %1: %2").arg(error.number()).arg(error.description());
-}
-
 StepReading readingOf(const BoardInputsSeen &inputs)
 {
     return {inputs.b, inputs.c, inputs.d, inputs.reply};
@@ -101,7 +86,7 @@ int PlanRun::run()
         reportFailure(error);
         StepResult &first = m_record.steps.first();
         first.outcome = StepOutcome::Error;
-        first.message = errorSummary(error);
+        first.message = failureSummary(error);
         status = exitStatusFor(error);
         skipReason = QStringLiteral("übersprungen: die Platine ist nicht erreichbar");
         stepEnded(first);
@@ -119,7 +104,7 @@ int PlanRun::run()
         const PlanStep &step = plan.steps.at(k);
         StepResult &result = m_record.steps[k];
         if (skipReason.isEmpty() && stopRequested())
-            skipReason = QStringLiteral("übersprungen nach dem Abbruch durch %1").arg(signalName(m_stopSignal));
+            skipReason = QStringLiteral("übersprungen nach dem Abbruch durch %1").arg(StopSignals::nameOf(m_stopSignal));
         if (!skipReason.isEmpty()) {
             result.message = skipReason;
             stepEnded(result);
@@ -134,13 +119,13 @@ int PlanRun::run()
             m_log.errorReported(error.number(), error.description());
             reportFailure(error);
             result.outcome = StepOutcome::Error;
-            result.message = errorSummary(error);
+            result.message = failureSummary(error);
             status = exitStatusFor(error);
             skipReason = QStringLiteral("übersprungen nach dem Fehler in %1").arg(step.title());
         }
         result.ms = stepTime.elapsed();
         if (result.outcome == StepOutcome::Error && m_stopSignal != 0 && skipReason.isEmpty())
-            skipReason = QStringLiteral("übersprungen nach dem Abbruch durch %1").arg(signalName(m_stopSignal));
+            skipReason = QStringLiteral("übersprungen nach dem Abbruch durch %1").arg(StopSignals::nameOf(m_stopSignal));
         if (result.outcome == StepOutcome::Failed) {
             if (status == CliExit::Done)
                 status = CliExit::ExpectationFailed;
@@ -156,7 +141,7 @@ int PlanRun::run()
     if (m_stopSignal != 0) {
         m_record.stopSignal = m_stopSignal;
         status = CliExit::interruptedBy(m_stopSignal);
-        m_log.note(QStringLiteral("Abbruch durch %1").arg(signalName(m_stopSignal)));
+        m_log.note(QStringLiteral("Abbruch durch %1").arg(StopSignals::nameOf(m_stopSignal)));
     }
     m_record.ms = m_sinceStart.elapsed();
     const QString verdict = PlanReport::verdictLine(m_record);
@@ -180,7 +165,7 @@ void PlanRun::runStep(const PlanStep &step, StepResult &result)
         since.start();
         if (!waitUntil(since, step.waitMs)) {
             result.outcome = StepOutcome::Error;
-            result.message = QStringLiteral("abgebrochen durch %1").arg(signalName(m_stopSignal));
+            result.message = QStringLiteral("abgebrochen durch %1").arg(StopSignals::nameOf(m_stopSignal));
             return;
         }
         break;
@@ -247,7 +232,7 @@ void PlanRun::runPulse(const PlanStep &step, StepResult &result)
     if (m_stopSignal != 0) {
         result.outcome = StepOutcome::Error;
         result.message = QStringLiteral("abgebrochen durch %1 während des Pulses; Ausgang %2 ausgeschaltet")
-                             .arg(signalName(m_stopSignal), step.channel);
+                             .arg(StopSignals::nameOf(m_stopSignal), step.channel);
         return;
     }
     if (!step.expect)
@@ -269,7 +254,7 @@ void PlanRun::settle(const Expectation &expect, const PioRequest &request, std::
     result.read = readingOf(inputs);
     if (stopRequested()) {
         result.outcome = StepOutcome::Error;
-        result.message = QStringLiteral("abgebrochen durch %1").arg(signalName(m_stopSignal));
+        result.message = QStringLiteral("abgebrochen durch %1").arg(StopSignals::nameOf(m_stopSignal));
         return;
     }
     result.mismatches = expect.mismatches(inputs.b, inputs.c, inputs.d);
@@ -298,7 +283,7 @@ void PlanRun::switchEverythingOff()
     } catch (const PanelError &error) {
         m_log.errorReported(error.number(), error.description());
         reportFailure(error);
-        m_record.teardownError = errorSummary(error);
+        m_record.teardownError = failureSummary(error);
     }
 }
 

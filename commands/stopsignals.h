@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,6 +32,21 @@ public:
     // Ends the process the way the signal itself would have, for the exit status the shell and
     // the parent expect.
     [[noreturn]] static void endAsKilledBy(int signalNumber);
+
+    // "SIGINT", "SIGTERM", "SIGHUP", or "Signal N", for messages and the log.
+    static QString nameOf(int signalNumber)
+    {
+        switch (signalNumber) {
+        case SIGINT:
+            return QStringLiteral("SIGINT");
+        case SIGTERM:
+            return QStringLiteral("SIGTERM");
+        case SIGHUP:
+            return QStringLiteral("SIGHUP");
+        default:
+            return QStringLiteral("Signal %1").arg(signalNumber);
+        }
+    }
 
     // Runs an event loop until `ms` have passed since `since` or a stop signal comes: a hold or a
     // wait that the signal cuts short.

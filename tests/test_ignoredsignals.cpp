@@ -6,6 +6,7 @@
 #include "expectedtexts.h"
 #include "logreader.h"
 #include "programrun.h"
+#include "shellstarted.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,60 +18,6 @@ using namespace std::chrono_literals;
 namespace {
 
 enum class Program { Panel, Cli };
-
-// The program under a shell that first ignores the signal (none for 0), then reports how it
-// ended: 128 + the signal when a signal ended it.
-class ShellStarted
-{
-public:
-    ShellStarted(const QString &program, const QStringList &arguments, int ignoredSignal, const QProcessEnvironment &environment)
-    {
-        const QString ignore = ignoredSignal != 0 ? QStringLiteral("trap '' %1; ").arg(ignoredSignal) : QString();
-        m_shell.setProcessEnvironment(environment);
-        ProgramRun::withDefaultSignals(m_shell);
-        // In the background of a script SIGINT is ignored to start with: undone here, so that
-        // only the row's own signal is.
-        m_shell.start(QStringLiteral("bash"),
-                      QStringList{QStringLiteral("-c"),
-                                  QStringLiteral("(trap - INT; %1exec \"$0\" \"$@\") & echo pid $!; wait $!; echo status $?").arg(ignore),
-                                  program}
-                          + arguments);
-    }
-    ~ShellStarted()
-    {
-        if (m_pid > 0)
-            ::kill(pid_t(m_pid), SIGKILL);
-        m_shell.waitForFinished(3000);
-    }
-
-    bool readPid()
-    {
-        while (!m_output.contains('\n')) {
-            if (!m_shell.waitForReadyRead(10000))
-                return false;
-            m_output += m_shell.readAllStandardOutput();
-        }
-        m_pid = m_output.mid(4, m_output.indexOf('\n') - 4).toLongLong();
-        return m_pid > 0;
-    }
-    void signal(int number) const { ::kill(pid_t(m_pid), number); }
-    bool running() { return !m_shell.waitForFinished(0) && m_shell.state() == QProcess::Running; }
-    // The status the shell saw, or -1 if the program did not end within the time.
-    int waitStatus(int milliseconds)
-    {
-        if (!m_shell.waitForFinished(milliseconds))
-            return -1;
-        m_output += m_shell.readAllStandardOutput();
-        m_pid = 0;
-        const qsizetype at = m_output.lastIndexOf("status ");
-        return at < 0 ? -2 : m_output.mid(at + 7).trimmed().toInt();
-    }
-
-private:
-    QProcess m_shell;
-    QByteArray m_output;
-    qint64 m_pid = 0;
-};
 
 } // namespace
 Q_DECLARE_METATYPE(Program)
@@ -113,7 +60,7 @@ private slots:
         const QStringList onTheBoard{QStringLiteral("--port"), board.linkPath(), QStringLiteral("--log"), logPath};
         ShellStarted started(program == Program::Cli ? QStringLiteral(VELUNKA_CLI_BINARY) : QStringLiteral(VELUNKA_BINARY),
                              (program == Program::Cli ? QStringList{QStringLiteral("watch")} : QStringList{}) + onTheBoard,
-                             ignored, environment);
+                             environment, ignored);
         QVERIFY(started.readPid());
         // The stop signals are in hand before the port opens.
         QTRY_VERIFY_WITH_TIMEOUT(logEvents(logPath).contains(Expected::logOpened(board.linkPath())), 20000);

@@ -5,6 +5,7 @@
 #include "expectedtexts.h"
 #include "logreader.h"
 #include "programrun.h"
+#include "shellstarted.h"
 #include "velunkaversion.h"
 
 #include <QFile>
@@ -29,56 +30,6 @@ QString lockFileOf(const QString &device)
     return QStringLiteral("/var/lock/LCK..") + QString(device).replace(QLatin1Char('/'), QLatin1Char('_'));
 }
 
-// The driver under a shell that reports its end the usual way: 128 + signal when killed.
-class PanelProcess
-{
-public:
-    PanelProcess(const QString &device, const QString &channel, const QProcessEnvironment &environment)
-    {
-        m_shell.setProcessEnvironment(environment);
-        ProgramRun::withDefaultSignals(m_shell);
-        // A script's background job has SIGINT ignored, and the panel keeps what it finds ignored:
-        // this one starts as from a terminal.
-        m_shell.start(QStringLiteral("bash"),
-                      {QStringLiteral("-c"),
-                       QStringLiteral("(trap - INT; exec \"$0\" \"$1\" $2) & echo pid $!; wait $!; echo status $?"),
-                       QStringLiteral(PANEL_DRIVER), device, channel});
-    }
-    ~PanelProcess()
-    {
-        if (m_pid > 0)
-            ::kill(pid_t(m_pid), SIGKILL);
-        m_shell.waitForFinished(3000);
-    }
-
-    bool waitStarted()
-    {
-        while (!m_output.contains("started\n")) {
-            if (!m_shell.waitForReadyRead(10000))
-                return false;
-            m_output += m_shell.readAllStandardOutput();
-        }
-        m_pid = m_output.mid(4, m_output.indexOf('\n') - 4).toLongLong();
-        return m_pid > 0;
-    }
-    void signal(int number) { ::kill(pid_t(m_pid), number); }
-    // The status the shell saw, or -1 if the panel did not end within the time.
-    int waitStatus(int milliseconds)
-    {
-        if (!m_shell.waitForFinished(milliseconds))
-            return -1;
-        m_output += m_shell.readAllStandardOutput();
-        m_pid = 0;
-        const qsizetype at = m_output.lastIndexOf("status ");
-        return at < 0 ? -2 : m_output.mid(at + 7).trimmed().toInt();
-    }
-    QByteArray errors() { return m_shell.readAllStandardError(); }
-
-private:
-    QProcess m_shell;
-    QByteArray m_output;
-    qint64 m_pid = 0;
-};
 
 // The driver run directly, its operator's commands on stdin; it ends on its own when its window
 // closes.
@@ -216,8 +167,11 @@ private slots:
         const QString device = folder.filePath(QStringLiteral("ttyPIO"));
         SimulatedBoard board(device);
 
-        PanelProcess panel(device, situation == QLatin1String("idle") ? QString() : QStringLiteral("B5"), offscreen());
-        QVERIFY2(panel.waitStarted(), panel.errors().constData());
+        // The driver presses B5 unless it is to stay idle.
+        ShellStarted panel(QStringLiteral(PANEL_DRIVER),
+                           situation == QLatin1String("idle") ? QStringList{device} : QStringList{device, QStringLiteral("B5")},
+                           offscreen());
+        QVERIFY2(panel.readPid("started\n"), panel.errors().constData());
         QVERIFY(QFile::exists(lockFileOf(device)));
         if (situation != QLatin1String("idle")) {
             QVERIFY(board.waitForRequests(1, 5s));
@@ -292,8 +246,8 @@ private slots:
         DisplayFixture fixture;
         if (!fixture.startXServer())
             QSKIP("no X server to be had (Xvfb)");
-        PanelProcess panel(fixture.device(), QStringLiteral("B5"), fixture.environment());
-        QVERIFY2(panel.waitStarted(), panel.errors().constData());
+        ShellStarted panel(QStringLiteral(PANEL_DRIVER), {fixture.device(), QStringLiteral("B5")}, fixture.environment());
+        QVERIFY2(panel.readPid("started\n"), panel.errors().constData());
         QVERIFY(fixture.board.waitForRequests(1, 5s));
         QTest::qWait(300);
 
