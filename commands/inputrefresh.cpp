@@ -4,7 +4,9 @@
 #include "panelview.h"
 #include "pioexchange.h"
 
-#include <QThread>
+#include <chrono>
+#include <exception>
+#include <thread>
 
 void decodeInputs(const PioReply &reply, ChannelState &state)
 {
@@ -26,14 +28,25 @@ void readAndShowInputs(SerialLink &link, PanelView &view)
 {
     ChannelState state;
     const PioReply reply = exchange(link, PioRequest::allOff());
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(RefreshSettleMs);
     for (const Channel &channel : channelTable)
         view.showLightFace(channelIndex(channel));
-    QThread::msleep(RefreshSettleMs);
-    decodeInputs(reply, state);
-    for (const Channel &channel : channelTable)
-        if (state.flag(channelIndex(channel)) == 1)
-            view.showDarkFace(channelIndex(channel));
-    view.showInputsRead();
+    // The reply is in hand: the faces and the coming box are made inside the settling wait, and
+    // whatever the reply brings, the box or the error comes when the wait is over.
+    std::exception_ptr failure;
+    try {
+        decodeInputs(reply, state);
+        for (const Channel &channel : channelTable)
+            if (state.flag(channelIndex(channel)) == 1)
+                view.showDarkFace(channelIndex(channel));
+        view.showInputsRead();
+        view.prepareToInform(RefreshConfirmation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::this_thread::sleep_until(settled);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace

@@ -28,6 +28,7 @@ void decodeInputs(const PioReply &reply, ChannelState &state);
 inline constexpr int RefreshSettleMs = 50;
 inline const QString RefreshConfirmation = QStringLiteral("alle Eingänge wurden abgefragt und aktualisiert");
 
-// Exchange, all faces light, the settling wait, decode, dark faces, confirmation. Any error goes up
+// Exchange, all faces light, decode, dark faces, the settling wait (counted from the reply's
+// reading; the faces and the box are made inside it), confirmation. Any error goes up
 // to the caller's trap, after the view has been told that no input is known.
 void runInputRefresh(SerialLink &link, PanelView &view);

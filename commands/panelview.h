@@ -13,6 +13,9 @@ public:
     // A modal box with the text, the OK button only, no icon and the panel's title; returns
     // when the operator has pressed OK.
     virtual void inform(const QString &text) = 0;
+    // Inside a fixed wait, before inform(text): the box is built ahead and what has changed on
+    // the window is painted, so that the box can come as soon as the wait is over.
+    virtual void prepareToInform(const QString &text) = 0;
     // The channel's face becomes its disabled-state image (the light one).
     virtual void showLightFace(int channelIndex) = 0;
     // The channel's face becomes its pressed-state image (the dark one).

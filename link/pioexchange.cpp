@@ -3,13 +3,12 @@
 #include "seriallink.h"
 
 #include <QStringList>
-#include <QThread>
 
 PioReply exchange(SerialLink &link, const PioRequest &request)
 {
     link.setOpen(true);
     link.writeOutput(request.bytes());
-    QThread::msleep(PioProtocol::ReplyWaitMs);
+    link.waitSinceRequest(std::chrono::milliseconds(PioProtocol::ReplyWaitMs));
     return PioReply::fromReceivedBytes(link.readInput());
 }
 

@@ -7,8 +7,8 @@
 
 class SerialLink;
 
-// Open the link (if it is open already, that does nothing), write the request, block for the
-// reply wait, read once. Nothing is read or discarded before the write, so bytes left over from an
+// Open the link (if it is open already, that does nothing), write the request, block until the
+// reply wait has passed since the request was written, read once. Nothing is read or discarded before the write, so bytes left over from an
 // earlier exchange lead the reply.
 PioReply exchange(SerialLink &link, const PioRequest &request);
 

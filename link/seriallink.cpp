@@ -8,6 +8,7 @@
 
 #include <QMetaObject>
 
+#include <thread>
 #include <utility>
 
 namespace {
@@ -128,6 +129,7 @@ void SerialLink::writeOutput(const QByteArray &bytes)
     m_deviceFailed = false;
     // The caller is about to block the event loop, so the bytes must reach the driver now.
     const bool handedOver = m_port->write(bytes);
+    m_requestHandedOver = std::chrono::steady_clock::now();
     if (!handedOver || m_deviceFailed) {
         emit statusChanged();
         throw LinkError::writeFailed(m_deviceName);
@@ -136,6 +138,12 @@ void SerialLink::writeOutput(const QByteArray &bytes)
     m_lastRequest = bytes;
     emit statusChanged();
     emit requestWritten(bytes);
+}
+
+void SerialLink::waitSinceRequest(std::chrono::milliseconds wait)
+{
+    emit waitingForReply();
+    std::this_thread::sleep_until(m_requestHandedOver + wait);
 }
 
 QByteArray SerialLink::takeAllReceived()

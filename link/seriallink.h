@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 
 class SerialLink : public QObject
@@ -33,6 +34,10 @@ public:
     // Closes an open link and says why in the closed signal; does nothing to a closed one.
     void closeBecause(const QString &reason);
     void writeOutput(const QByteArray &bytes);
+    // The fixed wait after a request, counted from the moment the request was handed to the
+    // device: first whatever the link's followers do in it (waitingForReply), then asleep for the
+    // rest. Work done inside the wait does not lengthen it, so the reply is read when it is due.
+    void waitSinceRequest(std::chrono::milliseconds wait);
     // Every byte received and not yet read, as it came off the line.
     QByteArray readInput();
     // Drops every byte received and not yet read, for a caller that takes only the reply to its
@@ -66,6 +71,8 @@ signals:
     void opened(const QString &device, const QString &lineSettings);
     void openFailed(const QString &cause);
     void requestWritten(const QByteArray &bytes);
+    // The wait for the reply has begun; the event loop stands still until it is over.
+    void waitingForReply();
     void replyRead(const QByteArray &bytes);
     void inputDropped(qsizetype count);
     void closed(const QString &reason);
@@ -98,6 +105,7 @@ private:
     quint64 m_openGeneration = 0;    // counts closes, so a late self-close can't hit a new open
     bool m_lostDevice = false;
 
+    std::chrono::steady_clock::time_point m_requestHandedOver;
     qint64 m_bytesSent = 0;
     qint64 m_bytesReceived = 0;
     QByteArray m_lastRequest;

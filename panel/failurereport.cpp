@@ -4,6 +4,8 @@
 #include "panelerror.h"
 #include "seriallink.h"
 
+#include <QLayout>
+
 #include <memory>
 
 namespace {
@@ -27,7 +29,31 @@ QMessageBox *freeBoxOf(QWidget *parent)
     return newBox(parent);
 }
 
+void giveWords(QMessageBox *box, const QString &title, const QString &text, QMessageBox::Icon icon)
+{
+    // Setting an icon loads it afresh, even the same one.
+    if (box->icon() != icon)
+        box->setIcon(icon);
+    box->setWindowTitle(title);
+    // Setting the text lays the box out again, even for the same text.
+    if (box->text() != text)
+        box->setText(text);
+}
+
 } // namespace
+
+void prepareMessageBox(QWidget *parent, const QString &title, const QString &text, QMessageBox::Icon icon)
+{
+    QMessageBox *box = freeBoxOf(parent);
+    if (!text.isEmpty()) {
+        giveWords(box, title, text, icon);
+        box->ensurePolished();
+        box->layout()->activate();
+    }
+    // The window system's window too: a box that is answered loses its window when it closes, and
+    // making a new one is most of what showing a box costs.
+    box->winId();
+}
 
 void showMessageBox(QWidget *parent, const QString &title, const QString &text, QMessageBox::Icon icon)
 {
@@ -39,13 +65,7 @@ void showMessageBox(QWidget *parent, const QString &title, const QString &text, 
         unparented.reset(newBox(nullptr));
         box = unparented.get();
     }
-    // Setting an icon loads it afresh, even the same one.
-    if (box->icon() != icon)
-        box->setIcon(icon);
-    box->setWindowTitle(title);
-    // Setting the text lays the box out again, even for the same text.
-    if (box->text() != text)
-        box->setText(text);
+    giveWords(box, title, text, icon);
     box->exec();
 }
 

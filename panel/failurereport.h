@@ -22,6 +22,11 @@ inline const QString DataLossText = QStringLiteral("Datenverlust!");
 void showMessageBox(QWidget *parent, const QString &title, const QString &text,
                     QMessageBox::Icon icon = QMessageBox::NoIcon);
 
+// Inside a fixed wait, before showMessageBox with the same parent and words: the box it will take
+// is made and laid out ahead. With an empty text, only made: its words come with the reply.
+void prepareMessageBox(QWidget *parent, const QString &title, const QString &text,
+                       QMessageBox::Icon icon = QMessageBox::NoIcon);
+
 // "<description> (Nr. <number>)"
 QString generalFailureText(const PanelError &error);
 

@@ -19,6 +19,7 @@
 #include "wrappingbutton.h"
 
 #include <QActionGroup>
+#include <QCoreApplication>
 #include <QInputDialog>
 #include <QMenu>
 #include <QScopedValueRollback>
@@ -98,6 +99,8 @@ Form1::Form1(SerialLink &link, QWidget *parent)
             [this] { openPortMenu(m_statusArea->mapToGlobal(m_statusArea->rect().center())); });
 
     connectDataLossWarning();
+    // The box that the reply will fill is made while the panel waits for the reply.
+    connect(m_link, &SerialLink::waitingForReply, this, [this] { prepareMessageBox(this, PanelTitle, {}); });
 }
 
 Form1::~Form1() = default;
@@ -236,6 +239,15 @@ ChannelButton *Form1::channelButton(int channelIndex) const
 void Form1::inform(const QString &text)
 {
     showMessageBox(this, PanelTitle, text);
+}
+
+void Form1::prepareToInform(const QString &text)
+{
+    // What has changed on the window (the faces, the status area) is painted now: widgets ask for
+    // their repaint with one update request to the window, which the stopped event loop would
+    // deliver only with the box.
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+    prepareMessageBox(this, PanelTitle, text);
 }
 
 void Form1::showLightFace(int channelIndex)

@@ -60,6 +60,7 @@ public:
     QScrollArea *scrollArea() const { return m_scrollArea; }
 
     void inform(const QString &text) override;
+    void prepareToInform(const QString &text) override;
     void showLightFace(int channelIndex) override;
     void showDarkFace(int channelIndex) override;
     void showInputsRead() override;

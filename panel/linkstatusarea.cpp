@@ -25,6 +25,12 @@ LinkStatusArea::LinkStatusArea(const SerialLink &link, QWidget *parent)
     m_text->setWordWrap(true);
     m_text->setTextFormat(Qt::PlainText);
     connect(&link, &SerialLink::statusChanged, this, &LinkStatusArea::refresh);
+    // The request's lines go on screen inside the wait for the reply, while the event loop stands
+    // still, rather than after the reply, together with the reply's lines.
+    connect(&link, &SerialLink::waitingForReply, this, [this] {
+        if (m_text->isVisible())
+            m_text->repaint();
+    });
     refresh();
 }
 

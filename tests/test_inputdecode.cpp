@@ -47,6 +47,7 @@ class RecordingView : public PanelView
 public:
     QStringList calls;
     void inform(const QString &text) override { calls << QStringLiteral("inform ") + text; }
+    void prepareToInform(const QString &text) override { calls << QStringLiteral("prepare ") + text; }
     void showLightFace(int index) override { calls << QStringLiteral("light %1").arg(channelByIndex(index).name); }
     void showDarkFace(int index) override { calls << QStringLiteral("dark %1").arg(channelByIndex(index).name); }
     void showInputsRead() override { calls << QStringLiteral("inputs read"); }
@@ -160,8 +161,10 @@ private slots:
         QStringList expected;
         for (const Channel &channel : channelTable)
             expected << QStringLiteral("light %1").arg(channel.name);
-        // the inputs count as read once the last dark face is painted, before the confirmation
-        expected << "dark B5" << "dark C0" << "dark D6" << "inputs read" << QStringLiteral("inform ") + Expected::RefreshDone;
+        // the inputs count as read once the last dark face is painted; the confirmation's box is
+        // made ahead, inside the settling wait, and shown after it
+        expected << "dark B5" << "dark C0" << "dark D6" << "inputs read" << QStringLiteral("prepare ") + Expected::RefreshDone
+                 << QStringLiteral("inform ") + Expected::RefreshDone;
         QCOMPARE(view.calls, expected);
         QCOMPARE(fixture.board->requests().at(0).bytes, QByteArray::fromHex("013F3FFC000000"));
     }
