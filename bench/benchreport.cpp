@@ -247,8 +247,8 @@ QString planSection(const Figures &f)
              "inputs the `pio-board-sim` process is started with (no `within`, so each reads once), written into a "
              "temporary folder; %2 runs after one unmeasured one, started with `posix_spawn` and reaped with "
              "`waitpid`. The yardstick is the run's fixed waits: the requests the board received during the run, "
-             "counted in the board's own log of requests, times the %3 ms reply wait. The plan must send %4 (one a "
-             "read step, and the all-off request that ends every run); the board counted %5 in the measured runs. "
+             "counted in the board's own log of requests, times the %3 ms reply wait. The plan must send %4 (one for "
+             "each read step, and the all-off request that ends every run); the board counted %5 in the measured runs. "
              "The plan has no `wait` step, no pulse and no `within`, the only other waits a plan run makes, so there "
              "is no other fixed wait. Median %6 ms against %7 ms of fixed waits (%8×), fastest %9 ms")
              .arg(PlanReadSteps)
@@ -335,8 +335,8 @@ QString report(const Figures &f, const std::vector<Goal> &goals, const RunFacts 
     r += idleSection(f);
     r += cliSection(f);
     r += planSection(f);
-    r += marginsSection(f);
     r += lockFileSection(f);
+    r += marginsSection(f);
     return r;
 }
 
