@@ -76,12 +76,14 @@ Figures figuresWith(Measured which, double value, double yardstick)
         break;
     case Measured::SocketIdleWakeUps: {
         f.idlePrograms = {{IdleRole::PanelOnSocket, QStringLiteral("velunka on socket://"), QString(), {}}};
+        // Still before the refresh; `value` wake-ups after it.
         IdleRow row;
         for (IdleFigures *window : {&row.before, &row.after}) {
             window->ok = true;
             window->runMs = 0;
-            window->wakeUps = (long long)value;
+            window->wakeUps = 0;
         }
+        row.after.wakeUps = (long long)value;
         f.idle = {row};
         break;
     }
@@ -217,7 +219,7 @@ private slots:
         QTest::newRow("plan 1.05×") << Measured::Plan << plan << 1155.0 << 1100.0 << 1100.0 << true;
         QTest::newRow("plan 1.06×") << Measured::Plan << plan << 1166.0 << 1100.0 << 1100.0 << false;
         QTest::newRow("socket:// idle, no wake-up") << Measured::SocketIdleWakeUps << idle << 0.0 << double(NAN) << double(NAN) << true;
-        QTest::newRow("socket:// idle, a wake-up") << Measured::SocketIdleWakeUps << idle << 1.0 << double(NAN) << double(NAN) << false;
+        QTest::newRow("socket:// idle, a wake-up after the refresh") << Measured::SocketIdleWakeUps << idle << 1.0 << double(NAN) << double(NAN) << false;
     }
 
     void goalLimits()
@@ -244,6 +246,7 @@ private slots:
         f.idle.resize(1);
         const auto goal = goalNamed(judge(f), QStringLiteral("idle, socket:// through ser2net: CPU time"));
         QVERIFY(goal);
+        QVERIFY(!goal->measured);
         QCOMPARE(goal->met(), std::optional<bool>(false));
     }
 
