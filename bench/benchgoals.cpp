@@ -1,0 +1,157 @@
+#include "benchgoals.h"
+
+#include "benchrun.h"
+#include "benchstats.h"
+
+#include <algorithm>
+#include <cmath>
+
+std::optional<bool> Goal::met() const
+{
+    if (rule == Rule::None)
+        return std::nullopt;
+    if (!measured || std::isnan(value))
+        return false;
+    switch (rule) {
+    case Rule::AtMost:
+        return value <= limit;
+    case Rule::RatioAtMost:
+        return value / yardstick <= limit;
+    case Rule::AboveYardstickAtMost:
+        return value - yardstick <= limit;
+    case Rule::Zero:
+        return value == 0.0;
+    case Rule::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+QString Goal::valueText() const
+{
+    return fixed(value, decimals) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
+}
+
+QString Goal::yardstickText() const
+{
+    if (std::isnan(yardstick))
+        return yardstickName.isEmpty() ? QStringLiteral("–") : yardstickName;
+    return fixed(yardstick, decimals) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit) + QLatin1Char(' ')
+           + yardstickName;
+}
+
+QString Goal::limitText() const
+{
+    switch (rule) {
+    case Rule::AtMost:
+        return QStringLiteral("≤ %1 %2").arg(fixed(limit, decimals == 0 ? 0 : 1), unit);
+    case Rule::RatioAtMost:
+        return QStringLiteral("≤ %1× the yardstick").arg(fixed(limit, 2));
+    case Rule::AboveYardstickAtMost:
+        return QStringLiteral("≤ yardstick + %1 %2").arg(fixed(limit, 1), unit);
+    case Rule::Zero:
+        return QStringLiteral("0");
+    case Rule::None:
+        break;
+    }
+    return QStringLiteral("–");
+}
+
+QString Goal::metText() const
+{
+    const auto verdict = met();
+    if (!verdict)
+        return QStringLiteral("–");
+    QString text = *verdict ? QStringLiteral("yes") : QStringLiteral("**no**");
+    if (rule == Rule::RatioAtMost)
+        text += QStringLiteral(" (%1×)").arg(fixed(value / yardstick, 2));
+    else if (rule == Rule::AboveYardstickAtMost)
+        text += QStringLiteral(" (%1%2 %3)").arg(value >= yardstick ? QStringLiteral("+") : QString(), fixed(value - yardstick, decimals), unit);
+    return text;
+}
+
+QString goalTable(const std::vector<Goal> &goals)
+{
+    QString table = QStringLiteral("| figure | panel | yardstick | goal | met |\n|---|---:|---:|---|---|\n");
+    for (const Goal &goal : goals)
+        table += QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")
+                     .arg(goal.figure, goal.valueText(), goal.yardstickText(), goal.limitText(), goal.metText());
+    return table;
+}
+
+namespace {
+
+// The most CPU time and wake-ups over both idle windows of the given panels, and whether every
+// one of those windows was measured.
+struct IdleWorst
+{
+    double runMs = NAN;
+    double wakeUps = NAN;
+    bool ok = true;
+};
+
+IdleWorst worstIdle(const Figures &f, std::initializer_list<IdleRole> roles)
+{
+    IdleWorst worst;
+    std::vector<double> run, wakeUps;
+    for (const IdleRole role : roles) {
+        for (const IdleFigures *window : {&f.idleRow(role).before, &f.idleRow(role).after}) {
+            worst.ok = worst.ok && window->ok;
+            run.push_back(window->runMs);
+            wakeUps.push_back(double(window->wakeUps));
+        }
+    }
+    worst.runMs = maxOf(run);
+    worst.wakeUps = maxOf(wakeUps);
+    return worst;
+}
+
+bool whole(const ExchangeSeries &series)
+{
+    return series.shortReplies == 0 && !series.overheadMs.empty();
+}
+
+} // namespace
+
+std::vector<Goal> judge(const Figures &f)
+{
+    const double raw = median(f.exchange.raw.overheadMs);
+    const bool exchangeOk = whole(f.exchange.raw) && whole(f.exchange.withStatus) && whole(f.exchange.withLog);
+    const bool socketOk = whole(f.exchange.socketRaw) && whole(f.exchange.socketLink);
+    const bool clickOk = f.click.failure.isEmpty() && !f.click.toFrameMs.empty();
+    const StartupFigures none;
+    const StartupFigures &panelStart = f.startup.empty() ? none : f.startup[StartupPanel];
+    const StartupFigures &textStart = f.startup.empty() ? none : f.startup[StartupText];
+    const StartupFigures &emptyStart = f.startup.empty() ? none : f.startup[StartupEmpty];
+    const bool startOk = !f.startup.empty() && panelStart.failures + textStart.failures == 0;
+    const IdleRow &panel = f.idleRow(IdleRole::Panel);
+    const IdleRow &text = f.idleRow(IdleRole::TextWindow);
+    const IdleWorst local = worstIdle(f, {IdleRole::Panel, IdleRole::PanelWithLog});
+    const IdleWorst socket = worstIdle(f, {IdleRole::PanelOnSocket});
+    const QString where = f.onX ? QStringLiteral("on X") : QStringLiteral("offscreen");
+    const int locks = std::max({f.click.lockFilesLeft, f.startupLockFilesLeft, f.idleLockFilesLeft});
+    const CliReadFigures &cli = f.cliRead;
+    const bool cliOk = cli.cli.failures + cli.raw.failures == 0 && !cli.cli.wallMs.empty() && !cli.raw.wallMs.empty();
+    std::vector<double> planRequests(f.plan.requests.begin(), f.plan.requests.end());
+    const bool planOk = f.plan.failures == 0 && !f.plan.wallMs.empty();
+
+    // {figure, value, yardstick, rule, limit, unit, decimals, yardstick's name, measured}
+    return {
+        {QStringLiteral("refresh: X click to the box's first frame on screen, median"), median(f.click.toFrameMs), double(RefreshFixedWaitsMs), Rule::AboveYardstickAtMost, 2.0, QStringLiteral("ms"), 1, QStringLiteral("of fixed waits"), clickOk},
+        {QStringLiteral("refresh: X click to the box's first frame, 90th percentile"), percentile(f.click.toFrameMs, 90), double(RefreshFixedWaitsMs), Rule::None, NAN, QStringLiteral("ms"), 1, QStringLiteral("of fixed waits"), clickOk},
+        {QStringLiteral("exchange overhead beyond the %1 ms wait, status area %2, median").arg(PioProtocol::ReplyWaitMs).arg(where), median(f.exchange.withStatus.overheadMs), raw, Rule::AboveYardstickAtMost, 0.1, QStringLiteral("ms"), 3, QStringLiteral("raw write, sleep, read"), exchangeOk},
+        {QStringLiteral("exchange overhead, status area and log, median"), median(f.exchange.withLog.overheadMs), raw, Rule::AboveYardstickAtMost, 0.1, QStringLiteral("ms"), 3, QStringLiteral("raw write, sleep, read"), exchangeOk},
+        {QStringLiteral("exchange overhead over socket:// through ser2net, median"), median(f.exchange.socketLink.overheadMs), median(f.exchange.socketRaw.overheadMs), Rule::AboveYardstickAtMost, 0.2, QStringLiteral("ms"), 3, QStringLiteral("raw socket through the same ser2net"), socketOk},
+        {QStringLiteral("start-up: process start to first frame %1, median").arg(where), median(panelStart.shownMs), median(textStart.shownMs), Rule::RatioAtMost, 1.10, QStringLiteral("ms"), 1, QStringLiteral("one line of text"), startOk},
+        {QStringLiteral("start-up, empty window beside it"), median(panelStart.shownMs), median(emptyStart.shownMs), Rule::None, NAN, QStringLiteral("ms"), 1, QStringLiteral("empty window"), startOk},
+        {QStringLiteral("memory: peak resident (VmHWM) of velunka, idle"), double(panel.before.peakKiB) / 1024.0, double(text.before.peakKiB) / 1024.0, Rule::RatioAtMost, 1.05, QStringLiteral("MiB"), 1, QStringLiteral("one line of text"), panel.before.ok && text.before.ok},
+        {QStringLiteral("`velunka-cli read`: whole process, median"), median(cli.cli.wallMs), median(cli.raw.wallMs), Rule::RatioAtMost, 1.05, QStringLiteral("ms"), 1, QStringLiteral("raw-read, the same reading in C"), cliOk},
+        {QStringLiteral("`velunka-cli read`: peak resident (maxrss), median"), median(cli.cli.peakKiB) / 1024.0, median(cli.raw.peakKiB) / 1024.0, Rule::None, NAN, QStringLiteral("MiB"), 1, QStringLiteral("raw-read"), cliOk},
+        {QStringLiteral("`velunka-cli test`, a plan of %1 read steps: whole process, median").arg(PlanReadSteps), median(f.plan.wallMs), median(f.plan.fixedWaitsMs), Rule::RatioAtMost, 1.05, QStringLiteral("ms"), 1, QStringLiteral("of fixed waits (%1 requests)").arg(fixed(median(planRequests), 0)), planOk},
+        {QStringLiteral("idle, local port: CPU time over %1 s, most of before/after a refresh, with/without log").arg(IdleWindowMs / 1000), local.runMs, NAN, Rule::Zero, 0, QStringLiteral("ms"), 3, QString(), local.ok},
+        {QStringLiteral("idle, local port: wake-ups over %1 s, most of the same four").arg(IdleWindowMs / 1000), local.wakeUps, NAN, Rule::Zero, 0, QString(), 0, QString(), local.ok},
+        {QStringLiteral("idle, socket:// through ser2net: CPU time over %1 s, most of before/after a refresh").arg(IdleWindowMs / 1000), socket.runMs, NAN, Rule::Zero, 0, QStringLiteral("ms"), 3, QString(), socket.ok},
+        {QStringLiteral("idle, socket:// through ser2net: wake-ups over %1 s, most of the same two").arg(IdleWindowMs / 1000), socket.wakeUps, NAN, Rule::Zero, 0, QString(), 0, QString(), socket.ok},
+        {QStringLiteral("lock files left behind by the bench's panels"), double(locks), NAN, Rule::Zero, 0, QString(), 0, QString(), locks >= 0},
+    };
+}

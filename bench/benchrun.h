@@ -1,0 +1,48 @@
+// One run of the bench: everything it measures, in the order it measures it, kept apart from how
+// it is judged and written.
+#pragma once
+
+#include "clickbench.h"
+#include "clireadbench.h"
+#include "exchangebench.h"
+#include "idlebench.h"
+#include "planbench.h"
+#include "refreshbench.h"
+#include "startupbench.h"
+
+#include <QString>
+
+#include <vector>
+
+struct XSession;
+
+// The start-up programs, in the order of Figures::startupPrograms.
+enum StartupIndex { StartupPanel, StartupEmpty, StartupText, StartupPanelOwnBoard };
+
+struct Figures
+{
+    QString platform; // "xcb on Xvfb :N, with a session bus" or "offscreen"
+    bool onX = false;
+    bool sessionBus = false;
+    QString loadAtStart;
+    QString loadAtEnd;
+    ExchangeFigures exchange;
+    RefreshFigures refreshInProcess;
+    ClickFigures click;
+    std::vector<StartupProgram> startupPrograms;
+    std::vector<StartupFigures> startup;
+    std::vector<IdleProgram> idlePrograms;
+    std::vector<IdleRow> idle;
+    QString idleSocketFailure; // why no velunka on socket:// idled, if none did
+    CliReadFigures cliRead;
+    PlanFigures plan;
+    int startupLockFilesLeft = -1;
+    int idleLockFilesLeft = -1;
+    bool boardFailure = false; // a pio-board-sim did not start: nothing after the in-process refresh
+
+    // The idle row of the program in that role; an unmeasured one if there is none.
+    const IdleRow &idleRow(IdleRole role) const;
+};
+
+// `here` is the folder of the bench's programs. Needs QApplication.
+Figures measure(const QString &here, const XSession &x);

@@ -1,0 +1,50 @@
+#include "clireadbench.h"
+
+#include "benchprocesses.h"
+#include "pioprotocol.h"
+
+#include <QStringList>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+struct Command
+{
+    QString program;
+    QStringList arguments;
+};
+
+} // namespace
+
+CliReadFigures benchCliRead(const QString &here, const QString &board)
+{
+    const Command cli{here + QStringLiteral("/velunka-cli"), {QStringLiteral("read"), QStringLiteral("--port"), board}};
+    const Command raw{here + QStringLiteral("/raw-read"),
+                      {board, QString::number(PioProtocol::ReplyWaitMs),
+                       QString::fromLatin1(PioRequest::allOff().bytes().toHex())}};
+    CliReadFigures figures;
+    const std::array<std::pair<const Command *, WholeSeries *>, 2> both{{{&cli, &figures.cli}, {&raw, &figures.raw}}};
+    for (int run = -1; run < CliReadCount; ++run) { // run -1 fills the file cache
+        for (std::size_t k = 0; k < both.size(); ++k) {
+            // Every other run the other one goes first.
+            const auto &[command, series] = both[(k + std::size_t(run + 1)) % both.size()];
+            const WholeRun whole = runWhole(command->program, command->arguments);
+            if (!whole.ok)
+                ++series->failures;
+            else if (run >= 0)
+                series->wallMs.push_back(whole.wallMs);
+        }
+    }
+    for (int run = 0; run < CliPeakCount; ++run) {
+        for (const auto &[command, series] : both) {
+            const long peak = peakOf(here, command->program, command->arguments);
+            if (peak < 0)
+                ++series->failures;
+            else
+                series->peakKiB.push_back(double(peak));
+        }
+    }
+    return figures;
+}

@@ -1,0 +1,85 @@
+#include "planbench.h"
+
+#include "benchprocesses.h"
+#include "pioprotocol.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <array>
+#include <cstdint>
+
+namespace {
+
+// The board's inputs, which every read step expects.
+constexpr std::array<std::uint8_t, 3> BoardInputs{0x21, 0x00, 0x7c};
+
+// "B=0x21,C=0x00,D=0x7c" with `equals` "=" and `comma` ",", as pio-board-sim takes them; with ": "
+// and ", " as a plan's expect writes them.
+QString inputsText(const QString &equals, const QString &comma)
+{
+    QStringList ports;
+    for (std::size_t k = 0; k < BoardInputs.size(); ++k)
+        ports << QLatin1Char(PioProtocol::Ports[k]) + equals + QStringLiteral("0x%1").arg(BoardInputs[k], 2, 16, QLatin1Char('0'));
+    return ports.join(comma);
+}
+
+QByteArray planText()
+{
+    QString plan = QStringLiteral("name: Zehn Lesungen\nsteps:\n");
+    for (int step = 1; step <= PlanReadSteps; ++step)
+        plan += QStringLiteral("  - name: Lesung %1\n    expect: {%2}\n").arg(step).arg(inputsText(QStringLiteral(": "), QStringLiteral(", ")));
+    return plan.toUtf8();
+}
+
+// The requests in what the board logged since it was last asked: one line each, after a time stamp.
+int requestsLogged(QProcess &board)
+{
+    static const QRegularExpression request(
+        QStringLiteral("^\\S+ %1 ").arg(hexBytes(PioRequest::allOff().bytes().left(PioProtocol::FirstDataByte))),
+        QRegularExpression::MultilineOption);
+    // The board logs a request before it answers it, so the run's lines are all written by now.
+    while (board.waitForReadyRead(50)) {
+    }
+    const QString log = QString::fromLatin1(board.readAllStandardOutput());
+    return int(log.count(request));
+}
+
+} // namespace
+
+PlanFigures benchPlan(const QString &here)
+{
+    PlanFigures figures;
+    QTemporaryDir folder;
+    const QString planFile = folder.filePath(QStringLiteral("zehn-lesungen.yaml"));
+    QFile file(planFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(planText()) < 0 || !file.flush()) {
+        figures.failure = QStringLiteral("the plan could not be written");
+        return figures;
+    }
+    file.close();
+    QProcess board;
+    const QString link = startBoard(board, here, folder.filePath(QStringLiteral("ttyPlan")),
+                                    {QStringLiteral("--inputs"), inputsText(QStringLiteral("="), QStringLiteral(","))}, BoardLog::Kept);
+    if (link.isEmpty()) {
+        figures.failure = QStringLiteral("pio-board-sim did not start");
+        return figures;
+    }
+    requestsLogged(board);
+    const QString cli = here + QStringLiteral("/velunka-cli");
+    for (int run = -1; run < PlanRunCount; ++run) { // run -1 fills the file cache
+        const WholeRun whole = runWhole(cli, {QStringLiteral("test"), planFile, QStringLiteral("--port"), link});
+        const int requests = requestsLogged(board);
+        if (!whole.ok) {
+            ++figures.failures;
+        } else if (run >= 0) {
+            figures.wallMs.push_back(whole.wallMs);
+            figures.requests.push_back(requests);
+            figures.fixedWaitsMs.push_back(double(requests) * PioProtocol::ReplyWaitMs);
+        }
+    }
+    stop(board);
+    return figures;
+}

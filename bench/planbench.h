@@ -1,0 +1,25 @@
+// velunka-cli test on a plan of ten read steps, as a whole process, beside the sum of the fixed
+// waits that run makes: one reply wait per request the board received (counted in the log of the
+// pio-board-sim that serves the run). A read step without `within` reads once, and the plan has
+// no `wait` step and no pulse, so the reply waits are all the fixed waits there are.
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+inline constexpr int PlanReadSteps = 10;
+inline constexpr int PlanRunCount = 5;
+
+struct PlanFigures
+{
+    std::vector<double> wallMs;
+    std::vector<double> fixedWaitsMs; // per measured run: requests received × the reply wait
+    std::vector<int> requests;        // per measured run, as the board counted them
+    // What the plan must send: one request per read step, and the all-off request that ends every run.
+    int plannedRequests = PlanReadSteps + 1;
+    int failures = 0;
+    QString failure; // why nothing was measured
+};
+
+PlanFigures benchPlan(const QString &here);
