@@ -10,7 +10,10 @@
 #include "pioexchange.h"
 #include "wrappingbutton.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <chrono>
 #include <thread>
@@ -55,6 +58,27 @@ void verifyReadWhenDue(const SimulatedBoard &board, const ReadingTimes &readings
         QCOMPARE(readings.sizes[i], qsizetype(PioProtocol::FullReplyBytes));
     }
 }
+
+// Calls back at each paint of a widget, as it is about to paint.
+class PaintSpy : public QObject
+{
+public:
+    PaintSpy(QWidget *widget, std::function<void()> painted) : m_painted(std::move(painted))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted();
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
 
 } // namespace
 
@@ -140,6 +164,51 @@ private slots:
                      qPrintable(QStringLiteral("the box came %1 ms after the reply was read")
                                     .arg(double(answerer.boxes.at(0).shownNs - readings.monotonic.at(0)) / 1e6)));
         }
+    }
+
+    // While it waits for the reply, the status area shows the request on screen: its text is
+    // painted with the request's line before the reply is read.
+    void statusAreaPaintsTheRequestInsideTheWait()
+    {
+        PanelFixture panel;
+        BoxAnswerer answerer;
+        Form1 &form = panel.start();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *text = form.statusArea()->findChild<QLabel *>();
+        QVERIFY(text);
+        bool waiting = false;
+        QStringList paintedWhileWaiting;
+        PaintSpy spy(text, [&] {
+            if (waiting)
+                paintedWhileWaiting << text->text();
+        });
+        connect(panel.link.get(), &SerialLink::requestWritten, this, [&] { waiting = true; });
+        connect(panel.link.get(), &SerialLink::replyRead, this, [&] { waiting = false; });
+        QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
+        QCOMPARE(answerer.texts(), QStringList{Expected::RefreshDone});
+        QCOMPARE(paintedWhileWaiting.size(), 1);
+        QVERIFY2(paintedWhileWaiting.first().contains(Expected::statusLastRequest(QStringLiteral("01 3F 3F FC 00 00 00"))),
+                 qPrintable(paintedWhileWaiting.first()));
+    }
+
+    // The box that a reply will fill is made, its window included, before the reply is read:
+    // for each of a pulse's two replies, though the first reply's box lost its window when it
+    // was answered.
+    void replyBoxIsMadeInsideTheWait()
+    {
+        PanelFixture panel;
+        BoxAnswerer answerer;
+        Form1 &form = panel.start();
+        QList<bool> boxReadyAtReading;
+        connect(panel.link.get(), &SerialLink::replyRead, this, [&] {
+            bool ready = false;
+            for (const QMessageBox *box : form.findChildren<QMessageBox *>(Qt::FindDirectChildrenOnly))
+                ready = ready || (!box->isVisible() && box->testAttribute(Qt::WA_WState_Created));
+            boxReadyAtReading << ready;
+        });
+        QTest::mouseClick(panel.button("B5"), Qt::LeftButton);
+        QCOMPARE(answerer.boxes.size(), 3);
+        QCOMPARE(boxReadyAtReading, (QList<bool>{true, true}));
     }
 
     // A reply too short for the refresh fails it with error 9, and the error too waits for the
