@@ -1,4 +1,4 @@
-#include "buttonimages.h"
+#include "assets/buttonimages.h"
 
 #include <QImageReader>
 #include <QtGlobal>

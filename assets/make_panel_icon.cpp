@@ -1,6 +1,6 @@
 // Draws the panel's icon for installing it:  make-panel-icon <folder> <size>...
 // writes <folder>/scalable.svg and <folder>/<size>.png for every size given.
-#include "paneliconart.h"
+#include "assets/paneliconart.h"
 
 #include <QCoreApplication>
 #include <QDir>

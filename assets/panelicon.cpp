@@ -1,4 +1,4 @@
-#include "panelicon.h"
+#include "assets/panelicon.h"
 
 #include <QImageReader>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "paneliconart.h"
+#include "assets/paneliconart.h"
 
 #include <QPainter>
 #include <QTransform>

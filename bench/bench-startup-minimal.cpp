@@ -2,7 +2,7 @@
 // Widgets program with one empty window of the panel's size, measured the same way (--stay: it
 // idles on once shown). With --text the window holds one line of text: not a goal's yardstick,
 // it shows what drawing any text at all costs (the font database, FreeType, HarfBuzz, a font).
-#include "shownreport.h"
+#include "bench/shownreport.h"
 
 #include <QApplication>
 #include <QFontDatabase>

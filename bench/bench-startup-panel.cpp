@@ -2,10 +2,10 @@
 // device given with --link (a pio-board-sim started by the driver), or, with --own-board, a
 // simulated board in this process as velunka-demo has it. Reports when the window is shown;
 // with --stay it then idles on, for the idle and memory figures.
-#include "form1.h"
-#include "seriallink.h"
-#include "shownreport.h"
-#include "simulatedboard.h"
+#include "panel/form1.h"
+#include "link/seriallink.h"
+#include "bench/shownreport.h"
+#include "sim/simulatedboard.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
-#include "benchenvironment.h"
+#include "bench/benchenvironment.h"
 
-#include "benchstats.h"
-#include "monotonicclock.h"
+#include "bench/benchstats.h"
+#include "tests/support/monotonicclock.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
-#include "benchgoals.h"
+#include "bench/benchgoals.h"
 
-#include "benchrun.h"
-#include "benchstats.h"
+#include "bench/benchrun.h"
+#include "bench/benchstats.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "benchprocesses.h"
+#include "bench/benchprocesses.h"
 
-#include "monotonicclock.h"
+#include "tests/support/monotonicclock.h"
 
 #include <QFileInfo>
 #include <QThread>

@@ -1,10 +1,10 @@
-#include "benchreport.h"
+#include "bench/benchreport.h"
 
-#include "benchgoals.h"
-#include "benchprocesses.h"
-#include "benchrun.h"
-#include "benchstats.h"
-#include "simulatedboard.h"
+#include "bench/benchgoals.h"
+#include "bench/benchprocesses.h"
+#include "bench/benchrun.h"
+#include "bench/benchstats.h"
+#include "sim/simulatedboard.h"
 
 #include <QFile>
 #include <QList>

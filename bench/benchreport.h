@@ -3,7 +3,7 @@
 // own and tell only what it measured; what was done about the goals is kept by hand in WORK.md.
 #pragma once
 
-#include "benchenvironment.h"
+#include "bench/benchenvironment.h"
 
 #include <QString>
 

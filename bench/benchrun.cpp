@@ -1,9 +1,9 @@
-#include "benchrun.h"
+#include "bench/benchrun.h"
 
-#include "benchenvironment.h"
-#include "benchprocesses.h"
-#include "benchstats.h"
-#include "ser2netfixture.h"
+#include "bench/benchenvironment.h"
+#include "bench/benchprocesses.h"
+#include "bench/benchstats.h"
+#include "tests/support/ser2netfixture.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -2,13 +2,13 @@
 // it is judged and written.
 #pragma once
 
-#include "clickbench.h"
-#include "clireadbench.h"
-#include "exchangebench.h"
-#include "idlebench.h"
-#include "planbench.h"
-#include "refreshbench.h"
-#include "startupbench.h"
+#include "bench/clickbench.h"
+#include "bench/clireadbench.h"
+#include "bench/exchangebench.h"
+#include "bench/idlebench.h"
+#include "bench/planbench.h"
+#include "bench/refreshbench.h"
+#include "bench/startupbench.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "benchstats.h"
+#include "bench/benchstats.h"
 
 #include <QFile>
 #include <QStringList>

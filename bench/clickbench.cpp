@@ -1,7 +1,7 @@
-#include "clickbench.h"
+#include "bench/clickbench.h"
 
-#include "benchprocesses.h"
-#include "windowlayout.h"
+#include "bench/benchprocesses.h"
+#include "panel/windowlayout.h"
 
 #include <QDir>
 #include <QProcess>

@@ -3,8 +3,8 @@
 // that find a program's window and click it, and the count of lock files a panel left behind.
 #pragma once
 
-#include "inputrefresh.h"
-#include "pioprotocol.h"
+#include "commands/inputrefresh.h"
+#include "protocol/pioprotocol.h"
 
 #include <QString>
 

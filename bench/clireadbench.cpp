@@ -1,7 +1,7 @@
-#include "clireadbench.h"
+#include "bench/clireadbench.h"
 
-#include "benchprocesses.h"
-#include "pioprotocol.h"
+#include "bench/benchprocesses.h"
+#include "protocol/pioprotocol.h"
 
 #include <QStringList>
 

@@ -1,15 +1,15 @@
-#include "exchangebench.h"
+#include "bench/exchangebench.h"
 
-#include "boardfixture.h"
-#include "exchangelog.h"
-#include "linkstatusarea.h"
-#include "monotonicclock.h"
-#include "panelerror.h"
-#include "pioexchange.h"
-#include "portchoice.h"
-#include "ser2netfixture.h"
-#include "seriallink.h"
-#include "windowlayout.h"
+#include "tests/support/boardfixture.h"
+#include "common/exchangelog.h"
+#include "panel/linkstatusarea.h"
+#include "tests/support/monotonicclock.h"
+#include "protocol/panelerror.h"
+#include "link/pioexchange.h"
+#include "link/portchoice.h"
+#include "tests/support/ser2netfixture.h"
+#include "link/seriallink.h"
+#include "panel/windowlayout.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

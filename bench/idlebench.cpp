@@ -1,9 +1,9 @@
-#include "idlebench.h"
+#include "bench/idlebench.h"
 
-#include "benchprocesses.h"
-#include "benchstats.h"
-#include "clickbench.h"
-#include "processmemory.h"
+#include "bench/benchprocesses.h"
+#include "bench/benchstats.h"
+#include "bench/clickbench.h"
+#include "tests/support/processmemory.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,7 +1,7 @@
-#include "planbench.h"
+#include "bench/planbench.h"
 
-#include "benchprocesses.h"
-#include "pioprotocol.h"
+#include "bench/benchprocesses.h"
+#include "protocol/pioprotocol.h"
 
 #include <QFile>
 #include <QProcess>

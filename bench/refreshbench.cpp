@@ -1,12 +1,12 @@
-#include "refreshbench.h"
+#include "bench/refreshbench.h"
 
-#include "boardfixture.h"
-#include "boxanswerer.h"
-#include "form1.h"
-#include "inputrefresh.h"
-#include "monotonicclock.h"
-#include "seriallink.h"
-#include "wrappingbutton.h"
+#include "tests/support/boardfixture.h"
+#include "tests/support/boxanswerer.h"
+#include "panel/form1.h"
+#include "commands/inputrefresh.h"
+#include "tests/support/monotonicclock.h"
+#include "link/seriallink.h"
+#include "panel/wrappingbutton.h"
 
 #include <QTest>
 

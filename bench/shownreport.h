@@ -5,8 +5,8 @@
 //         <window built ns> <window started ns>
 #pragma once
 
-#include "monotonicclock.h"
-#include "processmemory.h"
+#include "tests/support/monotonicclock.h"
+#include "tests/support/processmemory.h"
 
 #include <QCoreApplication>
 #include <QEvent>

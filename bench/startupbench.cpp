@@ -1,6 +1,6 @@
-#include "startupbench.h"
+#include "bench/startupbench.h"
 
-#include "benchprocesses.h"
+#include "bench/benchprocesses.h"
 
 std::vector<StartupFigures> benchStartup(const std::vector<StartupProgram> &programs)
 {

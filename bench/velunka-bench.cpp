@@ -3,10 +3,10 @@
 // main measures (benchrun), then judges every figure against one table of goals (benchgoals), then
 // writes the report and the README's table from that same table (benchreport). `make bench` runs
 // it and keeps bench/RESULTS.md.
-#include "benchenvironment.h"
-#include "benchgoals.h"
-#include "benchreport.h"
-#include "benchrun.h"
+#include "bench/benchenvironment.h"
+#include "bench/benchgoals.h"
+#include "bench/benchreport.h"
+#include "bench/benchrun.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -7,7 +7,7 @@
 //   xclick-frame --pid PID --at X Y [--rounds N] [--pause MS]
 // With --rounds 0 it only checks that the program has a viewable window. X Y are in the window's own pixels. Uses the X server of $DISPLAY; no window manager is assumed,
 // so a program's top-level windows are children of the root window.
-#include "monotonicclock.h"
+#include "tests/support/monotonicclock.h"
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>

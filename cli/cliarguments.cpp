@@ -1,8 +1,8 @@
-#include "cliarguments.h"
+#include "cli/cliarguments.h"
 
-#include "clifailure.h"
-#include "pioprotocol.h"
-#include "pulsecommands.h"
+#include "cli/clifailure.h"
+#include "protocol/pioprotocol.h"
+#include "commands/pulsecommands.h"
 
 #include <QStringList>
 

@@ -3,8 +3,8 @@
 // Bad values are raised as usage errors, read with the options both programs share.
 #pragma once
 
-#include "portchoice.h"
-#include "programoptions.h"
+#include "link/portchoice.h"
+#include "common/programoptions.h"
 
 #include <QString>
 #include <QStringList>

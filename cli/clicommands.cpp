@@ -1,13 +1,13 @@
-#include "clicommands.h"
+#include "cli/clicommands.h"
 
-#include "boardline.h"
-#include "clifailure.h"
-#include "clioutput.h"
-#include "pioexchange.h"
-#include "planrun.h"
-#include "pulsecommands.h"
-#include "standardoutput.h"
-#include "velunkaversion.h"
+#include "link/boardline.h"
+#include "cli/clifailure.h"
+#include "cli/clioutput.h"
+#include "link/pioexchange.h"
+#include "cli/planrun.h"
+#include "commands/pulsecommands.h"
+#include "common/standardoutput.h"
+#include "common/velunkaversion.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -2,11 +2,11 @@
 // runs the command the arguments name and returns the exit status.
 #pragma once
 
-#include "cliarguments.h"
-#include "exchangelog.h"
-#include "ownreplyexchange.h"
-#include "seriallink.h"
-#include "stopsignals.h"
+#include "cli/cliarguments.h"
+#include "common/exchangelog.h"
+#include "session/ownreplyexchange.h"
+#include "link/seriallink.h"
+#include "common/stopsignals.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
-#include "clifailure.h"
+#include "cli/clifailure.h"
 
-#include "cliarguments.h"
+#include "cli/cliarguments.h"
 
 #include <cstdio>
 

@@ -2,8 +2,8 @@
 // status, by its kind, so that every command fails the same way.
 #pragma once
 
-#include "panelerror.h"
-#include "programoptions.h"
+#include "protocol/panelerror.h"
+#include "common/programoptions.h"
 
 #include <QList>
 #include <QString>

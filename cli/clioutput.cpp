@@ -1,9 +1,9 @@
-#include "clioutput.h"
+#include "cli/clioutput.h"
 
-#include "channels.h"
-#include "exchangelog.h"
-#include "inputrefresh.h"
-#include "pioprotocol.h"
+#include "commands/channels.h"
+#include "common/exchangelog.h"
+#include "commands/inputrefresh.h"
+#include "protocol/pioprotocol.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 // script: the board's inputs, the replies of a pulse or a send, the port list.
 #pragma once
 
-#include "portlisting.h"
+#include "link/portlisting.h"
 
 #include <QByteArray>
 #include <QDateTime>

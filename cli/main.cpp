@@ -1,12 +1,12 @@
 // velunka-cli: the panel's jobs from a shell, a Makefile or a script, on the same link and
 // commands as the panel; results on stdout, messages on stderr, the outcome in the exit status.
-#include "cliarguments.h"
-#include "clicommands.h"
-#include "clifailure.h"
-#include "clioutput.h"
-#include "portlisting.h"
-#include "standardoutput.h"
-#include "velunkaversion.h"
+#include "cli/cliarguments.h"
+#include "cli/clicommands.h"
+#include "cli/clifailure.h"
+#include "cli/clioutput.h"
+#include "link/portlisting.h"
+#include "common/standardoutput.h"
+#include "common/velunkaversion.h"
 
 #include <QCoreApplication>
 

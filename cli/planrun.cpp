@@ -1,15 +1,15 @@
-#include "planrun.h"
+#include "cli/planrun.h"
 
-#include "clifailure.h"
-#include "clioutput.h"
-#include "exchangelog.h"
-#include "junitreport.h"
-#include "pioexchange.h"
-#include "planreport.h"
-#include "pulsecommands.h"
-#include "seriallink.h"
-#include "stopsignals.h"
-#include "velunkaversion.h"
+#include "cli/clifailure.h"
+#include "cli/clioutput.h"
+#include "common/exchangelog.h"
+#include "plans/junitreport.h"
+#include "link/pioexchange.h"
+#include "plans/planreport.h"
+#include "commands/pulsecommands.h"
+#include "link/seriallink.h"
+#include "common/stopsignals.h"
+#include "common/velunkaversion.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -4,9 +4,9 @@
 // ends and the verdict, and returns the exit status.
 #pragma once
 
-#include "cliarguments.h"
-#include "planrecord.h"
-#include "testplan.h"
+#include "cli/cliarguments.h"
+#include "plans/planrecord.h"
+#include "plans/testplan.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,8 +1,8 @@
-#include "inputrefresh.h"
+#include "commands/inputrefresh.h"
 
-#include "channels.h"
-#include "panelview.h"
-#include "pioexchange.h"
+#include "commands/channels.h"
+#include "commands/panelview.h"
+#include "link/pioexchange.h"
 
 #include <chrono>
 #include <exception>

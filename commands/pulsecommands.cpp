@@ -1,10 +1,10 @@
-#include "pulsecommands.h"
+#include "commands/pulsecommands.h"
 
-#include "channels.h"
-#include "panelview.h"
-#include "panelerror.h"
-#include "pioexchange.h"
-#include "seriallink.h"
+#include "commands/channels.h"
+#include "commands/panelview.h"
+#include "protocol/panelerror.h"
+#include "link/pioexchange.h"
+#include "link/seriallink.h"
 
 #include <QStringList>
 

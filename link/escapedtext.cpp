@@ -1,4 +1,4 @@
-#include "escapedtext.h"
+#include "link/escapedtext.h"
 
 QString withControlCharactersEscaped(const QString &text)
 {

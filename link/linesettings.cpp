@@ -1,6 +1,6 @@
-#include "linesettings.h"
+#include "link/linesettings.h"
 
-#include "linkerrors.h"
+#include "link/linkerrors.h"
 
 #include <QStringList>
 

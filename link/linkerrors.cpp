@@ -1,6 +1,6 @@
-#include "linkerrors.h"
+#include "link/linkerrors.h"
 
-#include "escapedtext.h"
+#include "link/escapedtext.h"
 
 namespace {
 QString causeText(OpenFailure cause, const QString &device)

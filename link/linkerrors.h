@@ -11,7 +11,7 @@
 //   8021  | LineFailure  | writeOutput                 | writing to the device failed or did not finish
 #pragma once
 
-#include "panelerror.h"
+#include "protocol/panelerror.h"
 
 namespace LinkErrorNumber {
 inline constexpr std::int32_t InvalidValue = 380;

@@ -1,6 +1,6 @@
-#include "networkaddress.h"
+#include "link/networkaddress.h"
 
-#include "linkerrors.h"
+#include "link/linkerrors.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "networkdevice.h"
+#include "link/networkdevice.h"
 
 #include <QDeadlineTimer>
 

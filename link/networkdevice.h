@@ -5,9 +5,9 @@
 // server's answers to the line settings.
 #pragma once
 
-#include "networkaddress.h"
-#include "serialdevice.h"
-#include "telnetcodec.h"
+#include "link/networkaddress.h"
+#include "link/serialdevice.h"
+#include "link/telnetcodec.h"
 
 #include <QTcpSocket>
 

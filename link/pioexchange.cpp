@@ -1,6 +1,6 @@
-#include "pioexchange.h"
+#include "link/pioexchange.h"
 
-#include "seriallink.h"
+#include "link/seriallink.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 // One exchange with the PIO board over the serial link, and the reply's text for the operator.
 #pragma once
 
-#include "pioprotocol.h"
+#include "protocol/pioprotocol.h"
 
 #include <QString>
 

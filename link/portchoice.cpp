@@ -1,7 +1,7 @@
-#include "portchoice.h"
+#include "link/portchoice.h"
 
-#include "linkerrors.h"
-#include "networkaddress.h"
+#include "link/linkerrors.h"
+#include "link/networkaddress.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // choice.
 #pragma once
 
-#include "portnaming.h"
+#include "link/portnaming.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "portholder.h"
+#include "link/portholder.h"
 
 #include <QDir>
 #include <QFile>

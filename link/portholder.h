@@ -4,7 +4,7 @@
 // process is named as the holder only where it is seen to have the device open or locked.
 #pragma once
 
-#include "linkerrors.h"
+#include "link/linkerrors.h"
 
 #include <QString>
 #include <optional>

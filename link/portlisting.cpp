@@ -1,4 +1,4 @@
-#include "portlisting.h"
+#include "link/portlisting.h"
 
 #include <QStringList>
 

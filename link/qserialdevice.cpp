@@ -1,6 +1,6 @@
-#include "qserialdevice.h"
+#include "link/qserialdevice.h"
 
-#include "portholder.h"
+#include "link/portholder.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 // TIOCEXCL), overruns counted by the kernel's serial driver where it keeps counters.
 #pragma once
 
-#include "serialdevice.h"
+#include "link/serialdevice.h"
 
 #include <QSerialPort>
 

@@ -2,8 +2,8 @@
 // that QSerialPort can serve on Linux and the Win32 communications API on Windows.
 #pragma once
 
-#include "linesettings.h"
-#include "linkerrors.h"
+#include "link/linesettings.h"
+#include "link/linkerrors.h"
 
 #include <QByteArray>
 #include <QObject>

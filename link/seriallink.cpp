@@ -1,10 +1,10 @@
-#include "seriallink.h"
+#include "link/seriallink.h"
 
-#include "commevents.h"
-#include "networkaddress.h"
-#include "networkdevice.h"
-#include "portholder.h"
-#include "storedsettings.h"
+#include "link/commevents.h"
+#include "link/networkaddress.h"
+#include "link/networkdevice.h"
+#include "link/portholder.h"
+#include "link/storedsettings.h"
 
 #include <QMetaObject>
 

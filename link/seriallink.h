@@ -3,11 +3,11 @@
 // as PanelError.
 #pragma once
 
-#include "linesettings.h"
-#include "linkerrors.h"
-#include "portchoice.h"
-#include "portnaming.h"
-#include "serialdevice.h"
+#include "link/linesettings.h"
+#include "link/linkerrors.h"
+#include "link/portchoice.h"
+#include "link/portnaming.h"
+#include "link/serialdevice.h"
 
 #include <QByteArray>
 #include <QObject>

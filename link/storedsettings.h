@@ -2,7 +2,7 @@
 // its own port and line format. Only the ones that the link gives meaning to are kept.
 #pragma once
 
-#include "boardline.h"
+#include "link/boardline.h"
 
 #include <cstdint>
 

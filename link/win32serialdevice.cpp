@@ -1,4 +1,4 @@
-#include "win32serialdevice.h"
+#include "link/win32serialdevice.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // module is not at hand. Reads never wait: the link asks for what has arrived.
 #pragma once
 
-#include "serialdevice.h"
+#include "link/serialdevice.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
-#include "channelbutton.h"
+#include "panel/channelbutton.h"
 
-#include "keyboardfocus.h"
+#include "panel/keyboardfocus.h"
 
 #include <QFontDatabase>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "commandline.h"
+#include "panel/commandline.h"
 
-#include "programoptions.h"
-#include "velunkaversion.h"
+#include "common/programoptions.h"
+#include "common/velunkaversion.h"
 
 namespace {
 const QString Program = QStringLiteral(VELUNKA_PROGRAM);

@@ -2,7 +2,7 @@
 // program before any window (help, version, the list of ports, a usage error).
 #pragma once
 
-#include "portchoice.h"
+#include "link/portchoice.h"
 
 #include <QString>
 #include <QStringList>

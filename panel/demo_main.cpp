@@ -1,11 +1,11 @@
 // velunka-demo: the panel on a simulated board. Port 3 names the pseudo-terminal of a board that
 // runs in this process; its inputs change from one request to the next, so that every refresh
 // shows something new. With --screenshot FILE it saves a picture of the window and ends.
-#include "form1.h"
-#include "panelicon.h"
-#include "panelshutdown.h"
-#include "seriallink.h"
-#include "simulatedboard.h"
+#include "panel/form1.h"
+#include "assets/panelicon.h"
+#include "panel/panelshutdown.h"
+#include "link/seriallink.h"
+#include "sim/simulatedboard.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

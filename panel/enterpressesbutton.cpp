@@ -1,4 +1,4 @@
-#include "enterpressesbutton.h"
+#include "panel/enterpressesbutton.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

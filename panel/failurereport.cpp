@@ -1,8 +1,8 @@
-#include "failurereport.h"
+#include "panel/failurereport.h"
 
-#include "commevents.h"
-#include "panelerror.h"
-#include "seriallink.h"
+#include "link/commevents.h"
+#include "protocol/panelerror.h"
+#include "link/seriallink.h"
 
 #include <QLayout>
 

@@ -4,8 +4,8 @@
 // refreshes, Ctrl+Shift+P opens the port chooser.
 #pragma once
 
-#include "panelview.h"
-#include "portchoice.h"
+#include "commands/panelview.h"
+#include "link/portchoice.h"
 
 #include <QPixmap>
 #include <QWidget>

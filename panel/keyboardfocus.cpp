@@ -1,4 +1,4 @@
-#include "keyboardfocus.h"
+#include "panel/keyboardfocus.h"
 
 #include <QPainter>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "linkstatusaccessible.h"
+#include "panel/linkstatusaccessible.h"
 
-#include "linkstatusarea.h"
+#include "panel/linkstatusarea.h"
 
 #include <QAccessibleWidget>
 

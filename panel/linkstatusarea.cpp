@@ -1,10 +1,10 @@
-#include "linkstatusarea.h"
+#include "panel/linkstatusarea.h"
 
-#include "keyboardfocus.h"
-#include "linkstatusaccessible.h"
-#include "pioprotocol.h"
-#include "pulsecommands.h"
-#include "seriallink.h"
+#include "panel/keyboardfocus.h"
+#include "panel/linkstatusaccessible.h"
+#include "protocol/pioprotocol.h"
+#include "commands/pulsecommands.h"
+#include "link/seriallink.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>

@@ -1,15 +1,15 @@
 // velunka: the PIO test panel, on serial port 3 unless the command line or the operator's last
 // choice names another port; with --log, a record of every exchange.
-#include "commandline.h"
-#include "exchangelog.h"
-#include "form1.h"
-#include "panelicon.h"
-#include "panelshutdown.h"
-#include "portlisting.h"
-#include "programoptions.h"
-#include "seriallink.h"
-#include "standardoutput.h"
-#include "velunkaversion.h"
+#include "panel/commandline.h"
+#include "common/exchangelog.h"
+#include "panel/form1.h"
+#include "assets/panelicon.h"
+#include "panel/panelshutdown.h"
+#include "link/portlisting.h"
+#include "common/programoptions.h"
+#include "link/seriallink.h"
+#include "common/standardoutput.h"
+#include "common/velunkaversion.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
-#include "panelshutdown.h"
+#include "panel/panelshutdown.h"
 
-#include "pulsecommands.h"
-#include "seriallink.h"
+#include "commands/pulsecommands.h"
+#include "link/seriallink.h"
 
 #include <QCoreApplication>
 

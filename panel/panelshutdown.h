@@ -4,7 +4,7 @@
 // port is closed, so that neither the output nor the port's lock file outlives the panel.
 #pragma once
 
-#include "stopsignals.h"
+#include "common/stopsignals.h"
 
 #include <QObject>
 

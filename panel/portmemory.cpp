@@ -1,4 +1,4 @@
-#include "portmemory.h"
+#include "panel/portmemory.h"
 
 #include <QSettings>
 

@@ -2,7 +2,7 @@
 // (~/.config/Velunka/velunka.conf) for the next start.
 #pragma once
 
-#include "portchoice.h"
+#include "link/portchoice.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "toolkittexts.h"
+#include "panel/toolkittexts.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // logical pixels.
 #pragma once
 
-#include "channels.h"
+#include "commands/channels.h"
 
 #include <QRect>
 #include <array>

@@ -1,4 +1,4 @@
-#include "wrappingbutton.h"
+#include "panel/wrappingbutton.h"
 
 #include <QFontMetricsF>
 #include <QStyleOptionButton>

@@ -1,6 +1,6 @@
 // pio-board-sim: a simulated PIO board on a pseudo-terminal, for trying the panel and for
 // talking to by hand. Prints the device, then one line per request it receives.
-#include "simulatedboard.h"
+#include "sim/simulatedboard.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "simulatedboard.h"
+#include "sim/simulatedboard.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -2,7 +2,7 @@
 // process so that a test can run it from any folder and as any user, and prints what the link
 // said:  open   or   failed|<number>|<cause>|<description>
 // With --hold it keeps the port open until it is ended.
-#include "seriallink.h"
+#include "link/seriallink.h"
 
 #include <QCoreApplication>
 

@@ -6,11 +6,11 @@
 //   ok     presses OK on the next message box (waiting for one to come up) and prints
 //          "box <title>|<text>"
 //   close  closes the window as the window system's close button does
-#include "channels.h"
-#include "channelbutton.h"
-#include "form1.h"
-#include "panelshutdown.h"
-#include "seriallink.h"
+#include "commands/channels.h"
+#include "panel/channelbutton.h"
+#include "panel/form1.h"
+#include "panel/panelshutdown.h"
+#include "link/seriallink.h"
 
 #include <QAbstractButton>
 #include <QApplication>

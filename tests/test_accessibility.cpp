@@ -1,10 +1,10 @@
 // What assistive technology reads of the real window on a simulated board, through Qt's
 // accessibility interfaces: each channel's input as its description, the events that tell a
 // screen reader of a change, what a press does, and the status area's text.
-#include "accessibilityrecorder.h"
-#include "boxanswerer.h"
-#include "panelfixture.h"
-#include "wrappingbutton.h"
+#include "tests/support/accessibilityrecorder.h"
+#include "tests/support/boxanswerer.h"
+#include "tests/support/panelfixture.h"
+#include "panel/wrappingbutton.h"
 
 #include <QAccessible>
 #include <QFile>

@@ -2,11 +2,11 @@
 // yardstick of velunka-cli read, on a real pseudo-terminal with the simulated board; the requests
 // of a test plan's run counted from a real pio-board-sim; the goal table's verdicts and limits; the
 // medians; the report's sections and its link to the hand-written notes; the README's table.
-#include "benchgoals.h"
-#include "benchreport.h"
-#include "benchrun.h"
-#include "benchstats.h"
-#include "boardfixture.h"
+#include "bench/benchgoals.h"
+#include "bench/benchreport.h"
+#include "bench/benchrun.h"
+#include "bench/benchstats.h"
+#include "tests/support/boardfixture.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,7 +1,7 @@
 // A channel button paints the image it shows, scaled smoothly into the space above its caption,
 // in every state and at any size and pixel ratio, however many buttons share the scaled images.
-#include "buttonimages.h"
-#include "channelbutton.h"
+#include "assets/buttonimages.h"
+#include "panel/channelbutton.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,13 +1,13 @@
 // The real velunka-cli binary on the simulated board's pseudo-terminal: each command's text and
 // JSON output, the exit status of every failure, the off-request that always follows an
 // on-request, watch printing only changes, and the libraries the binary needs.
-#include "boardfixture.h"
-#include "expectedtexts.h"
-#include "knownports.h"
-#include "logreader.h"
-#include "programrun.h"
-#include "seriallink.h"
-#include "velunkaversion.h"
+#include "tests/support/boardfixture.h"
+#include "tests/support/expectedtexts.h"
+#include "tests/support/knownports.h"
+#include "tests/support/logreader.h"
+#include "tests/support/programrun.h"
+#include "link/seriallink.h"
+#include "common/velunkaversion.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -3,10 +3,10 @@
 // reading), a line lost after the port opened is a line failure that names the output that may be
 // on, and stdout that can't be written ends the command with status 5. The real binary on the
 // simulated board's pseudo-terminal; what it says is read from stderr, stdout and its log.
-#include "boardfixture.h"
-#include "expectedtexts.h"
-#include "logreader.h"
-#include "programrun.h"
+#include "tests/support/boardfixture.h"
+#include "tests/support/expectedtexts.h"
+#include "tests/support/logreader.h"
+#include "tests/support/programrun.h"
 
 #include <QFile>
 #include <QJsonDocument>

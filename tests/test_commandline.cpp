@@ -1,11 +1,11 @@
 // The real velunka binary and its command line: the table of good and bad values with exit
 // status and output, --version, --help, and the panel started on the simulated board's
 // pseudo-terminal by --port (by path and through a symbolic link) with --log, read back.
-#include "boardfixture.h"
-#include "expectedtexts.h"
-#include "logreader.h"
-#include "programrun.h"
-#include "velunkaversion.h"
+#include "tests/support/boardfixture.h"
+#include "tests/support/expectedtexts.h"
+#include "tests/support/logreader.h"
+#include "tests/support/programrun.h"
+#include "common/velunkaversion.h"
 
 #include <QTemporaryDir>
 #include <QTest>

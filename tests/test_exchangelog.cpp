@@ -1,12 +1,12 @@
 // The log of exchanges kept by the real window on a simulated board: its lines for a pulse, a
 // refresh, an offline command and a data-loss flood, read back from the file while the panel
 // still runs; its time stamps; and a log that can't be written.
-#include "boxanswerer.h"
-#include "exchangelog.h"
-#include "expectedtexts.h"
-#include "logreader.h"
-#include "panelfixture.h"
-#include "wrappingbutton.h"
+#include "tests/support/boxanswerer.h"
+#include "common/exchangelog.h"
+#include "tests/support/expectedtexts.h"
+#include "tests/support/logreader.h"
+#include "tests/support/panelfixture.h"
+#include "panel/wrappingbutton.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -2,11 +2,11 @@
 // the command it hits, the boxes the operator must see, what reached the board, which faces are
 // dark afterwards, and a check that the next command works once the fault is gone. All of it
 // through the real window, the real link and a real pty.
-#include "boxanswerer.h"
-#include "cputime.h"
-#include "expectedtexts.h"
-#include "panelfixture.h"
-#include "wrappingbutton.h"
+#include "tests/support/boxanswerer.h"
+#include "tests/support/cputime.h"
+#include "tests/support/expectedtexts.h"
+#include "tests/support/panelfixture.h"
+#include "panel/wrappingbutton.h"
 
 #include <QProcess>
 #include <QRegularExpression>

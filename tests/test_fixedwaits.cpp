@@ -2,13 +2,13 @@
 // the reply wait, the reply is read once, when the wait has passed since the request reached the
 // line (the board's clock notes when the request came); and the refresh's box comes no sooner than
 // the settling wait after the reply was read.
-#include "boxanswerer.h"
-#include "exchangelog.h"
-#include "expectedtexts.h"
-#include "inputrefresh.h"
-#include "panelfixture.h"
-#include "pioexchange.h"
-#include "wrappingbutton.h"
+#include "tests/support/boxanswerer.h"
+#include "common/exchangelog.h"
+#include "tests/support/expectedtexts.h"
+#include "commands/inputrefresh.h"
+#include "tests/support/panelfixture.h"
+#include "link/pioexchange.h"
+#include "panel/wrappingbutton.h"
 
 #include <QLabel>
 #include <QTemporaryDir>

@@ -2,11 +2,11 @@
 // velunka-cli alike: `nohup velunka-cli watch &` outlives the terminal, a script's background job
 // outlives Ctrl+C. The real programs on the simulated board, started by a shell that ignores the
 // signal first, as nohup and a shell's background job do.
-#include "boardfixture.h"
-#include "expectedtexts.h"
-#include "logreader.h"
-#include "programrun.h"
-#include "shellstarted.h"
+#include "tests/support/boardfixture.h"
+#include "tests/support/expectedtexts.h"
+#include "tests/support/logreader.h"
+#include "tests/support/programrun.h"
+#include "tests/support/shellstarted.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,17 +1,17 @@
 // Decoding the board's reply into the seventeen input flags, and the refresh's order of work.
-#include "channels.h"
-#include "expectedtexts.h"
-#include "inputrefresh.h"
-#include "panelerror.h"
-#include "panelview.h"
-#include "pioexchange.h"
-#include "seriallink.h"
+#include "commands/channels.h"
+#include "tests/support/expectedtexts.h"
+#include "commands/inputrefresh.h"
+#include "protocol/panelerror.h"
+#include "commands/panelview.h"
+#include "link/pioexchange.h"
+#include "link/seriallink.h"
 
 #include <QTest>
 
 // The simulated board needs a pseudo-terminal: on Windows only the decoding is tested here.
 #ifndef Q_OS_WIN
-#include "boardfixture.h"
+#include "tests/support/boardfixture.h"
 #define VELUNKA_BOARD_FIXTURE 1
 #endif
 

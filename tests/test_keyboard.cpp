@@ -2,10 +2,10 @@
 // window that has the keyboard focus, as the window system sends it. F5, the tab order, Space and
 // Enter on the channels, Enter and Esc on the boxes, the port chooser, and the focus frame that
 // only keyboard focus brings.
-#include "boxanswerer.h"
-#include "panelfixture.h"
-#include "windowactivator.h"
-#include "wrappingbutton.h"
+#include "tests/support/boxanswerer.h"
+#include "tests/support/panelfixture.h"
+#include "tests/support/windowactivator.h"
+#include "panel/wrappingbutton.h"
 
 #include <QApplication>
 #include <QInputDialog>

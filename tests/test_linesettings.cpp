@@ -1,6 +1,6 @@
-#include "expectedtexts.h"
-#include "linesettings.h"
-#include "panelerror.h"
+#include "tests/support/expectedtexts.h"
+#include "link/linesettings.h"
+#include "protocol/panelerror.h"
 
 #include <QTest>
 

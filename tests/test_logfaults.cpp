@@ -3,12 +3,12 @@
 // can start a line of its own; it writes only to a regular file, a FIFO or a standard stream and
 // never onto a device such as another board's serial line; and why it could not be opened is
 // said in German.
-#include "boxanswerer.h"
-#include "exchangelog.h"
-#include "expectedtexts.h"
-#include "logreader.h"
-#include "panelfixture.h"
-#include "programrun.h"
+#include "tests/support/boxanswerer.h"
+#include "common/exchangelog.h"
+#include "tests/support/expectedtexts.h"
+#include "tests/support/logreader.h"
+#include "tests/support/panelfixture.h"
+#include "tests/support/programrun.h"
 
 #include <QDir>
 #include <QScopeGuard>

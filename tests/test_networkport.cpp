@@ -1,14 +1,14 @@
 // Boards on another machine: velunka-cli and the real window reach the simulated board through
 // Debian's ser2net, as raw TCP (socket://) and as Telnet with RFC 2217 (rfc2217://), and every way
 // such a connection fails is named by host and port.
-#include "boardfixture.h"
-#include "boxanswerer.h"
-#include "expectedtexts.h"
-#include "panelfixture.h"
-#include "portchoice.h"
-#include "programrun.h"
-#include "ser2netfixture.h"
-#include "wrappingbutton.h"
+#include "tests/support/boardfixture.h"
+#include "tests/support/boxanswerer.h"
+#include "tests/support/expectedtexts.h"
+#include "tests/support/panelfixture.h"
+#include "link/portchoice.h"
+#include "tests/support/programrun.h"
+#include "tests/support/ser2netfixture.h"
+#include "panel/wrappingbutton.h"
 
 #include <QTcpServer>
 #include <QTest>

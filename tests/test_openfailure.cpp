@@ -1,9 +1,9 @@
 // Why a port can't be opened, found from the device's full path whatever folder the program was
 // started from and whoever runs it: a table over kinds of device, folders and users, each run
 // through the real link in a process of its own.
-#include "expectedtexts.h"
-#include "programrun.h"
-#include "simulatedboard.h"
+#include "tests/support/expectedtexts.h"
+#include "tests/support/programrun.h"
+#include "sim/simulatedboard.h"
 
 #include <QDir>
 #include <QFile>

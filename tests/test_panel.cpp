@@ -1,12 +1,12 @@
 // The window, its start-up and how it reports failures, with the real link on a simulated board.
-#include "boxanswerer.h"
-#include "commevents.h"
-#include "expectedtexts.h"
-#include "failurereport.h"
-#include "linkstatusarea.h"
-#include "panelerror.h"
-#include "panelfixture.h"
-#include "wrappingbutton.h"
+#include "tests/support/boxanswerer.h"
+#include "link/commevents.h"
+#include "tests/support/expectedtexts.h"
+#include "panel/failurereport.h"
+#include "panel/linkstatusarea.h"
+#include "protocol/panelerror.h"
+#include "tests/support/panelfixture.h"
+#include "panel/wrappingbutton.h"
 
 #include <QLabel>
 #include <QSet>

@@ -1,9 +1,9 @@
 // The panel's icon: that it looks like a channel button (the buttons' greys, white "Ein" in the
 // button images' letter shapes), that the SVG is the same drawing as the PNGs, and that the files
 // drawn at build time and the window's icon are what the drawing gives.
-#include "buttonimages.h"
-#include "panelicon.h"
-#include "paneliconart.h"
+#include "assets/buttonimages.h"
+#include "assets/panelicon.h"
+#include "assets/paneliconart.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 // The request block, the reply elements made of the received bytes, and the reply's text.
-#include "expectedtexts.h"
-#include "panelerror.h"
-#include "pioexchange.h"
+#include "tests/support/expectedtexts.h"
+#include "protocol/panelerror.h"
+#include "link/pioexchange.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // The board's protocol as the panel, velunka-cli and the log share it: which requests may leave
 // outputs on and what the warning names, requests read back from the wire, the received bytes
 // behind the text-mode reply elements, and the reply lengths the commands need.
-#include "panelerror.h"
-#include "pioprotocol.h"
-#include "pulsecommands.h"
+#include "protocol/panelerror.h"
+#include "protocol/pioprotocol.h"
+#include "commands/pulsecommands.h"
 
 #include <QTest>
 

@@ -2,18 +2,18 @@
 // remembered choice: a classic number 1 to 255 and its device, or a device named as given. And
 // the serial ports the system knows, as lines for the operator: each line from known port data,
 // and the listing that `velunka --list-ports` prints on this machine.
-#include "expectedtexts.h"
-#include "panelerror.h"
-#include "portchoice.h"
-#include "portlisting.h"
-#include "portnaming.h"
+#include "tests/support/expectedtexts.h"
+#include "protocol/panelerror.h"
+#include "link/portchoice.h"
+#include "link/portlisting.h"
+#include "link/portnaming.h"
 
 #include <QDir>
 #include <QTest>
 
 #ifdef VELUNKA_BINARY
-#include "knownports.h"
-#include "programrun.h"
+#include "tests/support/knownports.h"
+#include "tests/support/programrun.h"
 #endif
 
 class PortChoiceTest : public QObject

@@ -1,14 +1,14 @@
 // Choosing the port in the real window: the status area's context menu and its free entry, the
 // choice remembered in a temporary configuration folder and taken by the next window, the order
 // command line, remembered, port 3, and how the status area names a port given by device.
-#include "boxanswerer.h"
-#include "expectedtexts.h"
-#include "failurereport.h"
-#include "inputrefresh.h"
-#include "panelfixture.h"
-#include "portchoice.h"
-#include "ser2netfixture.h"
-#include "wrappingbutton.h"
+#include "tests/support/boxanswerer.h"
+#include "tests/support/expectedtexts.h"
+#include "panel/failurereport.h"
+#include "commands/inputrefresh.h"
+#include "tests/support/panelfixture.h"
+#include "link/portchoice.h"
+#include "tests/support/ser2netfixture.h"
+#include "panel/wrappingbutton.h"
 
 #include <QContextMenuEvent>
 #include <QDir>

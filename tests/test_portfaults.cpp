@@ -1,10 +1,10 @@
 // Ports given in ways that once misled the panel, through the real window on a real
 // pseudo-terminal: a device named without a folder (opened under /dev, and judged there too),
 // whatever the current folder holds.
-#include "boxanswerer.h"
-#include "expectedtexts.h"
-#include "panelfixture.h"
-#include "wrappingbutton.h"
+#include "tests/support/boxanswerer.h"
+#include "tests/support/expectedtexts.h"
+#include "tests/support/panelfixture.h"
+#include "panel/wrappingbutton.h"
 
 #include <QDir>
 #include <QFile>

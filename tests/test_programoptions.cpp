@@ -1,7 +1,7 @@
 // The command line that velunka and velunka-cli share: each way a line can be wrong and its German
 // message, the shared --port and --log, values read only when asked for, and the help's lines.
-#include "panelerror.h"
-#include "programoptions.h"
+#include "protocol/panelerror.h"
+#include "common/programoptions.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // The five output pulses, pressed on the real window, on a simulated board over its pty.
-#include "boxanswerer.h"
-#include "expectedtexts.h"
-#include "linkstatusarea.h"
-#include "panelfixture.h"
-#include "wrappingbutton.h"
+#include "tests/support/boxanswerer.h"
+#include "tests/support/expectedtexts.h"
+#include "panel/linkstatusarea.h"
+#include "tests/support/panelfixture.h"
+#include "panel/wrappingbutton.h"
 
 #include <QRegularExpression>
 

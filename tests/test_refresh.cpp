@@ -1,8 +1,8 @@
 // The input refresh pressed on the real window, on a simulated board over its pty.
-#include "boxanswerer.h"
-#include "expectedtexts.h"
-#include "panelfixture.h"
-#include "wrappingbutton.h"
+#include "tests/support/boxanswerer.h"
+#include "tests/support/expectedtexts.h"
+#include "tests/support/panelfixture.h"
+#include "panel/wrappingbutton.h"
 
 class RefreshTest : public QObject
 {

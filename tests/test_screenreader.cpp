@@ -3,7 +3,7 @@
 // reader (velunka-atspi-reader, on libatspi) finds each channel by its accessible name and reads
 // its description, presses buttons and answers the boxes, all through the bus. Skipped only
 // where no bus can be started.
-#include "boardfixture.h"
+#include "tests/support/boardfixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>

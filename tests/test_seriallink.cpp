@@ -1,9 +1,9 @@
 // The serial link against a simulated board on a real pseudo-terminal.
-#include "boardfixture.h"
-#include "cputime.h"
-#include "expectedtexts.h"
-#include "pioexchange.h"
-#include "seriallink.h"
+#include "tests/support/boardfixture.h"
+#include "tests/support/cputime.h"
+#include "tests/support/expectedtexts.h"
+#include "link/pioexchange.h"
+#include "link/seriallink.h"
 
 #include <QSignalSpy>
 #include <QTest>

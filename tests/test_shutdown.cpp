@@ -1,12 +1,12 @@
 // Ending the panel from outside: SIGTERM, SIGINT and SIGHUP, and a lost display connection, in the
 // middle of a pulse and while idle. The panel runs as a process of its own (panel-driver) on a
 // simulated board; the board tells what reached it.
-#include "boardfixture.h"
-#include "expectedtexts.h"
-#include "logreader.h"
-#include "programrun.h"
-#include "shellstarted.h"
-#include "velunkaversion.h"
+#include "tests/support/boardfixture.h"
+#include "tests/support/expectedtexts.h"
+#include "tests/support/logreader.h"
+#include "tests/support/programrun.h"
+#include "tests/support/shellstarted.h"
+#include "common/velunkaversion.h"
 
 #include <QFile>
 #include <QProcess>

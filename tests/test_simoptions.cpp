@@ -1,8 +1,8 @@
 // pio-board-sim's command line: --link replaces an earlier link and nothing else, and refuses a
 // missing folder; a number option takes numbers only. Each refusal ends the simulator with 2 and
 // a line on stderr, and leaves what was at the path as it was.
-#include "programrun.h"
-#include "simulatedboard.h"
+#include "tests/support/programrun.h"
+#include "sim/simulatedboard.h"
 
 #include <QDir>
 #include <QFile>

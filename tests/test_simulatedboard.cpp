@@ -1,7 +1,7 @@
 // The simulated board's side of the line: what it takes as a request and what it answers, with
 // the panel's own link writing to it over the pty.
-#include "boardfixture.h"
-#include "seriallink.h"
+#include "tests/support/boardfixture.h"
+#include "link/seriallink.h"
 
 #include <QTest>
 #include <QThread>

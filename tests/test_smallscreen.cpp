@@ -2,11 +2,11 @@
 // window, the window fits the screen and every control can be scrolled into view; where it fits,
 // the window keeps its size and shows no scroll bars. CTest runs it on a 1280 x 1024 screen, on
 // 640 x 480 and 1024 x 600 ones, and on 1280 x 1024 at a scale factor of 2.
-#include "boxanswerer.h"
-#include "expectedtexts.h"
-#include "linkstatusarea.h"
-#include "panelfixture.h"
-#include "wrappingbutton.h"
+#include "tests/support/boxanswerer.h"
+#include "tests/support/expectedtexts.h"
+#include "panel/linkstatusarea.h"
+#include "tests/support/panelfixture.h"
+#include "panel/wrappingbutton.h"
 
 #include <QScreen>
 #include <QScrollArea>

@@ -2,12 +2,12 @@
 // the resident memory reader, the log reader and the program runner. Each answerer test has a
 // watchdog that closes any box still open after a few seconds, so that an answerer that fails to
 // answer fails the test instead of hanging it.
-#include "boxanswerer.h"
-#include "cputime.h"
-#include "logreader.h"
-#include "monotonicclock.h"
-#include "processmemory.h"
-#include "programrun.h"
+#include "tests/support/boxanswerer.h"
+#include "tests/support/cputime.h"
+#include "tests/support/logreader.h"
+#include "tests/support/monotonicclock.h"
+#include "tests/support/processmemory.h"
+#include "tests/support/programrun.h"
 
 #include <QElapsedTimer>
 #include <QFile>

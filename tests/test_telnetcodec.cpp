@@ -2,7 +2,7 @@
 // the bytes of its requests written out by hand, data bytes 0xFF through the doubled IAC in both
 // directions, Telnet commands taken out of the data, answers that do not echo forever, and the
 // server's answers and line-state notifications.
-#include "telnetcodec.h"
+#include "link/telnetcodec.h"
 
 #include <QTest>
 

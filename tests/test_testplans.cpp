@@ -3,11 +3,11 @@
 // the end; the lines on stdout and the exit status; `within` met late and too late; a short reply
 // in the middle; SIGTERM and SIGINT during a step; every kind of fault in a plan; the JUnit file
 // read back as a CI server reads it; the CSV record of a rig.
-#include "boardfixture.h"
-#include "expectedtexts.h"
-#include "logreader.h"
-#include "programrun.h"
-#include "velunkaversion.h"
+#include "tests/support/boardfixture.h"
+#include "tests/support/expectedtexts.h"
+#include "tests/support/logreader.h"
+#include "tests/support/programrun.h"
+#include "common/velunkaversion.h"
 
 #include <QFile>
 #include <QJsonArray>

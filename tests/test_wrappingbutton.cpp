@@ -1,8 +1,8 @@
 // The refresh button's caption, laid out once and drawn from that, looks exactly as the painter's
 // own wrapped, centred text would, for any size and text, after the text or the font changes, and
 // while the button is held down.
-#include "expectedtexts.h"
-#include "wrappingbutton.h"
+#include "tests/support/expectedtexts.h"
+#include "panel/wrappingbutton.h"
 
 #include <QApplication>
 #include <QStyleOptionButton>

@@ -3,13 +3,13 @@
 // and after, the requests the board logged against those sent, and how long it all took. Exits
 // non-zero on any error, on a memory growth of 1 MiB or more, or on a request count that does not
 // match.
-#include "boxanswerer.h"
-#include "channelbutton.h"
-#include "form1.h"
-#include "monotonicclock.h"
-#include "processmemory.h"
-#include "seriallink.h"
-#include "wrappingbutton.h"
+#include "tests/support/boxanswerer.h"
+#include "panel/channelbutton.h"
+#include "panel/form1.h"
+#include "tests/support/monotonicclock.h"
+#include "tests/support/processmemory.h"
+#include "link/seriallink.h"
+#include "panel/wrappingbutton.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

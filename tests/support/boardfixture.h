@@ -2,8 +2,8 @@
 // real one: port 3 names a symlink in a private folder, every other port a missing device.
 #pragma once
 
-#include "portnaming.h"
-#include "simulatedboard.h"
+#include "link/portnaming.h"
+#include "sim/simulatedboard.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

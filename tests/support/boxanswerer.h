@@ -3,7 +3,7 @@
 // tests, the soak run and the refresh benchmark.
 #pragma once
 
-#include "monotonicclock.h"
+#include "tests/support/monotonicclock.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The process's CPU time, to show that an idle panel or link does not spin.
 #pragma once
 
-#include "monotonicclock.h"
+#include "tests/support/monotonicclock.h"
 
 inline double processCpuSeconds()
 {

@@ -2,7 +2,7 @@
 // programs, and the listing that `velunka --list-ports` and `velunka-cli ports` must print of them.
 #pragma once
 
-#include "expectedtexts.h"
+#include "tests/support/expectedtexts.h"
 
 #include <QSerialPortInfo>
 

@@ -1,13 +1,13 @@
 // The real window on a simulated board: port 3 reaches the board's pseudo-terminal.
 #pragma once
 
-#include "boardfixture.h"
-#include "buttonimages.h"
-#include "channelbutton.h"
-#include "channels.h"
-#include "form1.h"
-#include "linkstatusarea.h"
-#include "seriallink.h"
+#include "tests/support/boardfixture.h"
+#include "assets/buttonimages.h"
+#include "panel/channelbutton.h"
+#include "commands/channels.h"
+#include "panel/form1.h"
+#include "panel/linkstatusarea.h"
+#include "link/seriallink.h"
 
 #include <QTest>
 #include <memory>

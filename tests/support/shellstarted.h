@@ -3,7 +3,7 @@
 // be ignored before the program starts, as nohup and a shell's background job do.
 #pragma once
 
-#include "programrun.h"
+#include "tests/support/programrun.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

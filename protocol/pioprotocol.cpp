@@ -1,6 +1,6 @@
-#include "pioprotocol.h"
+#include "protocol/pioprotocol.h"
 
-#include "panelerror.h"
+#include "protocol/panelerror.h"
 
 using namespace PioProtocol;
 

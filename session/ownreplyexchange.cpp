@@ -1,8 +1,8 @@
-#include "ownreplyexchange.h"
+#include "session/ownreplyexchange.h"
 
-#include "commevents.h"
-#include "pioexchange.h"
-#include "seriallink.h"
+#include "link/commevents.h"
+#include "link/pioexchange.h"
+#include "link/seriallink.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -3,7 +3,7 @@
 // are all written from it.
 #pragma once
 
-#include "testplan.h"
+#include "plans/testplan.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -4,7 +4,7 @@
 // A program started with Ctrl+C ignored (the inherited flag that SetConsoleCtrlHandler(NULL,
 // TRUE) sets, as for a process group of its own) keeps ignoring it with the handler in place:
 // Windows calls no handler for a Ctrl+C that the process ignores.
-#include "stopsignals.h"
+#include "common/stopsignals.h"
 
 #include <QMetaObject>
 #include <QPointer>

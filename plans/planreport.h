@@ -2,7 +2,7 @@
 // verdict, the same as JSON objects, and the row of the production record (CSV).
 #pragma once
 
-#include "planrecord.h"
+#include "plans/planrecord.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "planreport.h"
+#include "plans/planreport.h"
 
-#include "stopsignals.h"
+#include "common/stopsignals.h"
 
-#include "pioprotocol.h"
+#include "protocol/pioprotocol.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

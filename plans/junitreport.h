@@ -3,7 +3,7 @@
 // every step, whenever and however the run ends.
 #pragma once
 
-#include "planrecord.h"
+#include "plans/planrecord.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "stopsignals.h"
+#include "common/stopsignals.h"
 
 #include <QSocketNotifier>
 

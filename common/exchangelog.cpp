@@ -1,13 +1,13 @@
-#include "exchangelog.h"
+#include "common/exchangelog.h"
 
-#include "escapedtext.h"
+#include "link/escapedtext.h"
 
 #include <cstdio>
 
-#include "commevents.h"
-#include "fileerrortext.h"
-#include "pioprotocol.h"
-#include "seriallink.h"
+#include "link/commevents.h"
+#include "common/fileerrortext.h"
+#include "protocol/pioprotocol.h"
+#include "link/seriallink.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "fileerrortext.h"
+#include "common/fileerrortext.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
-#include "panelerror.h"
+#include "protocol/panelerror.h"
 
-#include "commevents.h"
-#include "pioprotocol.h"
+#include "link/commevents.h"
+#include "protocol/pioprotocol.h"
 
 PanelError subscriptOutOfRange(qsizetype index, qsizetype size)
 {

@@ -1,10 +1,10 @@
-#include "testplan.h"
+#include "plans/testplan.h"
 
-#include "channels.h"
-#include "linkerrors.h"
-#include "pioprotocol.h"
-#include "programoptions.h"
-#include "pulsecommands.h"
+#include "commands/channels.h"
+#include "link/linkerrors.h"
+#include "protocol/pioprotocol.h"
+#include "common/programoptions.h"
+#include "commands/pulsecommands.h"
 
 #include <QFile>
 #include <QFileInfo>

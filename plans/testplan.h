@@ -3,7 +3,7 @@
 // the plan is raised as a usage error whose text names the file, the line and the column.
 #pragma once
 
-#include "panelerror.h"
+#include "protocol/panelerror.h"
 
 #include <QList>
 #include <QString>

@@ -4,8 +4,8 @@
 // options' help, and the exit statuses that both programs give.
 #pragma once
 
-#include "panelerror.h"
-#include "portchoice.h"
+#include "protocol/panelerror.h"
+#include "link/portchoice.h"
 
 #include <QList>
 #include <QString>

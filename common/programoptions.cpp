@@ -1,6 +1,6 @@
-#include "programoptions.h"
+#include "common/programoptions.h"
 
-#include "linkerrors.h"
+#include "link/linkerrors.h"
 
 #include <algorithm>
 

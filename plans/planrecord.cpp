@@ -1,4 +1,4 @@
-#include "planrecord.h"
+#include "plans/planrecord.h"
 
 #include <QStringList>
 

@@ -6,7 +6,7 @@
 // velunka-cli drops.
 #pragma once
 
-#include "pioprotocol.h"
+#include "protocol/pioprotocol.h"
 
 #include <QElapsedTimer>
 #include <QObject>

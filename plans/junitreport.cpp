@@ -1,6 +1,6 @@
-#include "junitreport.h"
+#include "plans/junitreport.h"
 
-#include "pioprotocol.h"
+#include "protocol/pioprotocol.h"
 
 #include <QSaveFile>
 #include <QXmlStreamWriter>

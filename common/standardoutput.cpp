@@ -1,6 +1,6 @@
-#include "standardoutput.h"
+#include "common/standardoutput.h"
 
-#include "fileerrortext.h"
+#include "common/fileerrortext.h"
 
 #include <cerrno>
 #include <cstdio>
