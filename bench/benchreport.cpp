@@ -115,7 +115,7 @@ QString refreshSection(const Figures &f)
                       fixed(median(f.click.toMappedMs), 1), fixed(median(f.click.mappedToFrameMs), 1))
                  .arg(RefreshFixedWaitsMs)
                  .arg(PioProtocol::ReplyWaitMs)
-                 .arg(RefreshSettleMs);
+                 .arg(PioProtocol::RefreshSettleMs);
         if (!f.click.failure.isEmpty())
             r += QStringLiteral(" Failure: %1.").arg(f.click.failure);
         r += QStringLiteral("\n\n");

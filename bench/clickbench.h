@@ -12,7 +12,7 @@
 
 inline constexpr int ClickCount = 60;
 // What the refresh waits by design: the exchange's reply wait and the settling wait after it.
-inline constexpr int RefreshFixedWaitsMs = PioProtocol::ReplyWaitMs + RefreshSettleMs;
+inline constexpr int RefreshFixedWaitsMs = PioProtocol::ReplyWaitMs + PioProtocol::RefreshSettleMs;
 
 struct ClickFigures
 {

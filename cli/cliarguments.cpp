@@ -14,8 +14,8 @@ constexpr qsizetype CommandsHelpWidth = 96;
 const OptionSpec JsonOption{QStringLiteral("json"), {}, {}, QStringLiteral("Das Ergebnis als JSON, ein Objekt je Zeile.")};
 const OptionSpec HoldOption{QStringLiteral("hold"), {}, QStringLiteral("MS"),
                             QStringLiteral("Haltezeit in Millisekunden, 0 bis %1 (sonst %2).")
-                                .arg(CliLimits::MaxHoldMs)
-                                .arg(CliLimits::DefaultHoldMs)};
+                                .arg(PulseHold::MaxMs)
+                                .arg(PulseHold::DefaultMs)};
 const OptionSpec IntervalOption{QStringLiteral("interval"), {}, QStringLiteral("MS"),
                                 QStringLiteral("Abstand der Abfragen in Millisekunden, %1 bis %2 (sonst %3); "
                                                "schneller als ein Austausch (%1 ms) geht es nicht.")
@@ -267,9 +267,9 @@ CliArguments parseCliArguments(const QStringList &arguments)
             throw usageError(QStringLiteral("Unbekannter Kanal: \"%1\" (pulse kennt %2)")
                                  .arg(result.channel, pulseChannels(QStringLiteral(", "))));
         if (const auto hold = given.value(HoldOption))
-            result.holdMs = parseRange(*hold, 0, CliLimits::MaxHoldMs, false,
+            result.holdMs = parseRange(*hold, 0, PulseHold::MaxMs, false,
                                        QStringLiteral("Ungültige Haltezeit: \"%1\" (erlaubt sind 0 bis ")
-                                           + QString::number(CliLimits::MaxHoldMs) + QStringLiteral(" ms)"));
+                                           + QString::number(PulseHold::MaxMs) + QStringLiteral(" ms)"));
         wanted = 1;
         break;
     case CliCommand::Send:

@@ -5,6 +5,7 @@
 
 #include "link/portchoice.h"
 #include "common/programoptions.h"
+#include "session/boardsession.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,8 +16,6 @@
 enum class CliCommand { None, Read, Pulse, Send, Watch, Ports, Test };
 
 namespace CliLimits {
-inline constexpr int DefaultHoldMs = 500;
-inline constexpr int MaxHoldMs = 60000;
 inline constexpr int DefaultIntervalMs = 200;
 inline constexpr int MaxIntervalMs = 3600000;
 // How long watch keeps trying to reopen a device that went away.
@@ -32,7 +31,7 @@ struct CliArguments
     QString logFile;                // empty: no log
     bool json = false;
     QString channel;                // pulse
-    int holdMs = CliLimits::DefaultHoldMs;
+    int holdMs = PulseHold::DefaultMs;
     std::array<std::uint8_t, 3> data{}; // send: B, C, D
     int intervalMs = CliLimits::DefaultIntervalMs;
     QString planFile;  // test: the plan, and its reports

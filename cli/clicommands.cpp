@@ -1,44 +1,25 @@
 #include "cli/clicommands.h"
 
-#include "link/boardline.h"
 #include "cli/clifailure.h"
 #include "cli/clioutput.h"
-#include "link/pioexchange.h"
-#include "cli/planrun.h"
+#include "cli/testcommand.h"
+#include "cli/watchcommand.h"
 #include "commands/pulsecommands.h"
 #include "common/standardoutput.h"
 #include "common/velunkaversion.h"
-
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
-
-#include <csignal>
-#include <cstdio>
-#include <optional>
-
-namespace {
-OwnReplyExchange::Reopen reopenFor(CliCommand command)
-{
-    return command == CliCommand::Watch ? OwnReplyExchange::Reopen::IfClosed : OwnReplyExchange::Reopen::Never;
-}
-} // namespace
+#include "link/boardline.h"
+#include "link/linkerrors.h"
 
 CliSession::CliSession(const CliArguments &arguments, QObject *parent)
-    : QObject(parent), m_arguments(arguments), m_exchange(m_link, reopenFor(arguments.command))
+    : QObject(parent), m_arguments(arguments), m_board(m_link)
 {
     m_link.setPort(arguments.port.value_or(PortChoice::number(BoardLine::PortNumber)));
-    connect(&m_stopSignals, &StopSignals::received, this, [this](int signalNumber) {
-        if (m_stopSignal == 0)
-            m_stopSignal = signalNumber;
-    });
+    connect(&m_stopSignals, &StopSignals::received, &m_board, &BoardSession::requestStop);
     connect(&m_log, &ExchangeLog::stopped, this, [](const QString &reason) {
         printMessage(QStringLiteral("Das Protokoll wird nicht weiter geschrieben: %1").arg(reason));
     });
     if (arguments.command != CliCommand::Watch) {
-        connect(&m_exchange, &OwnReplyExchange::dataLostBetweenExchanges, this, [this](std::int32_t eventCode) {
+        connect(&m_board, &BoardSession::dataLostBetweenExchanges, this, [this](std::int32_t eventCode) {
             if (!m_dataLostMeanwhile)
                 m_dataLostMeanwhile = dataLost(eventCode);
         });
@@ -75,10 +56,10 @@ int CliSession::run()
             status = runSend();
             break;
         case CliCommand::Watch:
-            status = runWatch();
+            status = WatchCommand(*this).run();
             break;
         case CliCommand::Test:
-            status = PlanRun(m_arguments, m_link, m_log, m_stopSignals).run();
+            status = runTestPlan(*this);
             break;
         default:
             break;
@@ -100,8 +81,9 @@ int CliSession::failed(const PanelError &error)
 
 int CliSession::interrupted()
 {
-    m_log.note(QStringLiteral("Abbruch durch %1").arg(StopSignals::nameOf(m_stopSignal)));
-    return CliExit::interruptedBy(m_stopSignal);
+    const int signalNumber = m_board.stopCause();
+    m_log.note(QStringLiteral("Abbruch durch %1").arg(StopSignals::nameOf(signalNumber)));
+    return CliExit::interruptedBy(signalNumber);
 }
 
 bool CliSession::print(const QString &text)
@@ -126,27 +108,11 @@ int CliSession::doneUnless(bool printed)
     return printed ? CliExit::Done : CliExit::OutputFailed;
 }
 
-bool CliSession::stopRequested()
-{
-    QCoreApplication::processEvents();
-    return m_stopSignal != 0;
-}
-
-bool CliSession::holdUntil(const QElapsedTimer &since, int ms)
-{
-    if (stopRequested())
-        return false;
-    m_stopSignals.waitUntil(since, ms);
-    return m_stopSignal == 0;
-}
-
 int CliSession::runRead()
 {
-    m_link.setOpen(true);
-    const PioReply reply = m_exchange.exchange(PioRequest::allOff());
-    m_exchange.requireReading(reply, PioProtocol::InputReplyBytes);
-    const BoardInputsSeen inputs = decodeReply(reply);
-    if (stopRequested())
+    m_board.open();
+    const BoardInputsSeen inputs = m_board.read(PioRequest::allOff());
+    if (m_board.stopRequested())
         return interrupted();
     return doneUnless(print(m_arguments.json ? CliOutput::inputsJson(inputs) : CliOutput::inputsLine(inputs)));
 }
@@ -154,11 +120,9 @@ int CliSession::runRead()
 int CliSession::runSend()
 {
     const auto &data = m_arguments.data;
-    m_link.setOpen(true);
-    const PioReply reply = m_exchange.exchange(PioRequest(data[0], data[1], data[2]));
-    m_exchange.requireReading(reply, PioProtocol::FullReplyBytes);
-    const BoardInputsSeen inputs = decodeReply(reply);
-    if (stopRequested())
+    m_board.open();
+    const BoardInputsSeen inputs = m_board.read(PioRequest(data[0], data[1], data[2]), PioProtocol::FullReplyBytes);
+    if (m_board.stopRequested())
         return interrupted();
     return doneUnless(print(m_arguments.json ? CliOutput::sendJson(data, inputs) : CliOutput::sendText(inputs.reply)));
 }
@@ -167,153 +131,37 @@ int CliSession::runPulse()
 {
     const PulseCommand command = *pulseCommandFor(m_arguments.channel);
     // Failing to open leaves nothing switched on: that one may end the command at once.
-    m_link.setOpen(true);
+    m_board.open();
+    const PulseOutcome outcome = m_board.pulse(onRequest(command), m_arguments.holdMs);
 
-    // The hold counts from the moment the on-request went to the device.
-    QElapsedTimer sinceOn;
-    const QMetaObject::Connection onWritten =
-        connect(&m_link, &SerialLink::requestWritten, this, [&sinceOn] { sinceOn.start(); });
-
-    std::optional<PanelError> failure;
-    std::optional<QByteArray> onReply;
-    try {
-        const PioReply reply = m_exchange.exchange(onRequest(command));
-        onReply = reply.receivedBytes();
-        m_exchange.requireReading(reply, PioProtocol::FullReplyBytes);
-    } catch (const PanelError &error) {
-        failure = error;
-    }
-    disconnect(onWritten);
-
-    // From here on the output may be on: whatever happened, the off-request goes out. A failed
-    // first reply or a stop signal sends it at once.
-    if (!failure && sinceOn.isValid())
-        holdUntil(sinceOn, m_arguments.holdMs);
-    std::optional<QByteArray> offReply;
-    bool offConfirmed = false;
-    try {
-        const PioReply reply = m_exchange.exchange(PioRequest::allOff());
-        offReply = reply.receivedBytes();
-        m_exchange.requireReading(reply, PioProtocol::FullReplyBytes);
-        offConfirmed = true;
-    } catch (const PanelError &error) {
-        if (!failure)
-            failure = error;
-    }
-
-    // The on-request left for the board and no full reply says that the off-request reached it.
-    const bool mayBeOn = sinceOn.isValid() && !offConfirmed;
     const auto warnIfMayBeOn = [&] {
-        if (!mayBeOn)
+        if (!outcome.mayBeOn)
             return;
         const QString warning = outputsMayBeOnWarning(onRequest(command).bytes());
         m_log.note(warning);
         printMessage(warning);
     };
 
-    if (stopRequested()) {
-        if (mayBeOn)
+    if (m_board.stopRequested()) {
+        if (outcome.mayBeOn)
             warnIfMayBeOn();
         else
             printMessage(QStringLiteral("%1 während des Haltens: Ausgang %2 ausgeschaltet.")
-                             .arg(StopSignals::nameOf(m_stopSignal), QLatin1String(command.channel)));
-        if (failure)
-            failed(*failure);
+                             .arg(StopSignals::nameOf(m_board.stopCause()), QLatin1String(command.channel)));
+        if (outcome.failure)
+            failed(*outcome.failure);
         return interrupted();
     }
     // Both replies as they came, also when one of them is too short or too long.
     bool printed = true;
-    if (onReply && offReply)
-        printed = print(m_arguments.json ? CliOutput::pulseJson(m_arguments.channel, m_arguments.holdMs, *onReply, *offReply)
-                                         : CliOutput::pulseText(m_arguments.channel, *onReply, *offReply));
-    if (failure) {
-        const int status = failed(*failure);
+    if (outcome.onReply && outcome.offReply)
+        printed = print(m_arguments.json
+                            ? CliOutput::pulseJson(m_arguments.channel, m_arguments.holdMs, *outcome.onReply, *outcome.offReply)
+                            : CliOutput::pulseText(m_arguments.channel, *outcome.onReply, *outcome.offReply));
+    if (outcome.failure) {
+        const int status = failed(*outcome.failure);
         warnIfMayBeOn();
         return status;
     }
     return doneUnless(printed);
-}
-
-int CliSession::runWatch()
-{
-    // A device missing from the start is no watch at all.
-    m_link.setOpen(true);
-    // A pipe to a script gets each change as it happens.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-
-    std::optional<BoardInputsSeen> last;
-    int failedReads = 0;
-    QElapsedTimer lostSince;
-    QEventLoop loop;
-
-    // Lost data touches no reading while no exchange runs, but the user hears of it at once.
-    connect(&m_exchange, &OwnReplyExchange::dataLostBetweenExchanges, &loop,
-            [this](std::int32_t eventCode) { failed(dataLost(eventCode)); });
-
-    const auto poll = [&] {
-        if (StandardOutput::readerGone()) {
-            reportOutputFailure();
-            loop.exit(CliExit::OutputFailed);
-            return;
-        }
-        try {
-            const PioReply reply = m_exchange.exchange(PioRequest::allOff());
-            if (lostSince.isValid()) {
-                printMessage(QStringLiteral("Die Verbindung zu %1 steht wieder.").arg(m_link.deviceName()));
-                lostSince.invalidate();
-            }
-            m_exchange.requireReading(reply, PioProtocol::InputReplyBytes);
-            const BoardInputsSeen inputs = decodeReply(reply);
-            if (!last || !inputs.sameInputs(*last)) {
-                const QDateTime now = QDateTime::currentDateTime();
-                if (!print(m_arguments.json ? CliOutput::watchJson(now, inputs) : CliOutput::watchLine(now, inputs))) {
-                    loop.exit(CliExit::OutputFailed);
-                    return;
-                }
-            }
-            last = inputs;
-        } catch (const PanelError &error) {
-            const ErrorKind kind = error.kind();
-            if (kind == ErrorKind::ReplyTooShort || kind == ErrorKind::ReplyTooLong || kind == ErrorKind::DataLoss) {
-                ++failedReads;
-                failed(error);
-                printMessage(QStringLiteral("Fehlgeschlagene Abfragen bisher: %1; watch liest weiter.").arg(failedReads));
-                return;
-            }
-            // The device went away (or can't be reopened yet): try again on every tick for a
-            // while, from a closed port.
-            m_link.closeBecause(QStringLiteral("Fehler %1").arg(error.number()));
-            if (!lostSince.isValid()) {
-                lostSince.start();
-                failed(error);
-                printMessage(QStringLiteral("Die Verbindung ist weg; watch versucht %1 s lang, sie wieder zu öffnen.")
-                                 .arg(CliLimits::ReconnectWithinMs / 1000));
-            } else if (lostSince.elapsed() >= CliLimits::ReconnectWithinMs) {
-                failed(error);
-                printMessage(QStringLiteral("Das Gerät ist nicht zurückgekommen."));
-                loop.exit(CliExit::Unreachable);
-            }
-        }
-    };
-
-    // Each read starts a full interval after the one before, however long that one took; a
-    // repeating timer would fire at once after a slow exchange and crowd the board.
-    QTimer next;
-    next.setSingleShot(true);
-    next.setTimerType(Qt::PreciseTimer);
-    QElapsedTimer sinceLastRead;
-    connect(&next, &QTimer::timeout, &loop, [&] {
-        sinceLastRead.start();
-        poll();
-        const qint64 leftNs = qint64(m_arguments.intervalMs) * 1000000 - sinceLastRead.nsecsElapsed();
-        next.start(int(std::max<qint64>(0, (leftNs + 999999) / 1000000)));
-    });
-    connect(&m_stopSignals, &StopSignals::received, &loop, [&] { loop.exit(-1); });
-    next.start(0);
-    const int status = loop.exec();
-    next.stop();
-    m_link.closeBecause(QStringLiteral("watch beendet"));
-    if (status < 0 || m_stopSignal != 0)
-        return interrupted();
-    return status;
 }

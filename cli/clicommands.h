@@ -1,18 +1,17 @@
-// velunka-cli's commands on the board: one session owns the link, the log and the stop signals,
-// runs the command the arguments name and returns the exit status.
+// velunka-cli's commands on the board: one session owns the link, the log, the stop signals and
+// the board session through which every command reaches the board; it runs the command the
+// arguments name and returns the exit status. watch and test have units of their own.
 #pragma once
 
 #include "cli/cliarguments.h"
 #include "common/exchangelog.h"
-#include "session/ownreplyexchange.h"
-#include "link/seriallink.h"
 #include "common/stopsignals.h"
+#include "link/seriallink.h"
+#include "session/boardsession.h"
 
 #include <QObject>
 
 #include <optional>
-
-class QElapsedTimer;
 
 class CliSession : public QObject
 {
@@ -26,31 +25,31 @@ public:
     bool openLog(const QString &commandText);
     int run();
 
+    // For the commands' units.
+    const CliArguments &arguments() const { return m_arguments; }
+    SerialLink &link() { return m_link; }
+    ExchangeLog &log() { return m_log; }
+    BoardSession &board() { return m_board; }
+    // An error to the log and stderr; its exit status.
+    int failed(const PanelError &error);
+    // The stop signal to the log; its exit status.
+    int interrupted();
+    // The result on stdout; false (and why on stderr and in the log) when it did not get out.
+    bool print(const QString &text);
+    void reportOutputFailure();
+
 private:
     int runRead();
     int runPulse();
     int runSend();
-    int runWatch();
-
-    // Blocks in an event loop until `ms` have passed since `since` or a stop signal came;
-    // false for the signal.
-    bool holdUntil(const QElapsedTimer &since, int ms);
-    // Lets a stop signal that came while an exchange blocked be seen.
-    bool stopRequested();
-    int failed(const PanelError &error);
-    int interrupted();
-    // The result on stdout; false (and why on stderr) when it did not get out.
-    bool print(const QString &text);
-    void reportOutputFailure();
     // A command that did all else ends with what went wrong besides: lost data, then the output.
     int doneUnless(bool printed);
 
     CliArguments m_arguments;
     SerialLink m_link;
     ExchangeLog m_log;
-    OwnReplyExchange m_exchange;
     StopSignals m_stopSignals;
-    int m_stopSignal = 0;
+    BoardSession m_board;
     // Data lost between the exchanges of read, pulse or send (watch reports each as it comes).
     std::optional<PanelError> m_dataLostMeanwhile;
 };

@@ -40,14 +40,6 @@ int exitStatusFor(const PanelError &error)
     return CliExit::LinkFailure;
 }
 
-QString failureSummary(const PanelError &error)
-{
-    // A port that did not open: the cause alone, as the panel's status area words it.
-    if (exitStatusFor(error) == CliExit::Unreachable)
-        return QStringLiteral("Die Platine ist nicht erreichbar: %1").arg(error.description());
-    return QStringLiteral("Fehler %1: %2").arg(error.number()).arg(error.description());
-}
-
 QString failureText(const PanelError &error)
 {
     const QString program = QString::fromLatin1(CliProgram);

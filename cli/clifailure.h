@@ -27,9 +27,6 @@ const QList<ExitStatusMeaning> &cliExitStatuses();
 // reply too short or too long and lost data with 4.
 int exitStatusFor(const PanelError &error);
 
-// "Fehler 8020: …", or for a port that did not open "Die Platine ist nicht erreichbar: <cause>".
-QString failureSummary(const PanelError &error);
-
 // "velunka-cli: …" with the error number where it helps the user, ending in a newline; for a
 // usage error also how to get help.
 QString failureText(const PanelError &error);

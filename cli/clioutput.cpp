@@ -1,6 +1,6 @@
 #include "cli/clioutput.h"
 
-#include "commands/channels.h"
+#include "protocol/channels.h"
 #include "common/exchangelog.h"
 #include "commands/inputrefresh.h"
 #include "protocol/pioprotocol.h"
@@ -29,22 +29,6 @@ QString compact(const QJsonObject &object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
 }
 } // namespace
-
-BoardInputsSeen decodeReply(const PioReply &reply)
-{
-    BoardInputsSeen seen;
-    seen.reply = reply.receivedBytes();
-    reply.requireReceivedBytes(PioProtocol::InputReplyBytes);
-    ChannelState state;
-    decodeInputs(reply, state);
-    seen.b = reply.at(PioProtocol::inputElementOf('B'));
-    seen.c = reply.at(PioProtocol::inputElementOf('C'));
-    seen.d = reply.at(PioProtocol::inputElementOf('D'));
-    for (const Channel &channel : channelTable)
-        if (state.flag(channelIndex(channel)) == 1)
-            seen.set << QString::fromLatin1(channel.name);
-    return seen;
-}
 
 namespace CliOutput {
 

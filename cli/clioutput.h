@@ -3,6 +3,7 @@
 #pragma once
 
 #include "link/portlisting.h"
+#include "protocol/boardinputs.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -11,23 +12,6 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
-
-class PioReply;
-
-// A reply decoded the way the panel's refresh decodes it.
-struct BoardInputsSeen
-{
-    std::uint8_t b = 0;
-    std::uint8_t c = 0;
-    std::uint8_t d = 0;
-    QStringList set;   // the channels whose input is set, in the channel table's order
-    QByteArray reply;  // every byte received
-
-    bool sameInputs(const BoardInputsSeen &other) const { return b == other.b && c == other.c && d == other.d; }
-};
-
-// Raises error 9 (with the bytes that did arrive) for a reply without the three input bytes.
-BoardInputsSeen decodeReply(const PioReply &reply);
 
 namespace CliOutput {
 // "B=20 C=00 D=84 gesetzt: B5 D2" (or "gesetzt: keine")

@@ -1,6 +1,6 @@
 #include "commands/inputrefresh.h"
 
-#include "commands/channels.h"
+#include "protocol/channels.h"
 #include "commands/panelview.h"
 #include "link/pioexchange.h"
 
@@ -28,7 +28,7 @@ void readAndShowInputs(SerialLink &link, PanelView &view)
 {
     ChannelState state;
     const PioReply reply = exchange(link, PioRequest::allOff());
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(RefreshSettleMs);
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(PioProtocol::RefreshSettleMs);
     for (const Channel &channel : channelTable)
         view.showLightFace(channelIndex(channel));
     // The reply is in hand: the faces and the coming box are made inside the settling wait, and

@@ -25,7 +25,6 @@ private:
 // short raises error 9 at the first element it lacks; the flags set before it stay in state.
 void decodeInputs(const PioReply &reply, ChannelState &state);
 
-inline constexpr int RefreshSettleMs = 50;
 inline const QString RefreshConfirmation = QStringLiteral("alle Eingänge wurden abgefragt und aktualisiert");
 
 // Exchange, all faces light, decode, dark faces, the settling wait (counted from the reply's

@@ -1,6 +1,6 @@
 #include "commands/pulsecommands.h"
 
-#include "commands/channels.h"
+#include "protocol/channels.h"
 #include "commands/panelview.h"
 #include "protocol/panelerror.h"
 #include "link/pioexchange.h"

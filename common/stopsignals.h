@@ -48,20 +48,6 @@ public:
         }
     }
 
-    // Runs an event loop until `ms` have passed since `since` or a stop signal comes: a hold or a
-    // wait that the signal cuts short.
-    void waitUntil(const QElapsedTimer &since, qint64 ms)
-    {
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        connect(this, &StopSignals::received, &loop, &QEventLoop::quit);
-        timer.start(int(std::max<qint64>(0, ms - since.elapsed())));
-        loop.exec();
-    }
-
 signals:
     void received(int signalNumber);
 

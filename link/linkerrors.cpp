@@ -1,5 +1,7 @@
 #include "link/linkerrors.h"
 
+#include "link/commevents.h"
+
 #include "link/escapedtext.h"
 
 namespace {
@@ -112,3 +114,11 @@ PanelError writeFailed(const QString &device)
 }
 
 } // namespace LinkError
+
+PanelError dataLost(std::int32_t eventCode)
+{
+    const QString what = eventCode == CommEventCode::Overrun
+                             ? QStringLiteral("der Empfänger der Schnittstelle hat Bytes verloren")
+                             : QStringLiteral("es kamen mehr Bytes an, als der Eingangspuffer hält");
+    return PanelError(ErrorKind::DataLoss, eventCode, QStringLiteral("Datenverlust: %1.").arg(what));
+}

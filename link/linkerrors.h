@@ -52,3 +52,6 @@ PanelError portNotOpen();
 PanelError readFailed(const QString &device);
 PanelError writeFailed(const QString &device);
 }
+
+// The link's data-loss event (1006 or 1008) as an error of the command it hit, with that number.
+PanelError dataLost(std::int32_t eventCode);

@@ -3,7 +3,7 @@
 #include "link/boardline.h"
 #include "assets/buttonimages.h"
 #include "panel/channelbutton.h"
-#include "commands/channels.h"
+#include "protocol/channels.h"
 #include "panel/enterpressesbutton.h"
 #include "common/exchangelog.h"
 #include "panel/failurereport.h"

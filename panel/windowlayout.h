@@ -3,7 +3,7 @@
 // logical pixels.
 #pragma once
 
-#include "commands/channels.h"
+#include "protocol/channels.h"
 
 #include <QRect>
 #include <array>

@@ -1,6 +1,57 @@
 #include "plans/planrecord.h"
 
+#include "common/stopsignals.h"
+
 #include <QStringList>
+
+namespace StepMessage {
+QString notRun()
+{
+    return QStringLiteral("nicht ausgeführt");
+}
+
+QString boardNotReachable()
+{
+    return QStringLiteral("übersprungen: die Platine ist nicht erreichbar");
+}
+
+QString afterError(const QString &stepTitle)
+{
+    return QStringLiteral("übersprungen nach dem Fehler in %1").arg(stepTitle);
+}
+
+QString afterStop(int signalNumber)
+{
+    return QStringLiteral("übersprungen nach dem Abbruch durch %1").arg(StopSignals::nameOf(signalNumber));
+}
+
+QString stoppedBy(int signalNumber)
+{
+    return QStringLiteral("abgebrochen durch %1").arg(StopSignals::nameOf(signalNumber));
+}
+
+QString stoppedDuringPulse(int signalNumber, const QString &channel)
+{
+    return QStringLiteral("%1 während des Pulses; Ausgang %2 ausgeschaltet").arg(stoppedBy(signalNumber), channel);
+}
+} // namespace StepMessage
+
+PlanRunRecord PlanRunRecord::forPlan(const TestPlan &plan)
+{
+    PlanRunRecord record;
+    record.planName = plan.name;
+    record.planFile = plan.file;
+    for (const PlanStep &step : plan.steps) {
+        StepResult result;
+        result.number = step.number;
+        result.name = step.name;
+        result.title = step.title();
+        result.line = step.line;
+        result.message = StepMessage::notRun();
+        record.steps << result;
+    }
+    return record;
+}
 
 QString StepReading::text() const
 {
@@ -30,6 +81,11 @@ int PlanRunRecord::count(StepOutcome outcome) const
 bool PlanRunRecord::passed() const
 {
     return stopSignal == 0 && teardownError.isEmpty() && count(StepOutcome::Passed) == steps.size();
+}
+
+QString PlanRunRecord::verdictWord() const
+{
+    return passed() ? QStringLiteral("BESTANDEN") : QStringLiteral("NICHT BESTANDEN");
 }
 
 const StepResult *PlanRunRecord::firstFailed() const

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "plans/testplan.h"
+#include "protocol/panelerror.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -12,6 +13,16 @@
 #include <optional>
 
 enum class StepOutcome { Passed, Failed, Error, Skipped };
+
+// Why a step did not run, or ended early, in the words of every report.
+namespace StepMessage {
+QString notRun();
+QString boardNotReachable();
+QString afterError(const QString &stepTitle);
+QString afterStop(int signalNumber);
+QString stoppedBy(int signalNumber);
+QString stoppedDuringPulse(int signalNumber, const QString &channel);
+}
 
 struct StepReading
 {
@@ -54,12 +65,18 @@ struct PlanRunRecord
     qint64 ms = 0;
     QList<StepResult> steps;
     int stopSignal = 0;   // SIGINT or SIGTERM ended the run
+    std::optional<PanelError> error; // the failure that ended the run early (the board not reached, a step's)
     QString teardownError; // the all-off request at the end failed
+
+    // The record of a run about to start: every step "nicht ausgeführt" until it runs.
+    static PlanRunRecord forPlan(const TestPlan &plan);
 
     // The start as local time with its offset, to the second: "2026-12-13T14:03:07+01:00".
     QString startedText() const;
     int count(StepOutcome outcome) const;
     bool passed() const;
+    // "BESTANDEN" or "NICHT BESTANDEN", in every report alike.
+    QString verdictWord() const;
     // The first step that failed or ended in an error.
     const StepResult *firstFailed() const;
 };

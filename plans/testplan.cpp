@@ -1,6 +1,6 @@
 #include "plans/testplan.h"
 
-#include "commands/channels.h"
+#include "protocol/channels.h"
 #include "link/linkerrors.h"
 #include "protocol/pioprotocol.h"
 #include "common/programoptions.h"
@@ -203,7 +203,7 @@ private:
         if (const YAML::Node hold = node["hold"]) {
             if (step.action != PlanStep::Action::Pulse)
                 fail(hold.Mark(), QStringLiteral("hold gilt nur mit pulse (die Haltezeit des Pulses)"));
-            step.holdMs = milliseconds(hold, PlanLimits::MaxHoldMs, QStringLiteral("Haltezeit"));
+            step.holdMs = milliseconds(hold, PulseHold::MaxMs, QStringLiteral("Haltezeit"));
         }
         if (const YAML::Node wait = node["wait"]) {
             step.action = PlanStep::Action::Wait;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "protocol/panelerror.h"
+#include "session/boardsession.h"
 
 #include <QList>
 #include <QString>
@@ -13,8 +14,6 @@
 #include <optional>
 
 namespace PlanLimits {
-inline constexpr int DefaultHoldMs = 500; // as velunka-cli pulse
-inline constexpr int MaxHoldMs = 60000;
 inline constexpr int MaxWaitMs = 600000; // for wait and within
 }
 
@@ -75,7 +74,7 @@ struct PlanStep
     Action action = Action::None;
     std::array<std::uint8_t, 3> data{}; // send: B, C, D
     QString channel;                    // pulse
-    int holdMs = PlanLimits::DefaultHoldMs;
+    int holdMs = PulseHold::DefaultMs;
     int waitMs = 0;
     std::optional<Expectation> expect;
     int line = 0; // where the step starts in the file

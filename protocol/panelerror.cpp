@@ -1,6 +1,5 @@
 #include "protocol/panelerror.h"
 
-#include "link/commevents.h"
 #include "protocol/pioprotocol.h"
 
 PanelError subscriptOutOfRange(qsizetype index, qsizetype size)
@@ -31,15 +30,14 @@ PanelError replyTooLong(const QByteArray &received, qsizetype most)
                           .arg(hexBytes(received)));
 }
 
-PanelError dataLost(std::int32_t eventCode)
-{
-    const QString what = eventCode == CommEventCode::Overrun
-                             ? QStringLiteral("der Empfänger der Schnittstelle hat Bytes verloren")
-                             : QStringLiteral("es kamen mehr Bytes an, als der Eingangspuffer hält");
-    return PanelError(ErrorKind::DataLoss, eventCode, QStringLiteral("Datenverlust: %1.").arg(what));
-}
-
 PanelError internalError(const QString &what)
 {
     return PanelError(ErrorKind::Internal, PanelErrorNumber::Internal, QStringLiteral("Interner Fehler: %1").arg(what));
+}
+
+QString failureSummary(const PanelError &error)
+{
+    if (error.kind() == ErrorKind::NotReachable)
+        return QStringLiteral("Die Platine ist nicht erreichbar: %1").arg(error.description());
+    return QStringLiteral("Fehler %1: %2").arg(error.number()).arg(error.description());
 }

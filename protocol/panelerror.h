@@ -52,6 +52,9 @@ PanelError subscriptOutOfRange(qsizetype index, qsizetype size);
 PanelError replyTooShort(const QByteArray &received, qsizetype needed);
 // Error 6, as velunka-cli gets more bytes after its request than the board's reply has.
 PanelError replyTooLong(const QByteArray &received, qsizetype most);
-// The link's data-loss event (1006 or 1008) as an error of the command it hit, with that number.
-PanelError dataLost(std::int32_t eventCode);
 PanelError internalError(const QString &what);
+
+// One line for a failure, as velunka-cli's messages and a plan's steps give it: "Fehler 8020: …",
+// or for a port that did not open "Die Platine ist nicht erreichbar: <cause>" (the cause alone,
+// as the panel's status area words it).
+QString failureSummary(const PanelError &error);

@@ -62,6 +62,8 @@ constexpr qsizetype inputElementOf(char port) { return elementOf(InputsB + portI
 
 // The wait between writing a request and reading its reply.
 inline constexpr int ReplyWaitMs = 100;
+// The refresh's wait between reading the inputs and confirming them to the operator.
+inline constexpr int RefreshSettleMs = 50;
 
 } // namespace PioProtocol
 

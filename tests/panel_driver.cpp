@@ -6,7 +6,7 @@
 //   ok     presses OK on the next message box (waiting for one to come up) and prints
 //          "box <title>|<text>"
 //   close  closes the window as the window system's close button does
-#include "commands/channels.h"
+#include "protocol/channels.h"
 #include "panel/channelbutton.h"
 #include "panel/form1.h"
 #include "panel/panelshutdown.h"

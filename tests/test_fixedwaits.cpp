@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(answerer.texts(), boxTexts);
         verifyReadWhenDue(*panel.board.board, readings, std::size_t(exchanges));
         if (press == QStringLiteral("refresh")) {
-            const long long settledNs = readings.monotonic.at(0) + RefreshSettleMs * 1000000LL;
+            const long long settledNs = readings.monotonic.at(0) + 50 * 1000000LL;
             QVERIFY2(answerer.boxes.at(0).shownNs >= settledNs,
                      qPrintable(QStringLiteral("the box came %1 ms after the reply was read")
                                     .arg(double(answerer.boxes.at(0).shownNs - readings.monotonic.at(0)) / 1e6)));
@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(answerer.boxes.size(), 1);
         QCOMPARE(answerer.boxes.at(0).title, Expected::GeneralFailureTitle);
         QVERIFY(answerer.boxes.at(0).text.endsWith(QStringLiteral("(Nr. 9)")));
-        QVERIFY(answerer.boxes.at(0).shownNs >= readings.monotonic.at(0) + RefreshSettleMs * 1000000LL);
+        QVERIFY(answerer.boxes.at(0).shownNs >= readings.monotonic.at(0) + 50 * 1000000LL);
     }
 };
 

@@ -1,5 +1,5 @@
 // Decoding the board's reply into the seventeen input flags, and the refresh's order of work.
-#include "commands/channels.h"
+#include "protocol/channels.h"
 #include "tests/support/expectedtexts.h"
 #include "commands/inputrefresh.h"
 #include "protocol/panelerror.h"

@@ -4,7 +4,7 @@
 #include "tests/support/boardfixture.h"
 #include "assets/buttonimages.h"
 #include "panel/channelbutton.h"
-#include "commands/channels.h"
+#include "protocol/channels.h"
 #include "panel/form1.h"
 #include "panel/linkstatusarea.h"
 #include "link/seriallink.h"

@@ -1,34 +1,13 @@
-#include "plans/planreport.h"
+#include "plans/planjson.h"
 
 #include "common/stopsignals.h"
-
 #include "protocol/pioprotocol.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringList>
-
-#include <csignal>
 
 namespace {
-
-const QString Passed = QStringLiteral("BESTANDEN");
-const QString NotPassed = QStringLiteral("NICHT BESTANDEN");
-
-QString outcomeWord(StepOutcome outcome)
-{
-    switch (outcome) {
-    case StepOutcome::Passed:
-        return QStringLiteral("ok");
-    case StepOutcome::Failed:
-    case StepOutcome::Error:
-        return QStringLiteral("FEHLER");
-    case StepOutcome::Skipped:
-        break;
-    }
-    return QStringLiteral("übersprungen");
-}
 
 QString outcomeKey(StepOutcome outcome)
 {
@@ -55,41 +34,9 @@ QString compact(const QJsonObject &object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
 }
 
-// One field of a CSV row, quoted where it must be.
-QString csvField(const QString &text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
-    return QLatin1Char('"') + QString(text).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-}
-
-QString stepCounts(const PlanRunRecord &record)
-{
-    QStringList parts;
-    parts << QStringLiteral("%1 ok").arg(record.count(StepOutcome::Passed));
-    if (const int failed = record.count(StepOutcome::Failed) + record.count(StepOutcome::Error))
-        parts << QStringLiteral("%1 FEHLER").arg(failed);
-    if (const int skipped = record.count(StepOutcome::Skipped))
-        parts << QStringLiteral("%1 übersprungen").arg(skipped);
-    return parts.join(QStringLiteral(", "));
-}
-
 } // namespace
 
-namespace PlanReport {
-
-QString stepLine(const StepResult &step)
-{
-    QString line = outcomeWord(step.outcome).leftJustified(12) + QLatin1Char(' ') + step.title;
-    if (step.outcome == StepOutcome::Skipped)
-        return line + u'\n';
-    line += step.reads > 1 ? QStringLiteral(" (%1 ms, %2 Abfragen)").arg(step.ms).arg(step.reads)
-                           : QStringLiteral(" (%1 ms)").arg(step.ms);
-    if (step.outcome != StepOutcome::Passed)
-        line += QStringLiteral(": ") + step.summary();
-    return line + u'\n';
-}
+namespace PlanJson {
 
 QString stepJson(const StepResult &step)
 {
@@ -121,26 +68,9 @@ QString stepJson(const StepResult &step)
     return compact(object);
 }
 
-QString verdictLine(const PlanRunRecord &record)
-{
-    const QString counts = QStringLiteral("%1; %2 ms").arg(stepCounts(record)).arg(record.ms);
-    if (record.passed())
-        return QStringLiteral("%1: %2 (%3)\n").arg(Passed, record.planName, counts);
-    QString why;
-    const StepResult *failed = record.firstFailed();
-    if (record.stopSignal != 0)
-        why = QStringLiteral("abgebrochen durch %1").arg(StopSignals::nameOf(record.stopSignal))
-              + (failed ? QStringLiteral(" in ") + failed->title : QString());
-    else if (failed)
-        why = failed->title;
-    else
-        why = QStringLiteral("die Ausgänge ließen sich am Ende nicht ausschalten");
-    return QStringLiteral("%1: %2 (%3)\n").arg(NotPassed, why, counts);
-}
-
 QString verdictJson(const PlanRunRecord &record, int exitStatus)
 {
-    QJsonObject object{{QStringLiteral("verdict"), record.passed() ? Passed : NotPassed},
+    QJsonObject object{{QStringLiteral("verdict"), record.verdictWord()},
                        {QStringLiteral("passed"), record.passed()},
                        {QStringLiteral("plan"), record.planName},
                        {QStringLiteral("unit"), record.unit},
@@ -161,24 +91,4 @@ QString verdictJson(const PlanRunRecord &record, int exitStatus)
     return compact(object);
 }
 
-QString csvHeader()
-{
-    return QStringLiteral("Zeit,Prüfling,Plan,Ergebnis,Fehlgeschlagener Schritt,Dauer (s)\n");
-}
-
-QString csvRow(const PlanRunRecord &record)
-{
-    const StepResult *failed = record.firstFailed();
-    const QStringList fields{record.startedText(),
-                             record.unit,
-                             record.planName,
-                             record.passed() ? Passed : NotPassed,
-                             failed ? failed->title : QString(),
-                             QString::number(seconds(record.ms), 'f', 3)};
-    QStringList quoted;
-    for (const QString &field : fields)
-        quoted << csvField(field);
-    return quoted.join(QLatin1Char(',')) + QLatin1Char('\n');
-}
-
-} // namespace PlanReport
+} // namespace PlanJson

@@ -1,0 +1,212 @@
+#include "plans/planrun.h"
+
+#include "commands/pulsecommands.h"
+#include "common/stopsignals.h"
+#include "plans/planlines.h"
+#include "protocol/boardinputs.h"
+#include "protocol/pioprotocol.h"
+#include "session/boardsession.h"
+
+#include <QSysInfo>
+
+namespace {
+
+StepReading readingOf(const BoardInputsSeen &inputs)
+{
+    return {inputs.b, inputs.c, inputs.d, inputs.reply};
+}
+
+PioRequest requestFor(const std::array<std::uint8_t, 3> &outputs)
+{
+    return PioRequest(outputs[0], outputs[1], outputs[2]);
+}
+
+} // namespace
+
+PlanRun::PlanRun(const TestPlan &plan, BoardSession &session, const PlanRunCircumstances &circumstances, QObject *parent)
+    : QObject(parent), m_plan(plan), m_session(session), m_keepGoing(circumstances.keepGoing),
+      m_record(PlanRunRecord::forPlan(plan))
+{
+    m_record.port = circumstances.port;
+    m_record.unit = circumstances.unit;
+    m_record.programVersion = circumstances.programVersion;
+    m_record.hostName = QSysInfo::machineHostName();
+}
+
+const PlanRunRecord &PlanRun::run()
+{
+    m_sinceStart.start();
+    m_record.started = QDateTime::currentDateTime();
+    emit noted(QStringLiteral("Prüfplan %1 (%2)").arg(m_plan.name, m_plan.file)
+               + (m_record.unit.isEmpty() ? QString() : QStringLiteral(", Prüfling ") + m_record.unit));
+    try {
+        m_session.open();
+    } catch (const PanelError &error) {
+        // Nothing reached the board: nothing to switch off.
+        emit failed(error);
+        m_record.error = error;
+        StepResult &first = m_record.steps.first();
+        first.outcome = StepOutcome::Error;
+        first.message = failureSummary(error);
+        finishStep(first);
+        for (qsizetype k = 1; k < m_record.steps.size(); ++k) {
+            m_record.steps[k].message = StepMessage::boardNotReachable();
+            finishStep(m_record.steps[k]);
+        }
+        return end();
+    }
+
+    QString skipReason;
+    for (qsizetype k = 0; k < m_plan.steps.size(); ++k) {
+        const PlanStep &step = m_plan.steps.at(k);
+        StepResult &result = m_record.steps[k];
+        if (skipReason.isEmpty() && m_session.stopRequested())
+            skipReason = StepMessage::afterStop(m_session.stopCause());
+        if (!skipReason.isEmpty()) {
+            result.message = skipReason;
+            finishStep(result);
+            continue;
+        }
+        result.message.clear();
+        emit stepStarted(result);
+        QElapsedTimer stepTime;
+        stepTime.start();
+        try {
+            runStep(step, result);
+        } catch (const PanelError &error) {
+            emit failed(error);
+            m_record.error = error;
+            result.outcome = StepOutcome::Error;
+            result.message = failureSummary(error);
+            skipReason = StepMessage::afterError(step.title());
+        }
+        result.ms = stepTime.elapsed();
+        if (result.outcome == StepOutcome::Error && m_session.stopCause() != 0 && skipReason.isEmpty())
+            skipReason = StepMessage::afterStop(m_session.stopCause());
+        if (result.outcome == StepOutcome::Failed && !m_keepGoing)
+            skipReason = StepMessage::afterError(step.title());
+        finishStep(result);
+    }
+
+    switchEverythingOff();
+    return end();
+}
+
+const PlanRunRecord &PlanRun::end()
+{
+    if (const int cause = m_session.stopCause(); cause != 0) {
+        m_record.stopSignal = cause;
+        emit noted(QStringLiteral("Abbruch durch %1").arg(StopSignals::nameOf(cause)));
+    }
+    m_record.ms = m_sinceStart.elapsed();
+    emit noted(PlanLines::verdictLine(m_record).trimmed());
+    emit ended(m_record);
+    return m_record;
+}
+
+void PlanRun::finishStep(StepResult &result)
+{
+    m_record.ms = m_sinceStart.elapsed();
+    emit noted(PlanLines::stepLine(result).simplified());
+    emit stepEnded(result);
+}
+
+void PlanRun::runStep(const PlanStep &step, StepResult &result)
+{
+    switch (step.action) {
+    case PlanStep::Action::Send:
+        runSend(step, result);
+        return;
+    case PlanStep::Action::Pulse:
+        runPulse(step, result);
+        return;
+    case PlanStep::Action::Wait: {
+        QElapsedTimer since;
+        since.start();
+        if (!m_session.holdUntil(since, step.waitMs)) {
+            stoppedIn(result);
+            return;
+        }
+        break;
+    }
+    case PlanStep::Action::None:
+        break;
+    }
+    if (!step.expect) {
+        result.outcome = StepOutcome::Passed;
+        return;
+    }
+    QElapsedTimer since;
+    since.start();
+    settle(*step.expect, requestFor(m_outputs), std::nullopt, since, result);
+}
+
+void PlanRun::runSend(const PlanStep &step, StepResult &result)
+{
+    QElapsedTimer since;
+    since.start();
+    m_outputs = step.data;
+    const BoardInputsSeen inputs = m_session.read(requestFor(step.data), PioProtocol::FullReplyBytes);
+    if (step.expect)
+        settle(*step.expect, requestFor(step.data), inputs, since, result);
+    else
+        result.outcome = StepOutcome::Passed;
+}
+
+void PlanRun::runPulse(const PlanStep &step, StepResult &result)
+{
+    const PioRequest on = onRequest(*pulseCommandFor(step.channel));
+    // While the output is on: its reply is the first reading, and further readings keep it on.
+    const PulseOutcome outcome = m_session.pulse(on, step.holdMs, [&](const PioReply &onReply, const QElapsedTimer &sinceOn) {
+        if (step.expect)
+            settle(*step.expect, on, decodeReply(onReply), sinceOn, result);
+    });
+    m_outputs = {};
+    if (outcome.failure)
+        throw *outcome.failure;
+    if (const int cause = m_session.stopCause(); cause != 0) {
+        result.outcome = StepOutcome::Error;
+        result.message = StepMessage::stoppedDuringPulse(cause, step.channel);
+        return;
+    }
+    if (!step.expect)
+        result.outcome = StepOutcome::Passed;
+}
+
+void PlanRun::settle(const Expectation &expect, const PioRequest &request, std::optional<BoardInputsSeen> first,
+                     const QElapsedTimer &since, StepResult &result)
+{
+    result.expected = expect.summary();
+    BoardInputsSeen inputs = first ? *first : m_session.read(request);
+    result.reads = 1;
+    while (!expect.isMetBy(inputs.b, inputs.c, inputs.d) && expect.withinMs && since.elapsed() < *expect.withinMs) {
+        if (m_session.stopRequested())
+            break;
+        inputs = m_session.read(request);
+        ++result.reads;
+    }
+    result.read = readingOf(inputs);
+    if (m_session.stopRequested()) {
+        stoppedIn(result);
+        return;
+    }
+    result.mismatches = expect.mismatches(inputs.b, inputs.c, inputs.d);
+    result.outcome = expect.isMetBy(inputs.b, inputs.c, inputs.d) ? StepOutcome::Passed : StepOutcome::Failed;
+}
+
+void PlanRun::stoppedIn(StepResult &result)
+{
+    result.outcome = StepOutcome::Error;
+    result.message = StepMessage::stoppedBy(m_session.stopCause());
+}
+
+void PlanRun::switchEverythingOff()
+{
+    try {
+        m_session.exchange(PioRequest::allOff());
+        m_outputs = {};
+    } catch (const PanelError &error) {
+        emit failed(error);
+        m_record.teardownError = failureSummary(error);
+    }
+}

@@ -1,0 +1,76 @@
+// One run of a test plan on the board, through a board session: step by step, keeping the outputs
+// the plan has set; every run ends with the all-off request (after a pulse's own off-request),
+// whether it passed, failed, lost the line or was stopped. It tells its progress as it goes (a
+// step started, a step ended, the run ended, each failure and each line for the log), so that a
+// command line or a window can show it live; it runs on the session's thread, which need not be
+// the GUI thread. The run's record says what came of it.
+#pragma once
+
+#include "plans/planrecord.h"
+#include "plans/testplan.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class BoardSession;
+class PioRequest;
+struct BoardInputsSeen;
+
+// What a run is told of its circumstances, for its record.
+struct PlanRunCircumstances
+{
+    QString port;           // as a person reads it: "3 (/dev/ttyS2)", "socket://host:2001"
+    QString unit;           // the unit under test, if named
+    QString programVersion; // "velunka-cli 1.0"
+    bool keepGoing = false; // run the steps after a failed expectation too
+};
+
+class PlanRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    PlanRun(const TestPlan &plan, BoardSession &session, const PlanRunCircumstances &circumstances,
+            QObject *parent = nullptr);
+
+    // The record as it stands: before run(), every step not yet run.
+    const PlanRunRecord &record() const { return m_record; }
+
+    // Opens the port, runs the steps, switches everything off. Never raises: every failure ends
+    // in the record.
+    const PlanRunRecord &run();
+
+signals:
+    void stepStarted(const StepResult &step);
+    void stepEnded(const StepResult &step);
+    // A failure as it happens: the board not reached, a step's error, the all-off's at the end.
+    void failed(const PanelError &error);
+    // A line for the log of the exchanges.
+    void noted(const QString &line);
+    void ended(const PlanRunRecord &record);
+
+private:
+    // Each raises PanelError for a failure of the line or a reply that is no reading.
+    void runStep(const PlanStep &step, StepResult &result);
+    void runSend(const PlanStep &step, StepResult &result);
+    void runPulse(const PlanStep &step, StepResult &result);
+    // Reads (with the outputs the plan has set) until the expectation is met or its time is up;
+    // `first` is a reading the step already has, `since` when the step's readings began.
+    void settle(const Expectation &expect, const PioRequest &request, std::optional<BoardInputsSeen> first,
+                const QElapsedTimer &since, StepResult &result);
+    void stoppedIn(StepResult &result);
+    void switchEverythingOff();
+    void finishStep(StepResult &result);
+    const PlanRunRecord &end();
+
+    TestPlan m_plan;
+    BoardSession &m_session;
+    bool m_keepGoing;
+    // What the plan has set on the board: every request sends all outputs, so a reading sends these.
+    std::array<std::uint8_t, 3> m_outputs{};
+    PlanRunRecord m_record;
+    QElapsedTimer m_sinceStart;
+};
