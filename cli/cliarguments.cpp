@@ -54,7 +54,14 @@ struct CommandSpec
     QString summary;     // one line in the program's help
     QString description; // the command's own help, in lines for a terminal
     QList<OptionSpec> ownOptions;
+    // Reads the command's own values into the arguments; how many positional arguments it took.
+    qsizetype (*readValues)(const ProgramOptions &given, const QStringList &positional, CliArguments &result) = nullptr;
 };
+
+qsizetype readPulseValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
+qsizetype readSendValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
+qsizetype readWatchValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
+qsizetype readTestValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
 
 const QList<CommandSpec> &commandTable()
 {
@@ -84,7 +91,8 @@ const QList<CommandSpec> &commandTable()
              .arg(pulseChannels(QStringLiteral(" oder ")))
              .arg(FullReplyBytes)
              .arg(CliExit::LinkFailure),
-         {HoldOption}},
+         {HoldOption},
+         readPulseValues},
         {CliCommand::Send, QStringLiteral("send"), QStringLiteral("B C D"),
          QStringLiteral("Sendet eine Anfrage mit diesen Datenbytes."),
          QStringLiteral("Sendet eine Anfrage mit den Datenbytes B, C und D (je 0 bis 255, dezimal oder mit 0x\n"
@@ -94,7 +102,8 @@ const QList<CommandSpec> &commandTable()
                         "JSON: {\"sent\": [B, C, D], \"B\": Zahl, \"C\": Zahl, \"D\": Zahl, \"set\": [Kanäle], \"reply\": \"…\"}")
              .arg(FullReplyBytes)
              .arg(CliExit::LinkFailure),
-         {}},
+         {},
+         readSendValues},
         {CliCommand::Watch, QStringLiteral("watch"), {},
          QStringLiteral("Liest die Eingänge immer wieder und zeigt jede Änderung."),
          QStringLiteral("Liest die Eingänge immer wieder und zeigt eine Zeile mit der Ortszeit, sobald sie sich\n"
@@ -105,7 +114,8 @@ const QList<CommandSpec> &commandTable()
                         "JSON: je Änderung eine Zeile {\"time\": \"…\", \"B\": …, \"C\": …, \"D\": …, \"set\": […], \"reply\": \"…\"}")
              .arg(CliLimits::ReconnectWithinMs / 1000)
              .arg(CliExit::Unreachable),
-         {IntervalOption}},
+         {IntervalOption},
+         readWatchValues},
         {CliCommand::Ports, QStringLiteral("ports"), {}, QStringLiteral("Zeigt die seriellen Schnittstellen des Systems."),
          QStringLiteral("Zeigt die seriellen Schnittstellen des Systems, wie velunka --list-ports.\n"
                         "JSON: {\"ports\": [{\"device\": …, \"description\": …, \"manufacturer\": …, \"serialNumber\": …,\n"
@@ -144,7 +154,8 @@ const QList<CommandSpec> &commandTable()
              .arg(CliExit::LinkFailure)
              .arg(InputReplyBytes)
              .arg(FullReplyBytes),
-         {JunitOption, CsvOption, UnitOption, KeepGoingOption}},
+         {JunitOption, CsvOption, UnitOption, KeepGoingOption},
+         readTestValues},
     };
     return table;
 }
@@ -223,15 +234,82 @@ QStringList commandNames()
     return names;
 }
 
+qsizetype readPulseValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result)
+{
+    if (positional.isEmpty())
+        throw usageError(QStringLiteral("Der Befehl pulse braucht einen Kanal (%1).").arg(pulseChannels(QStringLiteral(", "))));
+    result.channel = positional.first();
+    if (!pulseCommandFor(result.channel))
+        throw usageError(QStringLiteral("Unbekannter Kanal: \"%1\" (pulse kennt %2)")
+                             .arg(result.channel, pulseChannels(QStringLiteral(", "))));
+    if (const auto hold = given.value(HoldOption))
+        result.holdMs = parseRange(*hold, 0, PulseHold::MaxMs, false,
+                                   QStringLiteral("Ungültige Haltezeit: \"%1\" (erlaubt sind 0 bis ")
+                                       + QString::number(PulseHold::MaxMs) + QStringLiteral(" ms)"));
+    return 1;
+}
+
+qsizetype readSendValues(const ProgramOptions &, const QStringList &positional, CliArguments &result)
+{
+    if (positional.size() < qsizetype(PioProtocol::Ports.size()))
+        throw usageError(QStringLiteral("Der Befehl send braucht drei Datenbytes: B C D."));
+    for (std::size_t k = 0; k < PioProtocol::Ports.size(); ++k)
+        result.data[k] = std::uint8_t(parseRange(
+            positional.at(qsizetype(k)), 0, 255, true,
+            QStringLiteral("Ungültiges Datenbyte für ") + QLatin1Char(PioProtocol::Ports[k])
+                + QStringLiteral(": \"%1\" (erlaubt sind 0 bis 255, dezimal oder mit 0x hexadezimal)")));
+    return qsizetype(PioProtocol::Ports.size());
+}
+
+qsizetype readWatchValues(const ProgramOptions &given, const QStringList &, CliArguments &result)
+{
+    if (const auto interval = given.value(IntervalOption))
+        result.intervalMs = parseRange(*interval, PioProtocol::ReplyWaitMs, CliLimits::MaxIntervalMs, false,
+                                       QStringLiteral("Ungültiges Intervall: \"%1\" (erlaubt sind ")
+                                           + QString::number(PioProtocol::ReplyWaitMs) + QStringLiteral(" bis ")
+                                           + QString::number(CliLimits::MaxIntervalMs)
+                                           + QStringLiteral(" ms; ein Austausch dauert ")
+                                           + QString::number(PioProtocol::ReplyWaitMs) + QStringLiteral(" ms)"));
+    return 0;
+}
+
+qsizetype readTestValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result)
+{
+    if (positional.isEmpty())
+        throw usageError(QStringLiteral("Der Befehl test braucht einen Prüfplan (eine YAML-Datei)."));
+    result.planFile = positional.first();
+    const auto fileName = [&given](const OptionSpec &option) {
+        const QString value = given.value(option).value_or(QString());
+        if (given.isSet(option) && value.isEmpty())
+            throw usageError(QStringLiteral("Die Option --%1 braucht einen Dateinamen.").arg(option.name));
+        return value;
+    };
+    result.junitFile = fileName(JunitOption);
+    result.csvFile = fileName(CsvOption);
+    result.unit = given.value(UnitOption).value_or(QString());
+    if (given.isSet(UnitOption) && result.unit.trimmed().isEmpty())
+        throw usageError(QStringLiteral("Die Option --unit braucht einen Wert."));
+    result.keepGoing = given.isSet(KeepGoingOption);
+    return 1;
+}
+
+// An option of another command is refused by name, not taken silently.
+void refuseOptionsOfOtherCommands(const ProgramOptions &given, const CommandSpec &spec)
+{
+    for (const CommandSpec &other : commandTable())
+        for (const OptionSpec &option : other.ownOptions)
+            if (given.isSet(option) && other.command != spec.command)
+                throw usageError(QStringLiteral("Die Option --%1 gilt nur für %2, nicht für %3.")
+                                     .arg(option.name, other.name, spec.name));
+}
+
 } // namespace
 
 CliArguments parseCliArguments(const QStringList &arguments)
 {
-    const QList<OptionSpec> options = everyOption();
-    const ProgramOptions given(arguments, options);
+    const ProgramOptions given(arguments, everyOption());
     CliArguments result;
     QStringList positional = given.positional();
-
     if (!positional.isEmpty()) {
         const CommandSpec *spec = commandNamed(positional.first());
         if (!spec)
@@ -248,71 +326,11 @@ CliArguments parseCliArguments(const QStringList &arguments)
         throw usageError(QStringLiteral("Kein Befehl angegeben."));
 
     const CommandSpec &spec = specOf(result.command);
-    for (const CommandSpec &other : commandTable())
-        for (const OptionSpec &option : other.ownOptions)
-            if (given.isSet(option) && other.command != result.command)
-                throw usageError(QStringLiteral("Die Option --%1 gilt nur für %2, nicht für %3.")
-                                     .arg(option.name, other.name, spec.name));
+    refuseOptionsOfOtherCommands(given, spec);
     result.port = given.port();
     result.logFile = given.logFile();
     result.json = given.isSet(JsonOption);
-
-    qsizetype wanted = 0;
-    switch (result.command) {
-    case CliCommand::Pulse:
-        if (positional.isEmpty())
-            throw usageError(QStringLiteral("Der Befehl pulse braucht einen Kanal (%1).").arg(pulseChannels(QStringLiteral(", "))));
-        result.channel = positional.first();
-        if (!pulseCommandFor(result.channel))
-            throw usageError(QStringLiteral("Unbekannter Kanal: \"%1\" (pulse kennt %2)")
-                                 .arg(result.channel, pulseChannels(QStringLiteral(", "))));
-        if (const auto hold = given.value(HoldOption))
-            result.holdMs = parseRange(*hold, 0, PulseHold::MaxMs, false,
-                                       QStringLiteral("Ungültige Haltezeit: \"%1\" (erlaubt sind 0 bis ")
-                                           + QString::number(PulseHold::MaxMs) + QStringLiteral(" ms)"));
-        wanted = 1;
-        break;
-    case CliCommand::Send:
-        if (positional.size() < qsizetype(PioProtocol::Ports.size()))
-            throw usageError(QStringLiteral("Der Befehl send braucht drei Datenbytes: B C D."));
-        for (std::size_t k = 0; k < PioProtocol::Ports.size(); ++k)
-            result.data[k] = std::uint8_t(parseRange(
-                positional.at(qsizetype(k)), 0, 255, true,
-                QStringLiteral("Ungültiges Datenbyte für ") + QLatin1Char(PioProtocol::Ports[k])
-                    + QStringLiteral(": \"%1\" (erlaubt sind 0 bis 255, dezimal oder mit 0x hexadezimal)")));
-        wanted = qsizetype(PioProtocol::Ports.size());
-        break;
-    case CliCommand::Watch:
-        if (const auto interval = given.value(IntervalOption))
-            result.intervalMs = parseRange(*interval, PioProtocol::ReplyWaitMs, CliLimits::MaxIntervalMs, false,
-                                           QStringLiteral("Ungültiges Intervall: \"%1\" (erlaubt sind ")
-                                               + QString::number(PioProtocol::ReplyWaitMs) + QStringLiteral(" bis ")
-                                               + QString::number(CliLimits::MaxIntervalMs)
-                                               + QStringLiteral(" ms; ein Austausch dauert ")
-                                               + QString::number(PioProtocol::ReplyWaitMs) + QStringLiteral(" ms)"));
-        break;
-    case CliCommand::Test: {
-        if (positional.isEmpty())
-            throw usageError(QStringLiteral("Der Befehl test braucht einen Prüfplan (eine YAML-Datei)."));
-        result.planFile = positional.first();
-        const auto fileName = [&given](const OptionSpec &option) {
-            const QString value = given.value(option).value_or(QString());
-            if (given.isSet(option) && value.isEmpty())
-                throw usageError(QStringLiteral("Die Option --%1 braucht einen Dateinamen.").arg(option.name));
-            return value;
-        };
-        result.junitFile = fileName(JunitOption);
-        result.csvFile = fileName(CsvOption);
-        result.unit = given.value(UnitOption).value_or(QString());
-        if (given.isSet(UnitOption) && result.unit.trimmed().isEmpty())
-            throw usageError(QStringLiteral("Die Option --unit braucht einen Wert."));
-        result.keepGoing = given.isSet(KeepGoingOption);
-        wanted = 1;
-        break;
-    }
-    default:
-        break;
-    }
+    const qsizetype wanted = spec.readValues ? spec.readValues(given, positional, result) : 0;
     if (positional.size() > wanted)
         throw unexpectedArgument(positional.at(wanted));
     return result;

@@ -15,7 +15,7 @@ namespace {
 const ProgramRun Cli{QStringLiteral(VELUNKA_CLI_BINARY)};
 
 enum class Line {
-    StrayBytesBeforeReading, // bytes of 0x55 sent by the board while the plan waits
+    StrayBytesBeforeReading, // bytes of 0x55, 200 ms after the first request, while the plan waits
     LateReplyTail,           // the first reply: three bytes on time, the other five 150 ms later
     LongReply,               // every reply twelve bytes
 };
@@ -47,17 +47,17 @@ private slots:
         QTest::addColumn<QString>("verdict");  // how the last line of stdout starts
         QTest::addColumn<QString>("logged");   // a line the log must have, or empty
 
-        const QByteArray waitThenRead = "name: Fremde Bytes\nsteps:\n  - wait: 300\n"
+        const QByteArray waitThenRead = "name: Fremde Bytes\nsteps:\n  - send: [0, 0, 0]\n  - wait: 400\n"
                                         "  - name: Eingänge\n    expect: {B: 0x21, C: 0x00, D: 0x7C}\n";
         QTest::newRow("eight bytes waiting before the reading")
             << Line::StrayBytesBeforeReading << 8 << QByteArray("\x21\x00\x7C", 3) << waitThenRead << 0
             << "BESTANDEN" << "verworfen: 8 Bytes";
         // Read as the reply's first bytes, these would be inputs B=0x55 C=0x55 D=0x55.
-        const QByteArray expectQuiet = "name: Ruhe\nsteps:\n  - wait: 300\n  - name: Ruhe\n    expect: {B: 0, C: 0, D: 0}\n";
+        const QByteArray expectQuiet = "name: Ruhe\nsteps:\n  - send: [0, 0, 0]\n  - wait: 400\n  - name: Ruhe\n    expect: {B: 0, C: 0, D: 0}\n";
         QTest::newRow("three stray bytes do not fail a quiet board")
             << Line::StrayBytesBeforeReading << 3 << QByteArray(3, '\0') << expectQuiet << 0 << "BESTANDEN"
             << "verworfen: 3 Bytes";
-        const QByteArray expectStray = "name: Falsch\nsteps:\n  - wait: 300\n  - name: B gesetzt\n    expect: {B: 0x55}\n";
+        const QByteArray expectStray = "name: Falsch\nsteps:\n  - send: [0, 0, 0]\n  - wait: 400\n  - name: B gesetzt\n    expect: {B: 0x55}\n";
         QTest::newRow("stray bytes do not pass what the board does not show")
             << Line::StrayBytesBeforeReading << 3 << QByteArray(3, '\0') << expectStray << 1 << "NICHT BESTANDEN"
             << "verworfen: 3 Bytes";
@@ -88,8 +88,12 @@ private slots:
         board.setInputs(boardInputs);
         switch (line) {
         case Line::StrayBytesBeforeReading:
-            // Well inside the plan's first step, a wait of 300 ms, and long before its reading.
-            board.sendUnsolicited(QByteArray(strayCount, '\x55'), 100ms);
+            // On the board's own clock: well after the first reply was read, well inside the wait.
+            board.setReplyScript([&board, strayCount](int number, const QByteArray &) -> std::optional<QByteArray> {
+                if (number == 0)
+                    board.sendUnsolicited(QByteArray(strayCount, '\x55'), 200ms);
+                return std::nullopt;
+            });
             break;
         case Line::LateReplyTail:
             board.setReplyScript([&board, boardInputs](int number, const QByteArray &request) -> std::optional<QByteArray> {
