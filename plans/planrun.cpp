@@ -39,10 +39,19 @@ const PlanRunRecord &PlanRun::run()
     m_record.started = QDateTime::currentDateTime();
     emit noted(QStringLiteral("Prüfplan %1 (%2)").arg(m_plan.name, m_plan.file)
                + (m_record.unit.isEmpty() ? QString() : QStringLiteral(", Prüfling ") + m_record.unit));
+    if (!openBoard())
+        return end(); // nothing reached the board: nothing to switch off
+    runSteps();
+    switchEverythingOff();
+    return end();
+}
+
+bool PlanRun::openBoard()
+{
     try {
         m_session.open();
+        return true;
     } catch (const PanelError &error) {
-        // Nothing reached the board: nothing to switch off.
         emit failed(error);
         m_record.error = error;
         StepResult &first = m_record.steps.first();
@@ -53,9 +62,12 @@ const PlanRunRecord &PlanRun::run()
             m_record.steps[k].message = StepMessage::boardNotReachable();
             finishStep(m_record.steps[k]);
         }
-        return end();
+        return false;
     }
+}
 
+void PlanRun::runSteps()
+{
     QString skipReason;
     for (qsizetype k = 0; k < m_plan.steps.size(); ++k) {
         const PlanStep &step = m_plan.steps.at(k);
@@ -87,9 +99,6 @@ const PlanRunRecord &PlanRun::run()
             skipReason = StepMessage::afterError(step.title());
         finishStep(result);
     }
-
-    switchEverythingOff();
-    return end();
 }
 
 const PlanRunRecord &PlanRun::end()

@@ -53,6 +53,11 @@ signals:
     void ended(const PlanRunRecord &record);
 
 private:
+    // False, with the first step in error and the others skipped, when the port does not open.
+    bool openBoard();
+    // Each step in turn; after an error, a failed expectation (unless keep-going) or a stop, the
+    // rest are skipped.
+    void runSteps();
     // Each raises PanelError for a failure of the line or a reply that is no reading.
     void runStep(const PlanStep &step, StepResult &result);
     void runSend(const PlanStep &step, StepResult &result);
