@@ -93,10 +93,13 @@ private slots:
         codec.decode(hex("FFFD2C FFFD00 FFFB00 FFFD03 FFFB03"));
         QVERIFY(codec.comPortAgreed());
         QVERIFY(!codec.comPortRefused());
-        QVERIFY(codec.binaryBothWays());
         QCOMPARE(codec.takeReplies(), QByteArray());
-        // The same agreement again changes nothing and asks for no answer.
+        // The server sends in binary: a NUL after a carriage return is a data byte of its own.
+        QCOMPARE(codec.decode(hex("0D0041")).toHex(' '), hex("0D0041").toHex(' '));
+        // The same agreement again, binary both ways among it, changes nothing and asks for no answer.
         codec.decode(hex("FFFD2CFFFB00"));
+        QCOMPARE(codec.takeReplies(), QByteArray());
+        codec.decode(hex("FFFD00"));
         QCOMPARE(codec.takeReplies(), QByteArray());
     }
 
