@@ -51,8 +51,7 @@ int PlanRun::run()
 
     m_record.planName = plan.name;
     m_record.planFile = plan.file;
-    m_record.port = m_link.port().isNumber() ? QStringLiteral("%1 (%2)").arg(m_link.port().text(), m_link.deviceName())
-                                             : m_link.port().text();
+    m_record.port = portInWords(m_link.port(), m_link.deviceName());
     m_record.unit = m_arguments.unit;
     m_record.programVersion = QStringLiteral("%1 %2").arg(QLatin1String(CliProgram), QStringLiteral(VELUNKA_VERSION));
     m_record.hostName = QSysInfo::machineHostName();

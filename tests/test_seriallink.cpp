@@ -32,7 +32,7 @@ class SerialLinkTest : public QObject
 
     void openOnBoard()
     {
-        link->setPortNumber(BoardFixture::BoardPort);
+        link->setPort(PortChoice::number(BoardFixture::BoardPort));
         link->setLineSettings(Expected::LineSettings);
         link->setOpen(true);
     }
@@ -70,7 +70,7 @@ private slots:
         const PanelError bad = raisedBy([&] { link->setLineSettings(QStringLiteral("57600, N, 9, 1")); });
         QCOMPARE(bad.number(), 380);
         QCOMPARE(link->lineSettingsText(), Expected::LineSettings);
-        QCOMPARE(raisedBy([&] { link->setPortNumber(0); }).number(), 380);
+        QCOMPARE(raisedBy([&] { link->setPort(PortChoice::number(0)); }).number(), 380);
         QCOMPARE(link->portNumber(), 5);
     }
 
@@ -93,7 +93,7 @@ private slots:
             QVERIFY(plain.open(QIODevice::WriteOnly));
         }
         SerialLink unopenable([path](int) { return path; });
-        unopenable.setPortNumber(3);
+        unopenable.setPort(PortChoice::number(3));
         const PanelError error = raisedBy([&] { unopenable.setOpen(true); });
         QCOMPARE(error.number(), 8002);
         QCOMPARE(error.description(), says.arg(path));
@@ -105,7 +105,7 @@ private slots:
     {
         openOnBoard();
         SerialLink second(fixture->portNamer());
-        second.setPortNumber(BoardFixture::BoardPort);
+        second.setPort(PortChoice::number(BoardFixture::BoardPort));
         const PanelError error = raisedBy([&] { second.setOpen(true); });
         QCOMPARE(error.number(), 8002);
         QVERIFY2(error.description().startsWith(Expected::deviceInUse(fixture->linkPath())), qPrintable(error.description()));
@@ -147,7 +147,7 @@ private slots:
 
     void exchangeOpensAClosedLinkAndGivesTheReplyInTextMode()
     {
-        link->setPortNumber(BoardFixture::BoardPort);
+        link->setPort(PortChoice::number(BoardFixture::BoardPort));
         fixture->board->setInputs({0x21, 0x00, 0x7c});
         const PioReply reply = exchange(*link, PioRequest(0x20, 0, 0x80));
         QVERIFY(link->isOpen());
