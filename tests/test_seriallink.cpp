@@ -6,6 +6,7 @@
 #include "link/seriallink.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 
@@ -152,6 +153,32 @@ private slots:
         const PioReply reply = exchange(*link, PioRequest(0x20, 0, 0x80));
         QVERIFY(link->isOpen());
         QCOMPARE(reply.elements(), QByteArray::fromHex("21 00 00 00 7C 00 20 00 00 00 80 00 00 00 00 00"));
+    }
+
+    // Each port is reached by its kind: a port on another machine at its own address, the next
+    // one at the next address, and the board's local port after them.
+    void eachPortIsReachedByItsKind()
+    {
+        QTcpServer first;
+        QTcpServer second;
+        QVERIFY(first.listen(QHostAddress::LocalHost));
+        QVERIFY(second.listen(QHostAddress::LocalHost));
+        for (QTcpServer *server : {&first, &second}) {
+            const QString address = QStringLiteral("127.0.0.1:%1").arg(server->serverPort());
+            link->setPort(parsePortChoice(QStringLiteral("socket://") + address));
+            link->setOpen(true);
+            QVERIFY(server->waitForNewConnection(5000));
+            delete server->nextPendingConnection();
+            QCOMPARE(link->connectedTo(), address);
+            link->setOpen(false);
+        }
+        // The second address took the second connection: none came to the first again.
+        QVERIFY(!first.waitForNewConnection(100));
+        link->setPort(PortChoice::number(BoardFixture::BoardPort));
+        fixture->board->setInputs({0x21, 0x00, 0x7c});
+        const PioReply reply = exchange(*link, PioRequest(0x20, 0, 0x80));
+        QCOMPARE(reply.elements(), QByteArray::fromHex("21 00 00 00 7C 00 20 00 00 00 80 00 00 00 00 00"));
+        QCOMPARE(link->connectedTo(), QString());
     }
 
     void lateBytesLeadTheNextRead()
