@@ -126,7 +126,7 @@ ExchangeFigures benchExchange()
     figures.raw = rawExchanges(fixture.linkPath());
     {
         SerialLink link(fixture.portNamer());
-        link.setPortNumber(BoardFixture::BoardPort);
+        link.setPort(PortChoice::number(BoardFixture::BoardPort));
         link.setLineSettings(QStringLiteral("57600, N, 8, 1"));
         link.setOpen(true);
         figures.bare = linkExchanges(link);

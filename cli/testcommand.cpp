@@ -20,12 +20,6 @@ void printLine(const QString &text)
     std::fflush(stdout);
 }
 
-QString portForRecord(const SerialLink &link)
-{
-    return link.port().isNumber() ? QStringLiteral("%1 (%2)").arg(link.port().text(), link.deviceName())
-                                  : link.port().text();
-}
-
 } // namespace
 
 int planExitStatus(const PlanRunRecord &record)
@@ -54,7 +48,7 @@ int runTestPlan(CliSession &session)
     }
 
     PlanRunCircumstances circumstances;
-    circumstances.port = portForRecord(session.link());
+    circumstances.port = portInWords(session.link().port(), session.link().deviceName());
     circumstances.unit = arguments.unit;
     circumstances.programVersion = QStringLiteral("%1 %2").arg(QLatin1String(CliProgram), QStringLiteral(VELUNKA_VERSION));
     circumstances.keepGoing = arguments.keepGoing;

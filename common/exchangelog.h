@@ -1,11 +1,12 @@
-// The log of a session's exchanges: one line per event, appended to a file and flushed as it is
-// written, so that a record survives however the program ends. The panel and a command-line
-// companion both keep theirs with it. It writes to a regular file, a FIFO or a standard stream,
-// never to a device (another board's serial line), and no text it logs can start a line of its own.
+// The log of a session's exchanges: one line per event, each with its time stamp, written to its
+// target (logtarget.h) as it happens, so that a record survives however the program ends. The
+// panel and a command-line companion both keep theirs with it. No text it logs can start a line
+// of its own.
 #pragma once
 
+#include "common/logtarget.h"
+
 #include <QElapsedTimer>
-#include <QFile>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -23,7 +24,7 @@ public:
     // Opens the file for appending (made if it is not there); false with errorText() when it can't
     // be opened or is a device, a socket or a folder.
     bool open(const QString &path);
-    bool isOpen() const { return m_file.isOpen(); }
+    bool isOpen() const { return m_target.isOpen(); }
     QString errorText() const { return m_errorText; }
     // Writing failed once and the log has stopped for good; why, in words.
     bool hasStopped() const { return !m_stopReason.isEmpty(); }
@@ -51,10 +52,8 @@ private:
     void logRequest(const QByteArray &bytes);
     void logReply(const QByteArray &bytes);
     void logDataLoss(std::int32_t code);
-    // The whole line to the file; false with why it failed, in words.
-    bool writeLine(const QByteArray &line, QString &failure);
 
-    QFile m_file;
+    LogTarget m_target;
     QString m_path;
     QString m_errorText;
     QString m_stopReason;

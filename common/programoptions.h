@@ -52,10 +52,11 @@ namespace SharedOption {
 inline const OptionSpec Help{QStringLiteral("help"), u'h', {}, QStringLiteral("Zeigt diese Hilfe.")};
 inline const OptionSpec Version{QStringLiteral("version"), {}, {}, QStringLiteral("Zeigt Programmname und Version.")};
 inline const OptionSpec Port{QStringLiteral("port"), {}, QStringLiteral("PORT"),
-                             QStringLiteral("Die serielle Schnittstelle: eine Nummer von 1 bis 255 (3 ist /dev/ttyS2), "
+                             QStringLiteral("Die serielle Schnittstelle: eine Nummer von 1 bis 255 (3 ist %1), "
                                             "der Name eines Geräts (/dev/ttyUSB0, /dev/serial/by-id/…) oder eine "
                                             "Schnittstelle auf einem anderen Rechner (socket://RECHNER:PORT, "
-                                            "rfc2217://RECHNER:PORT).")};
+                                            "rfc2217://RECHNER:PORT).")
+                                 .arg(classicPortDevice(3))};
 inline const OptionSpec Log{QStringLiteral("log"), {}, QStringLiteral("DATEI"),
                             QStringLiteral("Hängt jedes Ereignis des Austauschs mit der Platine als eine Zeile an "
                                            "DATEI an.")};

@@ -3,6 +3,7 @@
 #include "link/commevents.h"
 
 #include "link/escapedtext.h"
+#include "link/networkdevice.h"
 
 namespace {
 QString causeText(OpenFailure cause, const QString &device)
@@ -27,7 +28,7 @@ QString causeText(OpenFailure cause, const QString &device)
     case OpenFailure::HostNotFound:
         return QStringLiteral("%1: Rechner nicht gefunden.").arg(device);
     case OpenFailure::NoAnswer:
-        return QStringLiteral("%1: keine Antwort in 3 s.").arg(device);
+        return QStringLiteral("%1: keine Antwort in %2 s.").arg(device, QString::number(NetworkDevice::ConnectWithinMs / 1000));
     case OpenFailure::NoRfc2217:
         return QStringLiteral("%1: Gegenstelle unterstützt RFC 2217 nicht.").arg(device);
     case OpenFailure::ClosedAtOnce:

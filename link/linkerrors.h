@@ -2,8 +2,8 @@
 //
 //  number | kind         | raised by                   | meaning
 //  -------+--------------+-----------------------------+------------------------------------------
-//    380  | Usage        | setPortNumber, setPortName, | the value is not a valid port number, port
-//         |              | setLineSettings, PortChoice | name or line format
+//    380  | Usage        | PortChoice,                 | the value is not a valid port number, port
+//         |              | setLineSettings             | name or line format
 //   8002  | NotReachable | setOpen(true)               | the port can't be opened (missing, in use,
 //         |              |                             | no permission, a name too long)
 //   8018  | LineFailure  | writeOutput, readInput      | the operation needs an open port

@@ -51,5 +51,6 @@ std::optional<NetworkAddress> parseNetworkAddress(const QString &text)
         throw malformed(text, QStringLiteral("der Port muss zwischen 1 und 65535 liegen"));
     address.host = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
     address.port = quint16(port);
+    address.written = text;
     return address;
 }

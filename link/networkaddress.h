@@ -13,9 +13,13 @@ struct NetworkAddress
     Protocol protocol = Protocol::Raw;
     QString host; // without brackets
     quint16 port = 0;
+    // As the user wrote it ("socket://rig-3:2013"): shown and remembered so.
+    QString written;
 
     // "rig-3:2013", "[::1]:2013"
     QString hostAndPort() const;
+
+    bool operator==(const NetworkAddress &) const = default;
 };
 
 // The address in a port text. Nothing for a text that names no network port (no "scheme://" in

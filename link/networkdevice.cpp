@@ -11,22 +11,30 @@ std::uint8_t rfc2217Parity(LineSettings::Parity parity)
 {
     switch (parity) {
     case LineSettings::NoParity:
-        return 1;
+        return ComPortValue::NoParity;
     case LineSettings::OddParity:
-        return 2;
+        return ComPortValue::OddParity;
     case LineSettings::EvenParity:
-        return 3;
+        return ComPortValue::EvenParity;
     case LineSettings::MarkParity:
-        return 4;
+        return ComPortValue::MarkParity;
     case LineSettings::SpaceParity:
-        return 5;
+        return ComPortValue::SpaceParity;
     }
-    return 1;
+    return ComPortValue::NoParity;
 }
 
 std::uint8_t rfc2217StopSize(LineSettings::StopBits stopBits)
 {
-    return stopBits == LineSettings::TwoStop ? 2 : stopBits == LineSettings::OneAndHalfStop ? 3 : 1;
+    switch (stopBits) {
+    case LineSettings::OneStop:
+        return ComPortValue::OneStopBit;
+    case LineSettings::OneAndHalfStop:
+        return ComPortValue::OneAndHalfStopBits;
+    case LineSettings::TwoStop:
+        return ComPortValue::TwoStopBits;
+    }
+    return ComPortValue::OneStopBit;
 }
 
 quint32 bigEndian(const QByteArray &bytes)
@@ -38,7 +46,8 @@ quint32 bigEndian(const QByteArray &bytes)
 }
 } // namespace
 
-NetworkDevice::NetworkDevice(QObject *parent) : SerialDevice(parent)
+NetworkDevice::NetworkDevice(NetworkAddress address, QObject *parent)
+    : SerialDevice(parent), m_address(std::move(address)), m_telnet(m_address.protocol == NetworkAddress::Protocol::Rfc2217)
 {
     connect(&m_socket, &QTcpSocket::readyRead, this, [this] {
         if (m_open)
@@ -47,17 +56,14 @@ NetworkDevice::NetworkDevice(QObject *parent) : SerialDevice(parent)
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &NetworkDevice::onSocketError);
 }
 
-OpenFailure NetworkDevice::open(const QString &device, const LineSettings &settings, bool requestToSend)
+OpenFailure NetworkDevice::open(const QString &, const LineSettings &settings, bool requestToSend)
 {
     close();
     m_failureDetails.clear();
-    const std::optional<NetworkAddress> address = parseNetworkAddress(device);
-    m_address = *address;
-    m_telnet = m_address.protocol == NetworkAddress::Protocol::Rfc2217;
     m_codec = TelnetCodec();
     m_data.clear();
 
-    OpenFailure failure = connectToServer(m_address);
+    OpenFailure failure = connectToServer();
     if (failure == OpenFailure::None && m_telnet)
         failure = setFarLine(settings, requestToSend);
     if (failure == OpenFailure::None && !waitFor([] { return false; }, ClosedAtOnceWithinMs))
@@ -72,9 +78,9 @@ OpenFailure NetworkDevice::open(const QString &device, const LineSettings &setti
     return OpenFailure::None;
 }
 
-OpenFailure NetworkDevice::connectToServer(const NetworkAddress &address)
+OpenFailure NetworkDevice::connectToServer()
 {
-    m_socket.connectToHost(address.host, address.port);
+    m_socket.connectToHost(m_address.host, m_address.port);
     if (!m_socket.waitForConnected(ConnectWithinMs)) {
         const QAbstractSocket::SocketError error = m_socket.error();
         m_socket.abort();
@@ -106,7 +112,7 @@ OpenFailure NetworkDevice::setFarLine(const LineSettings &settings, bool request
     m_socket.write(TelnetCodec::setByte(ComPortCommand::SetStopSize, rfc2217StopSize(settings.stopBits)));
     // A device without modem lines (a pseudo-terminal) gets no answer to this from ser2net: it
     // is sent, never waited for.
-    m_socket.write(TelnetCodec::setByte(ComPortCommand::SetControl, requestToSend ? 11 : ComPortValue::RtsOff));
+    m_socket.write(TelnetCodec::setByte(ComPortCommand::SetControl, requestToSend ? ComPortValue::RtsOn : ComPortValue::RtsOff));
     m_socket.flush();
 
     const auto answered = [this] {
@@ -176,7 +182,7 @@ bool NetworkDevice::write(const QByteArray &bytes)
         return false;
     // The caller blocks the event loop next: the bytes must reach the network now.
     while (m_socket.bytesToWrite() > 0) {
-        if (!m_socket.waitForBytesWritten(1000))
+        if (!m_socket.waitForBytesWritten(WriteWithinMs))
             return false;
     }
     return true;

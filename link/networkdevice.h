@@ -19,9 +19,12 @@ public:
     static constexpr int ConnectWithinMs = 3000;
     static constexpr int AnswerWithinMs = 1000;
 
-    explicit NetworkDevice(QObject *parent = nullptr);
+    // The device connects to this address, read when the port was chosen.
+    explicit NetworkDevice(NetworkAddress address, QObject *parent = nullptr);
 
-    // `device` is the port as written: "socket://rig-3:2013".
+    const NetworkAddress &address() const { return m_address; }
+    // `device` is the port as written ("socket://rig-3:2013"), for nothing but the interface's
+    // sake: the address was given when the device was made.
     OpenFailure open(const QString &device, const LineSettings &settings, bool requestToSend) override;
     void close() override;
     bool isOpen() const override;
@@ -33,7 +36,7 @@ public:
     QString connectedTo() const override;
 
 private:
-    OpenFailure connectToServer(const NetworkAddress &address);
+    OpenFailure connectToServer();
     OpenFailure setFarLine(const LineSettings &settings, bool requestToSend);
     // Waits for what the server sends, until `done` holds or the time is up; false when the
     // connection ended on the way.
@@ -42,9 +45,9 @@ private:
     void onSocketError(QAbstractSocket::SocketError error);
 
     QTcpSocket m_socket;
-    NetworkAddress m_address;
+    const NetworkAddress m_address;
+    const bool m_telnet;
     TelnetCodec m_codec;
-    bool m_telnet = false;
     bool m_open = false;
     QByteArray m_data;
     QString m_failureDetails;

@@ -1,15 +1,22 @@
 #include "link/portchoice.h"
 
 #include "link/linkerrors.h"
-#include "link/networkaddress.h"
 
 #include <algorithm>
+
+namespace {
+template<class... Ways>
+struct Overloaded : Ways...
+{
+    using Ways::operator()...;
+};
+} // namespace
 
 PortChoice PortChoice::number(int portNumber)
 {
     if (portNumber < FirstNumber || portNumber > LastNumber)
         throw LinkError::invalidPortNumber(portNumber);
-    return PortChoice(portNumber, {});
+    return PortChoice(ClassicPort{portNumber});
 }
 
 PortChoice PortChoice::device(const QString &name)
@@ -18,14 +25,38 @@ PortChoice PortChoice::device(const QString &name)
         throw LinkError::invalidPortName(name);
     if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
         throw LinkError::portNameWithControlCharacters(name);
-    return PortChoice(0, name);
+    return PortChoice(LocalDevice{name});
 }
 
-PortChoice PortChoice::network(const QString &url)
+int PortChoice::portNumber() const
 {
-    if (!parseNetworkAddress(url))
-        throw LinkError::invalidPortName(url);
-    return PortChoice(0, url, true);
+    const ClassicPort *classic = std::get_if<ClassicPort>(&m_kind);
+    return classic ? classic->number : 0;
+}
+
+QString PortChoice::text() const
+{
+    return std::visit(Overloaded{
+                          [](const ClassicPort &port) { return QString::number(port.number); },
+                          [](const LocalDevice &device) { return device.name; },
+                          [](const NetworkAddress &address) { return address.written; },
+                      },
+                      m_kind);
+}
+
+QString PortChoice::devicePath(const PortNamer &namer) const
+{
+    return std::visit(Overloaded{
+                          [&](const ClassicPort &port) { return namer(port.number); },
+                          [](const LocalDevice &device) { return namedPortDevice(device.name); },
+                          [](const NetworkAddress &address) { return address.written; },
+                      },
+                      m_kind);
+}
+
+QString portInWords(const PortChoice &choice, const QString &device)
+{
+    return choice.isNumber() ? QStringLiteral("%1 (%2)").arg(choice.text(), device) : choice.text();
 }
 
 PortChoice parsePortChoice(const QString &text)
@@ -33,8 +64,8 @@ PortChoice parsePortChoice(const QString &text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         throw LinkError::invalidPortName(text);
-    if (parseNetworkAddress(trimmed))
-        return PortChoice::network(trimmed);
+    if (const std::optional<NetworkAddress> address = parseNetworkAddress(trimmed))
+        return PortChoice::network(*address);
     qsizetype digitsFrom = trimmed.front() == QLatin1Char('-') || trimmed.front() == QLatin1Char('+') ? 1 : 0;
     const bool allDigits = trimmed.size() > digitsFrom
         && std::all_of(trimmed.begin() + digitsFrom, trimmed.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });

@@ -2,13 +2,20 @@
 
 #include <QFileInfo>
 
+QString classicPortDeviceOn(PortPlatform platform, int portNumber)
+{
+    switch (platform) {
+    case PortPlatform::Windows:
+        return QStringLiteral("COM%1").arg(portNumber);
+    case PortPlatform::Linux:
+        break;
+    }
+    return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
+}
+
 QString classicPortDevice(int portNumber)
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(portNumber);
-#else
-    return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
-#endif
+    return classicPortDeviceOn(ThisPlatform, portNumber);
 }
 
 QString namedPortDevice(const QString &name)

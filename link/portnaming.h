@@ -9,7 +9,18 @@
 
 using PortNamer = std::function<QString(int portNumber)>;
 
-// Port N is /dev/ttyS<N-1> on Linux and COM<N> on Windows.
+enum class PortPlatform { Linux, Windows };
+
+#ifdef Q_OS_WIN
+inline constexpr PortPlatform ThisPlatform = PortPlatform::Windows;
+#else
+inline constexpr PortPlatform ThisPlatform = PortPlatform::Linux;
+#endif
+
+// Port N is /dev/ttyS<N-1> on Linux and COM<N> on Windows. Either platform's rule can be asked
+// for, so that a text about the other one (a help, a test) follows the same rule.
+QString classicPortDeviceOn(PortPlatform platform, int portNumber);
+// Port N on the platform this program was built for.
 QString classicPortDevice(int portNumber);
 
 // The device a port given by name opens. On Linux a name without a slash is the device of that

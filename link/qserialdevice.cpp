@@ -12,11 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-// Handing a 7-byte request to the driver takes microseconds; this bounds a stuck device.
-constexpr int WriteTimeoutMs = 1000;
-}
-
 // LineSettings keeps QSerialPort's values, so they pass through as they are.
 static_assert(int(LineSettings::NoParity) == QSerialPort::NoParity && int(LineSettings::EvenParity) == QSerialPort::EvenParity
               && int(LineSettings::OddParity) == QSerialPort::OddParity && int(LineSettings::SpaceParity) == QSerialPort::SpaceParity
@@ -85,7 +80,7 @@ bool QSerialDevice::write(const QByteArray &bytes)
     // must reach the driver now.
     bool handedOver = accepted == bytes.size();
     while (handedOver && m_port.bytesToWrite() > 0)
-        handedOver = m_port.waitForBytesWritten(WriteTimeoutMs);
+        handedOver = m_port.waitForBytesWritten(WriteWithinMs);
     return handedOver;
 }
 

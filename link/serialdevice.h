@@ -18,6 +18,10 @@ class SerialDevice : public QObject
 public:
     using QObject::QObject;
 
+    // Handing a 7-byte request to the driver takes microseconds; this bounds a stuck device or
+    // network, the same for every kind of port.
+    static constexpr int WriteWithinMs = 1000;
+
     // What the device lost on its own side since it was last asked: bytes its receiver could not
     // take in time (overrun), or bytes its input queue had no room for (receive overflow).
     struct DataLoss
@@ -33,7 +37,7 @@ public:
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     // Hands every byte to the driver before it returns; false when that failed or did not finish
-    // within a second.
+    // within WriteWithinMs.
     virtual bool write(const QByteArray &bytes) = 0;
     // Asks the device, without waiting, whether bytes have arrived; if so, bytesArrived is
     // emitted before this returns. False when none were there.

@@ -1,7 +1,6 @@
 #include "link/seriallink.h"
 
 #include "link/commevents.h"
-#include "link/networkaddress.h"
 #include "link/networkdevice.h"
 #include "link/portholder.h"
 #include "link/storedsettings.h"
@@ -20,23 +19,32 @@ constexpr int MaxDrainRounds = 8;
 SerialLink::SerialLink(PortNamer portNamer, QObject *parent)
     : QObject(parent),
       m_portNamer(std::move(portNamer)),
-      m_port(makeSerialDevice()),
       m_choice(PortChoice::number(storedLinkSettings.commPort)),
       m_deviceName(m_choice.devicePath(m_portNamer)),
       m_lineSettingsText(QString::fromLatin1(storedLinkSettings.settings)),
       m_lineSettings(parseLineSettings(m_lineSettingsText))
 {
-    connect(m_port.get(), &SerialDevice::bytesArrived, this, &SerialLink::takeIn);
-    connect(m_port.get(), &SerialDevice::failed, this, &SerialLink::onPortError);
+    replaceDevice(makeSerialDevice());
 }
 
+// A local device serves every port on this machine and is kept; a network device serves its own
+// address alone.
 void SerialLink::useDeviceFor(const PortChoice &choice)
 {
-    if (choice.isNetwork() == m_portIsNetwork)
-        return;
-    m_port->close();
-    m_port = choice.isNetwork() ? std::make_unique<NetworkDevice>() : makeSerialDevice();
-    m_portIsNetwork = choice.isNetwork();
+    const auto *network = qobject_cast<const NetworkDevice *>(m_port.get());
+    if (const NetworkAddress *address = choice.networkAddress()) {
+        if (!network || network->address() != *address)
+            replaceDevice(std::make_unique<NetworkDevice>(*address));
+    } else if (network) {
+        replaceDevice(makeSerialDevice());
+    }
+}
+
+void SerialLink::replaceDevice(std::unique_ptr<SerialDevice> device)
+{
+    if (m_port)
+        m_port->close();
+    m_port = std::move(device);
     connect(m_port.get(), &SerialDevice::bytesArrived, this, &SerialLink::takeIn);
     connect(m_port.get(), &SerialDevice::failed, this, &SerialLink::onPortError);
 }
@@ -47,16 +55,6 @@ QString SerialLink::connectedTo() const
 }
 
 SerialLink::~SerialLink() = default;
-
-void SerialLink::setPortNumber(int portNumber)
-{
-    setPort(PortChoice::number(portNumber));
-}
-
-void SerialLink::setPortName(const QString &device)
-{
-    setPort(PortChoice::device(device));
-}
 
 void SerialLink::setPort(const PortChoice &choice)
 {
@@ -84,7 +82,7 @@ void SerialLink::setOpen(bool open)
     if (open)
         openPort();
     else
-        closePort(QStringLiteral("vom Panel geschlossen"));
+        closePort(ClosedByPanel);
 }
 
 void SerialLink::closeBecause(const QString &reason)
@@ -253,7 +251,7 @@ void SerialLink::failOpen(OpenFailure cause)
 {
     m_lastOpenFailure = cause;
     // A port on another machine is named by its host and port, as the network knows it.
-    const std::optional<NetworkAddress> address = m_choice.isNetwork() ? parseNetworkAddress(m_deviceName) : std::nullopt;
+    const NetworkAddress *address = m_choice.networkAddress();
     const QString details = address ? m_port->openFailureDetails() : describeOpenFailure(cause, m_deviceName);
     m_lastOpenFailureText = openFailureText(cause, address ? address->hostAndPort() : m_deviceName, details);
     emit statusChanged();

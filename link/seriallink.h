@@ -15,6 +15,9 @@
 #include <chrono>
 #include <memory>
 
+// Why a link closed when the panel itself closed it: the log and the status area say so.
+inline const QString ClosedByPanel = QStringLiteral("vom Panel geschlossen");
+
 class SerialLink : public QObject
 {
     Q_OBJECT
@@ -23,9 +26,6 @@ public:
     explicit SerialLink(PortNamer portNamer = classicPortDevice, QObject *parent = nullptr);
     ~SerialLink() override;
 
-    void setPortNumber(int portNumber);
-    // A device by its name or path, as namedPortDevice takes it (raises 380 for an empty name).
-    void setPortName(const QString &device);
     void setPort(const PortChoice &choice);
     void setLineSettings(const QString &text);
     bool isOpen() const;
@@ -79,8 +79,9 @@ signals:
 
 private:
     void openPort();
-    // The device for the chosen port's kind: a local serial port or a network connection.
+    // The device for the chosen port's kind: a local serial port or a connection to its address.
     void useDeviceFor(const PortChoice &choice);
+    void replaceDevice(std::unique_ptr<SerialDevice> device);
     void closePort(const QString &reason);
     void takeIn();
     void takeInPendingFromDevice();
@@ -93,7 +94,6 @@ private:
 
     PortNamer m_portNamer;
     std::unique_ptr<SerialDevice> m_port;
-    bool m_portIsNetwork = false;
     PortChoice m_choice;
     QString m_deviceName;
     QString m_lineSettingsText;

@@ -197,7 +197,7 @@ void TelnetCodec::endSubnegotiation()
 {
     if (m_subTooLong || m_sub.size() < 2 || std::uint8_t(m_sub.at(0)) != ComPortOption)
         return;
-    const int answer = std::uint8_t(m_sub.at(1)) - 100;
+    const int answer = std::uint8_t(m_sub.at(1)) - ComPortValue::ServerAnswerOffset;
     if (answer < 0 || answer >= int(m_answers.size()))
         return;
     const QByteArray value = m_sub.mid(2);

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+// Every Telnet and COM port control value this side sends or reads, each named once (RFC 854,
+// RFC 856, RFC 858, RFC 2217).
 namespace Telnet {
 inline constexpr std::uint8_t IAC = 255;
 inline constexpr std::uint8_t DONT = 254;
@@ -24,7 +26,7 @@ inline constexpr std::uint8_t SuppressGoAheadOption = 3;
 inline constexpr std::uint8_t ComPortOption = 44;
 }
 
-// The COM port control commands; the server answers each with its number plus 100.
+// The COM port control commands, as the client sends them.
 enum class ComPortCommand : std::uint8_t {
     Signature = 0,
     SetBaudRate = 1,
@@ -37,9 +39,26 @@ enum class ComPortCommand : std::uint8_t {
 };
 
 namespace ComPortValue {
+// The server answers a command with the command's number plus this.
+inline constexpr std::uint8_t ServerAnswerOffset = 100;
+
+// SET-PARITY
 inline constexpr std::uint8_t NoParity = 1;
+inline constexpr std::uint8_t OddParity = 2;
+inline constexpr std::uint8_t EvenParity = 3;
+inline constexpr std::uint8_t MarkParity = 4;
+inline constexpr std::uint8_t SpaceParity = 5;
+
+// SET-STOPSIZE
 inline constexpr std::uint8_t OneStopBit = 1;
+inline constexpr std::uint8_t TwoStopBits = 2;
+inline constexpr std::uint8_t OneAndHalfStopBits = 3;
+
+// SET-CONTROL
+inline constexpr std::uint8_t RtsOn = 11;
 inline constexpr std::uint8_t RtsOff = 12;
+
+// NOTIFY-LINESTATE's mask
 inline constexpr std::uint8_t LineStateOverrun = 0x02;
 }
 
@@ -66,8 +85,6 @@ public:
     // The server agreed to the COM port option, or refused it.
     bool comPortAgreed() const { return m_comPortAgreed; }
     bool comPortRefused() const { return m_comPortRefused; }
-    // Binary transmission was agreed in both directions.
-    bool binaryBothWays() const { return m_state[Telnet::BinaryOption].us && m_state[Telnet::BinaryOption].him; }
 
     // The server's last answer to a COM port request (its value as it sent it), if any.
     std::optional<QByteArray> answerTo(ComPortCommand command) const;

@@ -13,8 +13,6 @@ namespace {
 // link's buffer running full or by the driver's CE_RXOVER. The cost is one ClearCommError call
 // per check (microseconds), ten times a second, only while the port is open.
 constexpr int ArrivalCheckMs = 100;
-// Handing a 7-byte request to the driver takes microseconds; this bounds a stuck device.
-constexpr DWORD WriteTimeoutMs = 1000;
 // One read takes up to this much; the link asks again while more is there.
 constexpr DWORD ReadChunk = 32 * 1024;
 
@@ -102,12 +100,12 @@ OpenFailure Win32SerialDevice::open(const QString &device, const LineSettings &s
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     COMMTIMEOUTS timeouts{};
-    // A read returns at once with what has arrived; a write gives up after WriteTimeoutMs.
+    // A read returns at once with what has arrived; a write gives up after WriteWithinMs.
     timeouts.ReadIntervalTimeout = MAXDWORD;
     timeouts.ReadTotalTimeoutMultiplier = 0;
     timeouts.ReadTotalTimeoutConstant = 0;
     timeouts.WriteTotalTimeoutMultiplier = 0;
-    timeouts.WriteTotalTimeoutConstant = WriteTimeoutMs;
+    timeouts.WriteTotalTimeoutConstant = DWORD(SerialDevice::WriteWithinMs);
     bool configured = ::GetCommState(handle, &dcb);
     if (configured) {
         dcb.BaudRate = DWORD(settings.baudRate);

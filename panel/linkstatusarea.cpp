@@ -112,27 +112,22 @@ void LinkStatusArea::refresh()
             return hexBytes(bytes);
         return QStringLiteral("%1 … (%2 Bytes)").arg(hexBytes(bytes.left(shownBytes))).arg(bytes.size());
     };
-    // A device given by name shows as given, with the path it means where that differs
-    // (ttyUSB0: /dev/ttyUSB0); a stable name (/dev/serial/by-id/…) also with the device it leads
-    // to now.
-    QString port;
-    if (m_link.port().isNumber()) {
-        port = QStringLiteral("Schnittstelle %1 (%2)").arg(m_link.portNumber()).arg(m_link.deviceName());
-    } else if (m_link.port().isNetwork()) {
-        port = QStringLiteral("Schnittstelle %1").arg(m_link.deviceName());
+    // Beyond the port in words: a port on another machine with the address it reached; a device
+    // given by name with the path it means where that differs (ttyUSB0: /dev/ttyUSB0), and a
+    // stable name (/dev/serial/by-id/…) also with the device it leads to now.
+    QString port = QStringLiteral("Schnittstelle %1").arg(portInWords(m_link.port(), m_link.deviceName()));
+    if (m_link.port().networkAddress()) {
         if (const QString peer = m_link.connectedTo(); !peer.isEmpty())
             port += QStringLiteral(" (verbunden mit %1)").arg(peer);
-    } else {
-        const QString given = m_link.port().text();
+    } else if (!m_link.port().isNumber()) {
         QStringList where;
-        if (m_link.deviceName() != given)
+        if (m_link.deviceName() != m_link.port().text())
             where << m_link.deviceName();
         const QFileInfo device(m_link.deviceName());
         if (device.isSymLink()) {
             const QString target = device.canonicalFilePath();
             where << QStringLiteral("→ %1").arg(target.isEmpty() ? QStringLiteral("nicht vorhanden") : target);
         }
-        port = QStringLiteral("Schnittstelle %1").arg(given);
         if (!where.isEmpty())
             port += QStringLiteral(" (%1)").arg(where.join(QLatin1Char(' ')));
     }

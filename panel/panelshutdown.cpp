@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 namespace {
-const QString ClosedByPanel = QStringLiteral("vom Panel geschlossen");
 const QString ClosedAtProgramEnd = QStringLiteral("Programmende");
 
 // The panel that the exit handler ends; none once the panel has been torn down.

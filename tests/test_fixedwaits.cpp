@@ -101,7 +101,7 @@ private slots:
         QFETCH(int, workInWaitMs);
         BoardFixture fixture;
         SerialLink link(fixture.portNamer());
-        link.setPortNumber(BoardFixture::BoardPort);
+        link.setPort(PortChoice::number(BoardFixture::BoardPort));
         ReadingTimes readings(link);
         int waits = 0;
         connect(&link, &SerialLink::waitingForReply, this, [&] {

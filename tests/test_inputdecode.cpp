@@ -154,7 +154,7 @@ private slots:
         BoardFixture fixture;
         fixture.board->setInputs({0x20, 0x01, 0x40});
         SerialLink link(fixture.portNamer());
-        link.setPortNumber(3);
+        link.setPort(PortChoice::number(3));
         RecordingView view;
         runInputRefresh(link, view);
 
@@ -174,7 +174,7 @@ private slots:
         BoardFixture fixture;
         fixture.board->setReplyLength(2);
         SerialLink link(fixture.portNamer());
-        link.setPortNumber(3);
+        link.setPort(PortChoice::number(3));
         RecordingView view;
         QVERIFY_THROWS_EXCEPTION(PanelError, runInputRefresh(link, view));
         QCOMPARE(view.calls.size(), 18);
@@ -188,7 +188,7 @@ private slots:
         BoardFixture fixture;
         fixture.board->unplug();
         SerialLink link(fixture.portNamer());
-        link.setPortNumber(3);
+        link.setPort(PortChoice::number(3));
         RecordingView view;
         try {
             runInputRefresh(link, view);

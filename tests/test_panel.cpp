@@ -121,7 +121,7 @@ private slots:
         QFETCH(QString, description);
         QFETCH(QString, text);
         SerialLink link(panel->board.portNamer());
-        link.setPortNumber(3);
+        link.setPort(PortChoice::number(3));
         link.setOpen(true);
         BoxAnswerer answerer;
         reportHandlerError(PanelError(ErrorKind::LineFailure, number, description), link, nullptr);
@@ -145,7 +145,7 @@ private slots:
     void linkStaysOpenWhileTheBoxIsShown()
     {
         SerialLink link(panel->board.portNamer());
-        link.setPortNumber(3);
+        link.setPort(PortChoice::number(3));
         link.setOpen(true);
         bool openDuringBox = false;
         BoxAnswerer answerer([&](const SeenBox &, int) { openDuringBox = link.isOpen(); });

@@ -1,9 +1,12 @@
 // Which port a text names, the same rule for the command line, the window's chooser and the
-// remembered choice: a classic number 1 to 255 and its device, or a device named as given. And
+// remembered choice: a classic number 1 to 255 and its device, a device named as given, or a port
+// on another machine with its host and port read once; the port in a person's words, and the
+// words for a port on another machine that does not answer. And
 // the serial ports the system knows, as lines for the operator: each line from known port data,
 // and the listing that `velunka --list-ports` prints on this machine.
 #include "tests/support/expectedtexts.h"
 #include "protocol/panelerror.h"
+#include "link/linkerrors.h"
 #include "link/portchoice.h"
 #include "link/portlisting.h"
 #include "link/portnaming.h"
@@ -96,6 +99,120 @@ private slots:
         QFETCH(int, port);
         QFETCH(QString, device);
         QCOMPARE(classicPortDevice(port), device);
+    }
+
+    // Either platform's rule, asked for on any: texts about the other platform follow it.
+    void eachPlatformsClassicRule_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("linuxDevice");
+        QTest::addColumn<QString>("windowsDevice");
+        QTest::newRow("1") << 1 << "/dev/ttyS0" << "COM1";
+        QTest::newRow("3") << 3 << "/dev/ttyS2" << "COM3";
+        QTest::newRow("255") << 255 << "/dev/ttyS254" << "COM255";
+    }
+    void eachPlatformsClassicRule()
+    {
+        QFETCH(int, port);
+        QFETCH(QString, linuxDevice);
+        QFETCH(QString, windowsDevice);
+        QCOMPARE(classicPortDeviceOn(PortPlatform::Linux, port), linuxDevice);
+        QCOMPARE(classicPortDeviceOn(PortPlatform::Windows, port), windowsDevice);
+    }
+
+    void networkChoices_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("protocol"); // "raw", "rfc2217", or "" for a refused text
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("asText"); // as shown and remembered; for a refused text, the complaint
+        QTest::newRow("raw TCP") << "socket://rig-3:2013" << "raw" << "rig-3" << 2013 << "socket://rig-3:2013";
+        QTest::newRow("RFC 2217") << "rfc2217://192.168.1.20:7000" << "rfc2217" << "192.168.1.20" << 7000
+                                  << "rfc2217://192.168.1.20:7000";
+        QTest::newRow("IPv6 in brackets") << "rfc2217://[::1]:2013" << "rfc2217" << "::1" << 2013 << "rfc2217://[::1]:2013";
+        QTest::newRow("scheme in capitals, blanks around") << "  SOCKET://rig-3:1  " << "raw" << "rig-3" << 1
+                                                           << "SOCKET://rig-3:1";
+        QTest::newRow("highest port") << "socket://rig-3:65535" << "raw" << "rig-3" << 65535 << "socket://rig-3:65535";
+        const QString forms = QStringLiteral("; erwartet wird socket://RECHNER:PORT oder rfc2217://RECHNER:PORT");
+        QTest::newRow("unknown scheme") << "tcp://rig-3:2013" << "" << "" << 0
+                                        << "Ungültige Netzwerkschnittstelle \"tcp://rig-3:2013\": unbekannte Art tcp://" + forms;
+        QTest::newRow("no port") << "socket://rig-3" << "" << "" << 0
+                                 << "Ungültige Netzwerkschnittstelle \"socket://rig-3\": der Port fehlt" + forms;
+        QTest::newRow("port 0") << "socket://rig-3:0" << "" << "" << 0
+                                << "Ungültige Netzwerkschnittstelle \"socket://rig-3:0\": der Port muss zwischen 1 und 65535 liegen"
+                + forms;
+        QTest::newRow("port 65536") << "rfc2217://rig-3:65536" << "" << "" << 0
+                                    << "Ungültige Netzwerkschnittstelle \"rfc2217://rig-3:65536\": der Port muss zwischen 1 und "
+                                       "65535 liegen"
+                + forms;
+        QTest::newRow("blank in the host") << "socket://rig 3:2013" << "" << "" << 0
+                                           << "Ungültige Netzwerkschnittstelle \"socket://rig 3:2013\": Rechner oder Port sind "
+                                              "nicht lesbar"
+                + forms;
+    }
+    void networkChoices()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, protocol);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, asText);
+        try {
+            const PortChoice choice = parsePortChoice(text);
+            QVERIFY2(!protocol.isEmpty(), "accepted");
+            const NetworkAddress *address = choice.networkAddress();
+            QVERIFY(address);
+            QCOMPARE(address->protocol == NetworkAddress::Protocol::Rfc2217 ? QStringLiteral("rfc2217") : QStringLiteral("raw"),
+                     protocol);
+            QCOMPARE(address->host, host);
+            QCOMPARE(int(address->port), port);
+            QVERIFY(!choice.isNumber());
+            QCOMPARE(choice.portNumber(), 0);
+            QCOMPARE(choice.text(), asText);
+            // The link opens no device of this machine for it: the address goes as written.
+            QCOMPARE(choice.devicePath(classicPortDevice), asText);
+            // Read once, the same choice again is the same.
+            QCOMPARE(parsePortChoice(choice.text()), choice);
+        } catch (const PanelError &error) {
+            QVERIFY2(protocol.isEmpty(), qPrintable(error.description()));
+            QCOMPARE(error.number(), 380);
+            QCOMPARE(error.description(), asText);
+        }
+    }
+
+    void numbersAndDevicesHaveNoAddress()
+    {
+        QVERIFY(!parsePortChoice(QStringLiteral("3")).networkAddress());
+        QVERIFY(!parsePortChoice(QStringLiteral("/dev/ttyUSB0")).networkAddress());
+        QVERIFY(parsePortChoice(QStringLiteral("3")) != parsePortChoice(QStringLiteral("/dev/ttyS2")));
+    }
+
+    // The plan's record and the status area word a port so.
+    void portInWords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("number") << "3" << "/dev/ttyS2" << "3 (/dev/ttyS2)";
+        QTest::newRow("number on Windows") << "3" << "COM3" << "3 (COM3)";
+        QTest::newRow("device by name") << "ttyUSB0" << "/dev/ttyUSB0" << "ttyUSB0";
+        QTest::newRow("device by path") << "/dev/ttyUSB0" << "/dev/ttyUSB0" << "/dev/ttyUSB0";
+        QTest::newRow("network") << "socket://rig-3:2013" << "socket://rig-3:2013" << "socket://rig-3:2013";
+    }
+    void portInWords()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, device);
+        QFETCH(QString, words);
+        QCOMPARE(::portInWords(parsePortChoice(text), device), words);
+    }
+
+    // A port on another machine that does not answer the connection within its bound.
+    void noAnswerIsWorded()
+    {
+        QCOMPARE(openFailureText(OpenFailure::NoAnswer, QStringLiteral("rig-3:2013")),
+                 QStringLiteral("rig-3:2013: keine Antwort in 3 s."));
     }
 
     void portListingLines_data()

@@ -347,11 +347,11 @@ private slots:
     void linkOpensADeviceByItsName()
     {
         SerialLink link(panel->board.portNamer());
-        link.setPortName(panel->board.board->devicePath());
+        link.setPort(PortChoice::device(panel->board.board->devicePath()));
         QCOMPARE(link.portNumber(), 0);
         link.setOpen(true);
         QVERIFY(link.isOpen());
-        QVERIFY_THROWS_EXCEPTION(PanelError, link.setPortName(QString()));
+        QVERIFY_THROWS_EXCEPTION(PanelError, link.setPort(PortChoice::device(QString())));
         QCOMPARE(link.deviceName(), panel->board.board->devicePath()); // a refused name changes nothing
     }
 

@@ -81,6 +81,18 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(PanelError, options.port());
     }
 
+    // The shared --port help names port 3's device as this platform names it.
+    void portHelpNamesThisPlatformsPort3()
+    {
+#ifdef Q_OS_WIN
+        const QString port3 = QStringLiteral("(3 ist COM3)");
+#else
+        const QString port3 = QStringLiteral("(3 ist /dev/ttyS2)");
+#endif
+        QVERIFY2(SharedOption::Port.help.contains(port3), qPrintable(SharedOption::Port.help));
+        QVERIFY(SharedOption::Port.help.startsWith(QStringLiteral("Die serielle Schnittstelle: eine Nummer von 1 bis 255 (3 ist ")));
+    }
+
     void usageErrorTextPointsToTheHelp()
     {
         QCOMPARE(usageErrorText(QStringLiteral("velunka"), QStringLiteral("Unbekannte Option: -x"), QStringLiteral("alle Optionen")),

@@ -6,6 +6,7 @@
 #include "link/seriallink.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 
@@ -32,7 +33,7 @@ class SerialLinkTest : public QObject
 
     void openOnBoard()
     {
-        link->setPortNumber(BoardFixture::BoardPort);
+        link->setPort(PortChoice::number(BoardFixture::BoardPort));
         link->setLineSettings(Expected::LineSettings);
         link->setOpen(true);
     }
@@ -70,7 +71,7 @@ private slots:
         const PanelError bad = raisedBy([&] { link->setLineSettings(QStringLiteral("57600, N, 9, 1")); });
         QCOMPARE(bad.number(), 380);
         QCOMPARE(link->lineSettingsText(), Expected::LineSettings);
-        QCOMPARE(raisedBy([&] { link->setPortNumber(0); }).number(), 380);
+        QCOMPARE(raisedBy([&] { link->setPort(PortChoice::number(0)); }).number(), 380);
         QCOMPARE(link->portNumber(), 5);
     }
 
@@ -93,7 +94,7 @@ private slots:
             QVERIFY(plain.open(QIODevice::WriteOnly));
         }
         SerialLink unopenable([path](int) { return path; });
-        unopenable.setPortNumber(3);
+        unopenable.setPort(PortChoice::number(3));
         const PanelError error = raisedBy([&] { unopenable.setOpen(true); });
         QCOMPARE(error.number(), 8002);
         QCOMPARE(error.description(), says.arg(path));
@@ -105,7 +106,7 @@ private slots:
     {
         openOnBoard();
         SerialLink second(fixture->portNamer());
-        second.setPortNumber(BoardFixture::BoardPort);
+        second.setPort(PortChoice::number(BoardFixture::BoardPort));
         const PanelError error = raisedBy([&] { second.setOpen(true); });
         QCOMPARE(error.number(), 8002);
         QVERIFY2(error.description().startsWith(Expected::deviceInUse(fixture->linkPath())), qPrintable(error.description()));
@@ -147,11 +148,37 @@ private slots:
 
     void exchangeOpensAClosedLinkAndGivesTheReplyInTextMode()
     {
-        link->setPortNumber(BoardFixture::BoardPort);
+        link->setPort(PortChoice::number(BoardFixture::BoardPort));
         fixture->board->setInputs({0x21, 0x00, 0x7c});
         const PioReply reply = exchange(*link, PioRequest(0x20, 0, 0x80));
         QVERIFY(link->isOpen());
         QCOMPARE(reply.elements(), QByteArray::fromHex("21 00 00 00 7C 00 20 00 00 00 80 00 00 00 00 00"));
+    }
+
+    // Each port is reached by its kind: a port on another machine at its own address, the next
+    // one at the next address, and the board's local port after them.
+    void eachPortIsReachedByItsKind()
+    {
+        QTcpServer first;
+        QTcpServer second;
+        QVERIFY(first.listen(QHostAddress::LocalHost));
+        QVERIFY(second.listen(QHostAddress::LocalHost));
+        for (QTcpServer *server : {&first, &second}) {
+            const QString address = QStringLiteral("127.0.0.1:%1").arg(server->serverPort());
+            link->setPort(parsePortChoice(QStringLiteral("socket://") + address));
+            link->setOpen(true);
+            QVERIFY(server->waitForNewConnection(5000));
+            delete server->nextPendingConnection();
+            QCOMPARE(link->connectedTo(), address);
+            link->setOpen(false);
+        }
+        // The second address took the second connection: none came to the first again.
+        QVERIFY(!first.waitForNewConnection(100));
+        link->setPort(PortChoice::number(BoardFixture::BoardPort));
+        fixture->board->setInputs({0x21, 0x00, 0x7c});
+        const PioReply reply = exchange(*link, PioRequest(0x20, 0, 0x80));
+        QCOMPARE(reply.elements(), QByteArray::fromHex("21 00 00 00 7C 00 20 00 00 00 80 00 00 00 00 00"));
+        QCOMPARE(link->connectedTo(), QString());
     }
 
     void lateBytesLeadTheNextRead()

@@ -34,7 +34,7 @@ private slots:
         QFETCH(QList<QByteArray>, requests);
         BoardFixture fixture;
         SerialLink link(fixture.portNamer());
-        link.setPortNumber(BoardFixture::BoardPort);
+        link.setPort(PortChoice::number(BoardFixture::BoardPort));
         link.setOpen(true);
         for (const QByteArray &bytes : writes) {
             link.writeOutput(bytes);
@@ -51,7 +51,7 @@ private slots:
         BoardFixture fixture;
         fixture.board->setInputs({0x21, 0x02, 0x7c});
         SerialLink link(fixture.portNamer());
-        link.setPortNumber(BoardFixture::BoardPort);
+        link.setPort(PortChoice::number(BoardFixture::BoardPort));
         link.setOpen(true);
         link.writeOutput(QByteArray::fromHex("013F3FFC001084"));
         QThread::msleep(100);
@@ -84,7 +84,7 @@ private slots:
         QVERIFY(wires);
         fixture.board->setWiring(*wires);
         SerialLink link(fixture.portNamer());
-        link.setPortNumber(BoardFixture::BoardPort);
+        link.setPort(PortChoice::number(BoardFixture::BoardPort));
         link.setOpen(true);
         link.writeOutput(request);
         QThread::msleep(100);
@@ -96,7 +96,7 @@ private slots:
         BoardFixture fixture;
         fixture.board->setWiring(*parseBoardWiring("B5=C0"), 250ms);
         SerialLink link(fixture.portNamer());
-        link.setPortNumber(BoardFixture::BoardPort);
+        link.setPort(PortChoice::number(BoardFixture::BoardPort));
         link.setOpen(true);
         const QByteArray on = QByteArray::fromHex("013F3FFC200000");
         // The same outputs sent again do not start the settling anew.

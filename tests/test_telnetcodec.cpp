@@ -32,6 +32,19 @@ private slots:
                                     << hex("FFFA2C0401FFF0");
         QTest::newRow("RTS off") << TelnetCodec::setByte(ComPortCommand::SetControl, ComPortValue::RtsOff)
                                  << hex("FFFA2C050CFFF0");
+        QTest::newRow("RTS on") << TelnetCodec::setByte(ComPortCommand::SetControl, ComPortValue::RtsOn) << hex("FFFA2C050BFFF0");
+        QTest::newRow("odd parity") << TelnetCodec::setByte(ComPortCommand::SetParity, ComPortValue::OddParity)
+                                    << hex("FFFA2C0302FFF0");
+        QTest::newRow("even parity") << TelnetCodec::setByte(ComPortCommand::SetParity, ComPortValue::EvenParity)
+                                     << hex("FFFA2C0303FFF0");
+        QTest::newRow("mark parity") << TelnetCodec::setByte(ComPortCommand::SetParity, ComPortValue::MarkParity)
+                                     << hex("FFFA2C0304FFF0");
+        QTest::newRow("space parity") << TelnetCodec::setByte(ComPortCommand::SetParity, ComPortValue::SpaceParity)
+                                      << hex("FFFA2C0305FFF0");
+        QTest::newRow("2 stop bits") << TelnetCodec::setByte(ComPortCommand::SetStopSize, ComPortValue::TwoStopBits)
+                                     << hex("FFFA2C0402FFF0");
+        QTest::newRow("1.5 stop bits") << TelnetCodec::setByte(ComPortCommand::SetStopSize, ComPortValue::OneAndHalfStopBits)
+                                       << hex("FFFA2C0403FFF0");
         QTest::newRow("data with IAC") << TelnetCodec::encodeData(hex("013F3FFCFFFFFF")) << hex("013F3FFCFFFFFFFFFFFF");
         QTest::newRow("data without IAC") << TelnetCodec::encodeData(hex("013F3FFC200080")) << hex("013F3FFC200080");
     }
@@ -93,10 +106,13 @@ private slots:
         codec.decode(hex("FFFD2C FFFD00 FFFB00 FFFD03 FFFB03"));
         QVERIFY(codec.comPortAgreed());
         QVERIFY(!codec.comPortRefused());
-        QVERIFY(codec.binaryBothWays());
         QCOMPARE(codec.takeReplies(), QByteArray());
-        // The same agreement again changes nothing and asks for no answer.
+        // The server sends in binary: a NUL after a carriage return is a data byte of its own.
+        QCOMPARE(codec.decode(hex("0D0041")).toHex(' '), hex("0D0041").toHex(' '));
+        // The same agreement again, binary both ways among it, changes nothing and asks for no answer.
         codec.decode(hex("FFFD2CFFFB00"));
+        QCOMPARE(codec.takeReplies(), QByteArray());
+        codec.decode(hex("FFFD00"));
         QCOMPARE(codec.takeReplies(), QByteArray());
     }
 
