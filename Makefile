@@ -11,7 +11,12 @@ WIN_CACHE  := $(or $(VELUNKA_WIN_CACHE),/var/cache/velunka-win)
 WIN_QT     := $(WIN_CACHE)/qt6-6.4.2-mingw64
 # yaml-cpp (velunka-cli's test plans), cross-built from Debian's source into the same cache.
 WIN_YAML   := $(WIN_CACHE)/yaml-cpp-0.7.0-mingw64
-VERSION    := $(shell sed -n 's/^project.velunka VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# ccache keeps what was compiled for the next run, also of a fresh clone: a CI run on a machine that
+# ran before compiles little. Paths are hashed relative to the clone's parent, so that a clone in
+# another folder beside it finds the same files.
+CCACHE     := -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
+export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
+export CCACHE_NOHASHDIR ?= 1
 
 .PHONY: deps deps-package deps-check-package deps-bench build test test-asan demo run soak clean bench package check-package windows test-windows
 
@@ -30,25 +35,29 @@ deps-bench:
 	@./scripts/install-deps bench
 
 $(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CCACHE)
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The panel reads a reply once, a fixed 100 ms after each request; on a machine loaded far beyond
-# its cores the simulated board's thread can miss that window. A test that fails is run once more,
-# so only a failure that repeats fails the suite. Every such rerun is told: below ctest's own
-# summary, the run's last lines name each test that passed only on its second try. The status is
-# ctest's.
-CTEST := { rm -f ctest-output.log; ctest --output-on-failure -j $(JOBS) --repeat until-pass:2 -O ctest-output.log; \
-	status=$$?; $(CURDIR)/scripts/ctest-summary ctest-output.log; exit $$status; }
+# its cores the simulated board's thread can miss that window. The tests that failed are run once
+# more (ctest --rerun-failed), so only a failure that repeats fails the suite. Every such rerun is
+# told: below ctest's own summaries, the run's last lines name each test that passed only on its
+# second try, from the two runs' JUnit files. The status is ctest's, the second run's where there
+# was one.
+CTEST := { rm -f ctest-first.xml ctest-second.xml; \
+	ctest --output-on-failure -j $(JOBS) --output-junit ctest-first.xml; status=$$?; \
+	if [ $$status -ne 0 ] && [ -s Testing/Temporary/LastTestsFailed.log ]; then \
+		ctest --output-on-failure -j $(JOBS) --rerun-failed --output-junit ctest-second.xml; status=$$?; fi; \
+	$(CURDIR)/scripts/ctest-summary ctest-first.xml ctest-second.xml; exit $$status; }
 
 test: build
 	cd $(BUILD) && export QT_QPA_PLATFORM=offscreen && $(CTEST)
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELUNKA_SANITIZE=ON -DVELUNKA_BUILD_TOOLS=OFF
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELUNKA_SANITIZE=ON -DVELUNKA_BUILD_TOOLS=OFF $(CCACHE)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && export QT_QPA_PLATFORM=offscreen && $(CTEST)
 
@@ -89,17 +98,17 @@ check-package: deps-check-package package
 	./scripts/check-package $(BUILD)/velunka_*.deb
 
 # velunka.exe (and velunka-cli.exe where it exists) and the logic tests for Windows, with the
-# DLLs beside them, and $(WIN_BUILD)/velunka-$(VERSION)-win64.zip. The first run builds Qt
+# DLLs beside them, and $(WIN_BUILD)/velunka-<version>-win64.zip. The first run builds Qt
 # (half an hour or more on two cores); later runs find it in $(WIN_CACHE).
 # The native build lends its icon generator, which the cross build can't run of its own.
 windows: build
 	nice -n 10 ./scripts/build-qt-windows $(WIN_QT)
 	nice -n 10 ./scripts/build-yaml-cpp-windows $(WIN_YAML)
-	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CCACHE) \
 		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DVELUNKA_WIN_QT=$(WIN_QT) -DVELUNKA_WIN_YAML_CPP=$(WIN_YAML) \
 		-DVELUNKA_HOST_TOOLS=$(CURDIR)/$(BUILD)
 	nice -n 10 cmake --build $(WIN_BUILD) -j $(JOBS)
-	./scripts/package-windows $(WIN_BUILD) $(WIN_QT) $(VERSION)
+	./scripts/package-windows $(WIN_BUILD) $(WIN_QT)
 
 # The Windows programs under wine, in a fresh prefix, against the Linux build's simulated board.
 test-windows: windows build

@@ -138,10 +138,7 @@ QString optionsHelp(std::span<const OptionSpec> options)
 const QList<ExitStatusMeaning> &sharedExitStatuses()
 {
     // The signals by their POSIX numbers, which Windows lacks in part; the statuses are the same.
-    constexpr int Hangup = 1;
-    constexpr int Interrupt = 2;
-    constexpr int BrokenPipe = 13;
-    constexpr int Terminate = 15;
+    using namespace PosixSignal;
     static const QList<ExitStatusMeaning> statuses{
         {QString::number(ExitStatus::OutputFailed),
          QStringLiteral("die Ausgabe ließ sich nicht schreiben (der Datenträger ist voll, die Standardausgabe ist "

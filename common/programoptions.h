@@ -6,22 +6,13 @@
 
 #include "protocol/panelerror.h"
 #include "link/portchoice.h"
+#include "common/exitstatus.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
 #include <span>
-
-namespace ExitStatus {
-inline constexpr int Done = 0;
-inline constexpr int Usage = 2;
-// What the program had to print on stdout did not get out (a full disk, a closed stdout, a pipe
-// whose reader has gone).
-inline constexpr int OutputFailed = 5;
-// A stop signal ends a program with 128 plus its number, as a shell reports it: 129, 130, 143.
-inline constexpr int interruptedBy(int signalNumber) { return 128 + signalNumber; }
-}
 
 struct ExitStatusMeaning
 {

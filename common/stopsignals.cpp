@@ -1,4 +1,5 @@
 #include "common/stopsignals.h"
+#include "common/exitstatus.h"
 
 #include <QSocketNotifier>
 
@@ -8,6 +9,10 @@
 #include <unistd.h>
 
 namespace {
+
+// The shared exit statuses are made from POSIX's numbers; this system must use the same.
+static_assert(SIGHUP == PosixSignal::Hangup && SIGINT == PosixSignal::Interrupt && SIGPIPE == PosixSignal::BrokenPipe
+              && SIGTERM == PosixSignal::Terminate);
 
 constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 int signalSocket[2] = {-1, -1}; // [0] written by the handler, [1] read by the notifier
@@ -64,7 +69,7 @@ void StopSignals::endAsKilledBy(int signalNumber)
 {
     ::signal(signalNumber, SIG_DFL);
     ::raise(signalNumber);
-    ::_exit(128 + signalNumber); // only if the signal was blocked
+    ::_exit(ExitStatus::interruptedBy(signalNumber)); // only if the signal was blocked
 }
 
 void StopSignals::readSignal()

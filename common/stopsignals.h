@@ -5,6 +5,8 @@
 // message box or a wait runs its own event loop.
 #pragma once
 
+#include "common/exitstatus.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
@@ -16,7 +18,7 @@
 
 #if defined(_WIN32) && !defined(SIGHUP)
 // Windows has no SIGHUP; POSIX's number lets code that names it build, and nothing raises it.
-#define SIGHUP 1
+#define SIGHUP PosixSignal::Hangup
 #endif
 
 class QSocketNotifier;

@@ -5,6 +5,7 @@
 // TRUE) sets, as for a process group of its own) keeps ignoring it with the handler in place:
 // Windows calls no handler for a Ctrl+C that the process ignores.
 #include "common/stopsignals.h"
+#include "common/exitstatus.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -50,5 +51,5 @@ StopSignals::~StopSignals()
 void StopSignals::endAsKilledBy(int signalNumber)
 {
     // Windows knows no death by signal; the status is the one a POSIX shell would report.
-    std::_Exit(128 + signalNumber);
+    std::_Exit(ExitStatus::interruptedBy(signalNumber));
 }

@@ -1,9 +1,10 @@
 #!/bin/sh
 # The Makefile's ctest line on two small suites of its own: one whose tests fail once in several
-# ways (a failure, a crash, a timeout; one of them with blanks and dots in its name), beside one
-# that always passes and one that always fails; and one where every test passes at once. The run
-# must end with ctest's own summary line still there, then one line naming each test that passed
-# only on its second try, and keep ctest's verdict.
+# ways (a failure, a crash, a timeout; one with blanks and dots in its name, one with the marks
+# that XML escapes), beside one that always passes and one that always fails; and one where every
+# test passes at once. The run must keep ctest's own summary lines (the whole suite's, then the
+# rerun's), end with one line naming each test that passed only on its second try, and keep
+# ctest's verdict.
 # Arguments: the source tree (with the Makefile and scripts/ctest-summary), cmake.
 set -eu
 tree=$1
@@ -51,21 +52,24 @@ $(once 'crashes once' crash 'kill -SEGV \$\$')
 $(once 'times out once' timeout 'sleep 5')
 set_tests_properties(\"times out once\" PROPERTIES TIMEOUT 1)
 $(once 'name with blanks. and dots' dots 'exit 3')
+$(once 'name <with> & marks' marks 'exit 4')
 add_test(NAME steady COMMAND true)
 add_test(NAME broken COMMAND false)"
 
 [ "$(run flaky)" != 0 ] || fail "a test that failed twice did not fail the run"
-grep -q '^83% tests passed, 1 tests failed out of 6$' "$work/out" || fail "ctest's own summary line is missing"
+grep -q '^14% tests passed, 6 tests failed out of 7$' "$work/out" || fail "ctest's summary of the whole suite is missing"
+grep -q '^83% tests passed, 1 tests failed out of 6$' "$work/out" || fail "ctest's summary of the rerun is missing"
 # After them only make's own word on the failed recipe.
-grep -v '^make: \*\*\* ' "$work/out" | tail -n 4 | sort >"$work/last"
+grep -v '^make: \*\*\* ' "$work/out" | tail -n 5 | sort >"$work/last"
 cat >"$work/expected" <<'EOF'
 Passed only on the second try: crashes once
 Passed only on the second try: fails once
+Passed only on the second try: name <with> & marks
 Passed only on the second try: name with blanks. and dots
 Passed only on the second try: times out once
 EOF
-cmp -s "$work/last" "$work/expected" || fail "the last lines do not name the four tests that passed on their second try"
-[ "$(grep -c 'second try' "$work/out")" = 4 ] || fail "another test is named as passed on its second try"
+cmp -s "$work/last" "$work/expected" || fail "the last lines do not name the five tests that passed on their second try"
+[ "$(grep -c 'second try' "$work/out")" = 5 ] || fail "another test is named as passed on its second try"
 
 suite steady "add_test(NAME first COMMAND true)
 add_test(NAME second COMMAND true)"

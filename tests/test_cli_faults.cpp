@@ -430,6 +430,37 @@ private slots:
         for (const QString &mention : mentions)
             QVERIFY2(text.contains(mention), qPrintable(mention));
     }
+
+    // The README repeats each program's exit statuses in a paragraph of its own: every status is
+    // there, the three signals alike.
+    void readmeNamesEveryStatus_data()
+    {
+        QTest::addColumn<QString>("opening"); // how the paragraph starts
+        QTest::addColumn<QStringList>("statuses");
+        QTest::newRow("velunka") << "Exit status: 0 the window closed"
+                                 << QStringList{"0", "1", "2", "5", "129", "130", "141", "143"};
+        QTest::newRow("velunka-cli") << "Exit status: 0 done;"
+                                     << QStringList{"0", "2", "3", "4", "5", "129", "130", "141", "143"};
+        QTest::newRow("velunka-cli test") << "Exit status: 0 passed,"
+                                          << QStringList{"0", "1", "2", "3", "4", "129", "130", "143"};
+    }
+    void readmeNamesEveryStatus()
+    {
+        QFETCH(QString, opening);
+        QFETCH(QStringList, statuses);
+        QFile readme(QStringLiteral(VELUNKA_SOURCE_DIR "/README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(readme.readAll());
+        const qsizetype start = text.indexOf(QLatin1String("\n") + opening);
+        QVERIFY2(start >= 0, qPrintable(opening));
+        QVERIFY2(text.indexOf(QLatin1String("\n") + opening, start + 1) < 0, "the paragraph's opening is not unique");
+        const QString paragraph = text.mid(start + 1, text.indexOf(QLatin1String("\n\n"), start) - start - 1).simplified();
+        for (const QString &status : statuses) {
+            const QRegularExpression word(QStringLiteral("(^|[ ,;(])%1([ ,;)]|$)").arg(status));
+            QVERIFY2(paragraph.contains(word), qPrintable(status + QLatin1String(" in: ") + paragraph));
+        }
+        QVERIFY2(paragraph.contains(QLatin1String("129, 130 and 143 after SIGHUP, SIGINT and SIGTERM")), qPrintable(paragraph));
+    }
 };
 
 QTEST_GUILESS_MAIN(CliFaultsTest)

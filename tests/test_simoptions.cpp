@@ -43,6 +43,18 @@ private slots:
                                                   << "pio-board-sim: --unsolicited wants a whole number from 0 to 16777216, not \"viele\"\n";
         QTest::newRow("unsolicited after, not a number") << QStringList{"--unsolicited", "3", "--unsolicited-after", "1s"}
                                                          << "pio-board-sim: --unsolicited-after wants a whole number from 0 to 3600000, not \"1s\"\n";
+        QTest::newRow("delay with a plus") << QStringList{"--delay=+5"}
+                                           << "pio-board-sim: --delay wants a whole number from 0 to 3600000, not \"+5\"\n";
+        QTest::newRow("wire settle with a plus") << QStringList{"--wire-settle=+5"}
+                                                 << "pio-board-sim: --wire-settle wants a whole number from 0 to 3600000, not \"+5\"\n";
+        QTest::newRow("wire settle negative") << QStringList{"--wire-settle=-5"}
+                                              << "pio-board-sim: --wire-settle wants a whole number from 0 to 3600000, not \"-5\"\n";
+        QTest::newRow("wire settle with a unit") << QStringList{"--wire", "B5=C0", "--wire-settle", "5ms"}
+                                                 << "pio-board-sim: --wire-settle wants a whole number from 0 to 3600000, not \"5ms\"\n";
+        QTest::newRow("wire settle beyond an hour") << QStringList{"--wire-settle", "3600001"}
+                                                    << "pio-board-sim: --wire-settle wants a whole number from 0 to 3600000, not \"3600001\"\n";
+        QTest::newRow("wire settle empty") << QStringList{"--wire-settle="}
+                                           << "pio-board-sim: --wire-settle wants a whole number from 0 to 3600000, not \"\"\n";
     }
     void refusals()
     {
@@ -64,6 +76,34 @@ private slots:
         QVERIFY(notes.open(QIODevice::ReadOnly));
         QCOMPARE(notes.readAll(), QByteArray("keep me\n"));
         QVERIFY(QFileInfo(folder.filePath(QStringLiteral("folder"))).isDir());
+    }
+
+    // The help names each default that the simulator takes: 8 bytes a reply as the board sends,
+    // 5 ms before it answers, 2 s before the unrequested bytes, a wire that follows at once.
+    void helpNamesTheDefaults()
+    {
+        const Finished finished = simulator.run({"--help"}, 10000);
+        QCOMPARE(finished.exitStatus, 0);
+        const QString help = finished.out.simplified();
+        for (const char *line : {"--reply-length <N> Bytes per reply (default 8).", "--delay <MS> Reply delay in ms (default 5).",
+                                 "--unsolicited <N> Send N unrequested bytes, once.",
+                                 "--unsolicited-after <MS> ... after MS ms (default 2000).",
+                                 "--wire-settle <MS> A wired input follows its output MS ms after the request that changed it "
+                                 "(default 0)."})
+            QVERIFY2(help.contains(QLatin1String(line)), line);
+    }
+
+    // A settle time in digits is taken: the simulator serves its device instead of refusing.
+    void wireSettleInDigitsIsTaken()
+    {
+        QProcess process;
+        simulator.start(process, {"--wire", "B5=C0", "--wire-settle", "200", "--delay", "0"});
+        QString out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(process.readAllStandardOutput())).contains(u'\n'), 10000);
+        const QString device = out.section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(device.startsWith(QLatin1String("/dev/pts/")), qPrintable(device));
+        process.terminate();
+        QCOMPARE(ProgramRun::finish(process, 5000).exitStatus, 0);
     }
 
     // The board that the tests make in their own process takes the same care.
