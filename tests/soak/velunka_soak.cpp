@@ -38,7 +38,9 @@ int main(int argc, char *argv[])
     const QString boardPath = folder.filePath(QStringLiteral("ttyPIO"));
     QProcess board;
     int requestsLogged = 0;
-    static const QRegularExpression requestLine(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} 01 3F 3F FC( [0-9A-F]{2}){3}$"));
+    // "12:00:00.000 01 3F 3F FC 00 00 00 57600 8N1": the request, then the line as it was set.
+    static const QRegularExpression requestLine(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} 01 3F 3F FC( [0-9A-F]{2}){3} \\d+ [5-8][NEOMS][12]$"));
     QObject::connect(&board, &QProcess::readyReadStandardOutput, [&] {
         while (board.canReadLine())
             if (requestLine.match(QString::fromLatin1(board.readLine()).trimmed()).hasMatch())
