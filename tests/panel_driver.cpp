@@ -1,6 +1,7 @@
 // panel-driver DEVICE [CHANNEL]: the panel as velunka runs it, with its port on DEVICE, for tests
 // that end it from outside. With a channel it presses that channel's button once started and
-// leaves the boxes that follow open. Prints "started" once the window is up.
+// leaves the boxes that follow open. Prints "started" once the window is up, and
+// "open <title>|<text>" as each message box comes up, so that a test knows when one is open.
 //
 // Lines on stdin act as the operator would:
 //   ok     presses OK on the next message box (waiting for one to come up) and prints
@@ -37,11 +38,29 @@ void answerNextBox()
     box->button(QMessageBox::Ok)->click();
 }
 
+// Tells stdout of each message box as it is shown.
+class BoxAnnouncer : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !event->spontaneous()) {
+            if (auto *box = qobject_cast<QMessageBox *>(watched)) {
+                std::printf("open %s|%s\n", qPrintable(box->windowTitle()), qPrintable(box->text()));
+                std::fflush(stdout);
+            }
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    BoxAnnouncer announcer;
+    app.installEventFilter(&announcer);
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "usage: panel-driver DEVICE [CHANNEL]\n");
         return 2;

@@ -3,6 +3,7 @@
 // screen reader of a change, what a press does, and the status area's text.
 #include "tests/support/accessibilityrecorder.h"
 #include "tests/support/boxanswerer.h"
+#include "tests/support/expectedtexts.h"
 #include "tests/support/panelfixture.h"
 #include "panel/wrappingbutton.h"
 
@@ -11,14 +12,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-const QString NotYetRead = QStringLiteral("Eingang noch nicht gelesen");
-const QString InputSet = QStringLiteral("Eingang gesetzt");
-const QString InputClear = QStringLiteral("Eingang nicht gesetzt");
-const QString InputUnknown = QStringLiteral("Eingang unbekannt (Abfrage fehlgeschlagen)");
-const QString RefreshConfirmation = QStringLiteral("alle Eingänge wurden abgefragt und aktualisiert");
-const QString OfflineText = QStringLiteral("Die Anlage ist nicht angeschlosen oder Sie haben die falsche serielle "
-                                           "Schnittstelle gewählt. Das Programm arbeitet offline!");
 
 const QStringList AllChannels{"B0", "B1", "B2", "B3", "B4", "B5", "C0", "C1", "C2",
                               "C3", "C4", "C5", "D2", "D3", "D4", "D5", "D6"};
@@ -57,7 +50,7 @@ QStringList setAndClear(const QStringList &set)
 {
     QStringList all;
     for (const QString &name : AllChannels)
-        all << name + QStringLiteral(": ") + (set.contains(name) ? InputSet : InputClear);
+        all << name + QStringLiteral(": ") + (set.contains(name) ? Expected::InputSet : Expected::InputClear);
     return all;
 }
 
@@ -99,7 +92,7 @@ private slots:
         BoxAnswerer answerer;
         Form1 &form = boardThere ? panel->start() : panel->start(panel->missingBoard());
         QCOMPARE(answerer.boxes.size(), boardThere ? 0 : 1); // the offline box: no refresh has failed
-        QCOMPARE(descriptions(form), allSaying(NotYetRead));
+        QCOMPARE(descriptions(form), allSaying(Expected::InputNotYetRead));
     }
 
     void namesStayAsTheyWere()
@@ -107,14 +100,8 @@ private slots:
         BoxAnswerer answerer;
         board().setInputs({0x3f, 0x3f, 0x7c});
         Form1 &form = panel->start();
-        const QStringList names{
-            "Kanal B0: Port B, Bit 0", "Kanal B1: Port B, Bit 1", "Kanal B2: Port B, Bit 2",
-            "Kanal B3: Port B, Bit 3", "Kanal B4: Port B, Bit 4", "Kanal B5: Port B, Bit 5",
-            "Kanal C0: Port C, Bit 0", "Kanal C1: Port C, Bit 1", "Kanal C2: Port C, Bit 2",
-            "Kanal C3: Port C, Bit 3", "Kanal C4: Port C, Bit 4", "Kanal C5: Port C, Bit 5",
-            "Kanal D2: Port D, Bit 2", "Kanal D3: Port D, Bit 3", "Kanal D4: Port D, Bit 4",
-            "Kanal D5: Port D, Bit 5", "Kanal D6: Port D, Bit 6",
-        };
+        const QStringList &names = Expected::ChannelNames;
+        QCOMPARE(names.size(), AllChannels.size());
         refresh();
         for (qsizetype i = 0; i < AllChannels.size(); ++i) {
             ChannelButton *button = form.findChild<ChannelButton *>(AllChannels[i]);
@@ -131,12 +118,9 @@ private slots:
         const QStringList pulsing{"B5", "C4", "C5", "D2", "D3"};
         for (const QString &name : AllChannels) {
             QAccessibleInterface *button = accessibleOf(form.findChild<ChannelButton *>(name));
-            const QString expected = pulsing.contains(name)
-                ? QStringLiteral("Schaltet den Ausgang %1 ein, zeigt die Antwort der Platine und schaltet ihn "
-                                 "nach OK wieder aus").arg(name)
-                : QStringLiteral("Zeigt nur, dass die Taste gedrückt ist; sendet nichts");
+            const QString expected = pulsing.contains(name) ? Expected::pulseHelp(name) : Expected::PressOnlyShownHelp;
             QCOMPARE(button->text(QAccessible::Help), expected);
-            QCOMPARE(button->text(QAccessible::Description), NotYetRead);
+            QCOMPARE(button->text(QAccessible::Description), Expected::InputNotYetRead);
         }
     }
 
@@ -176,7 +160,7 @@ private slots:
 
         board().setInputs(inputs);
         refresh();
-        QCOMPARE(answerer.texts(), (QStringList{RefreshConfirmation, RefreshConfirmation}));
+        QCOMPARE(answerer.texts(), (QStringList{Expected::RefreshDone, Expected::RefreshDone}));
         QCOMPARE(descriptions(form), setAndClear(set));
         QCOMPARE(darkChannels(form), set); // what the eye sees
     }
@@ -199,7 +183,7 @@ private slots:
         board().setInputs({0x02, 0x04, 0x10});
         QStringList duringErrorBox;
         BoxAnswerer answerer([&](const SeenBox &box, int) {
-            if (box.text != RefreshConfirmation)
+            if (box.text != Expected::RefreshDone)
                 duringErrorBox = descriptions(*panel->form);
         });
         Form1 &form = panel->start();
@@ -216,19 +200,19 @@ private slots:
         refresh();
         QCOMPARE(answerer.boxes.size(), readFirst ? 2 : 1);
         if (failure == QLatin1String("short reply"))
-            QVERIFY2(answerer.boxes.last().text.endsWith(QStringLiteral(" (Nr. 9)")), qPrintable(answerer.boxes.last().text));
+            QVERIFY2(answerer.boxes.last().text.endsWith(Expected::failureNumberSuffix(9)), qPrintable(answerer.boxes.last().text));
         else
-            QCOMPARE(answerer.boxes.last().text, OfflineText);
+            QCOMPARE(answerer.boxes.last().text, Expected::OfflineText);
         QCOMPARE(darkChannels(form), darkAfter);
-        QCOMPARE(descriptions(form), allSaying(InputUnknown));
-        QCOMPARE(duringErrorBox, allSaying(InputUnknown)); // told before the box comes up
+        QCOMPARE(descriptions(form), allSaying(Expected::InputUnknown));
+        QCOMPARE(duringErrorBox, allSaying(Expected::InputUnknown)); // told before the box comes up
 
         // the next good refresh reads them again
         board().plugIn();
         board().setReplyLength(SimulatedBoard::DefaultReplyLength);
         board().setInputs({0x00, 0x00, 0x08});
         refresh();
-        QCOMPARE(answerer.texts().last(), RefreshConfirmation);
+        QCOMPARE(answerer.texts().last(), Expected::RefreshDone);
         QCOMPARE(descriptions(form), setAndClear({"D3"}));
     }
 
@@ -241,7 +225,7 @@ private slots:
         QCOMPARE(descriptions(form), setAndClear({"B5"}));
         AccessibilityRecorder recorder;
         QTest::mouseClick(panel->button("C4"), Qt::LeftButton);
-        QCOMPARE(answerer.boxes.last().text, QStringLiteral("Ausgang C4 wurde geschaltet"));
+        QCOMPARE(answerer.boxes.last().text, Expected::pulseDone(QStringLiteral("C4")));
         QCOMPARE(descriptions(form), setAndClear({"B5"}));
         QCOMPARE(recorder.noted(QAccessible::DescriptionChanged), QStringList());
     }
@@ -270,7 +254,7 @@ private slots:
         board().setInputs({0x01, 0x00, 0x08});
         refresh();
         QCOMPARE(recorder.noted(QAccessible::DescriptionChanged),
-                 (QStringList{"B5: " + InputClear, "D2: " + InputClear, "D3: " + InputSet}));
+                 (QStringList{"B5: " + Expected::InputClear, "D2: " + Expected::InputClear, "D3: " + Expected::InputSet}));
 
         recorder.events.clear();
         refresh(); // the same inputs again
@@ -279,7 +263,7 @@ private slots:
         recorder.events.clear();
         board().setReplyLength(2); // four elements: port D's is missing
         refresh();
-        QCOMPARE(recorder.noted(QAccessible::DescriptionChanged), allSaying(InputUnknown));
+        QCOMPARE(recorder.noted(QAccessible::DescriptionChanged), allSaying(Expected::InputUnknown));
 
         recorder.events.clear();
         refresh(); // failing again changes nothing
@@ -292,7 +276,7 @@ private slots:
     void pressFromAssistiveTechnologyIsRefusedWhileACommandRuns()
     {
         BoxAnswerer answerer([&](const SeenBox &box, int) {
-            if (box.text == RefreshConfirmation) {
+            if (box.text == Expected::RefreshDone) {
                 QAccessibleActionInterface *b5 = accessibleOf(panel->button("B5"))->actionInterface();
                 QVERIFY(b5);
                 b5->doAction(QAccessibleActionInterface::pressAction());
@@ -302,12 +286,12 @@ private slots:
         panel->start();
         refresh();
         QTest::qWait(400);
-        QCOMPARE(answerer.texts(), QStringList{RefreshConfirmation});
+        QCOMPARE(answerer.texts(), QStringList{Expected::RefreshDone});
         QCOMPARE(requestBytes(board()), QList<QByteArray>{QByteArray::fromHex("013F3FFC000000")});
 
         // with no command running, the same press pulses
         accessibleOf(panel->button("B5"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTRY_COMPARE(answerer.texts().last(), QStringLiteral("Ausgang B5 wurde geschaltet"));
+        QTRY_COMPARE(answerer.texts().last(), Expected::pulseDone(QStringLiteral("B5")));
         QCOMPARE(requestBytes(board()), (QList<QByteArray>{QByteArray::fromHex("013F3FFC000000"),
                                                            QByteArray::fromHex("013F3FFC200080"),
                                                            QByteArray::fromHex("013F3FFC000000")}));
@@ -320,30 +304,30 @@ private slots:
         Form1 &form = panel->start();
         QAccessibleInterface *area = accessibleOf(form.statusArea());
         QVERIFY(area);
-        QCOMPARE(area->text(QAccessible::Name), QStringLiteral("Verbindung"));
+        QCOMPARE(area->text(QAccessible::Name), Expected::StatusAreaName);
         QVERIFY(area->state().focusable);
         QVERIFY(area->state().readOnly);
         QVERIFY(area->state().multiLine);
         QCOMPARE(area->childCount(), 0); // its text is read once, not again as a label's
         QAccessibleTextInterface *text = area->textInterface();
         QVERIFY(text);
-        const QString opened = QStringLiteral("Schnittstelle 3 (%1)\n"
-                                              "Zustand: geöffnet\n"
-                                              "Einstellung: 57600, N, 8, 1\n"
-                                              "Gesendet: 0 Bytes, empfangen: 0 Bytes\n"
-                                              "Letzte Anfrage: –\n"
-                                              "Letzte Antwort: –")
-                                   .arg(panel->board.linkPath());
+        const QString opened = QStringList{Expected::statusPort(QStringLiteral("3"), panel->board.linkPath()),
+                                           Expected::StatusOpen,
+                                           Expected::StatusSettings,
+                                           Expected::statusCounts(0, 0),
+                                           Expected::statusLastRequest(Expected::NothingYet),
+                                           Expected::statusLastReply(Expected::NothingYet)}
+                                   .join(QLatin1Char('\n'));
         QCOMPARE(text->characterCount(), int(opened.size()));
         QCOMPARE(text->text(0, text->characterCount()), opened);
-        QCOMPARE(text->text(opened.indexOf(QStringLiteral("Zustand")), opened.indexOf(QStringLiteral("\nEinstellung"))),
-                 QStringLiteral("Zustand: geöffnet"));
+        QCOMPARE(text->text(opened.indexOf(Expected::StatusOpen), opened.indexOf(QStringLiteral("\n") + Expected::StatusSettings)),
+                 Expected::StatusOpen);
 
         AccessibilityRecorder recorder;
         refresh();
         const QString refreshed = text->text(0, text->characterCount());
-        QVERIFY2(refreshed.contains(QStringLiteral("\nLetzte Anfrage: 01 3F 3F FC 00 00 00\n")), qPrintable(refreshed));
-        QVERIFY2(refreshed.contains(QStringLiteral("\nLetzte Antwort: 01 00 00 00 00 00 00 00")), qPrintable(refreshed));
+        QVERIFY2(refreshed.contains(QLatin1Char('\n') + Expected::statusLastRequest(QStringLiteral("01 3F 3F FC 00 00 00")) + QLatin1Char('\n')), qPrintable(refreshed));
+        QVERIFY2(refreshed.contains(QLatin1Char('\n') + Expected::statusLastReply(QStringLiteral("01 00 00 00 00 00 00 00"))), qPrintable(refreshed));
         // the change reaches assistive technology as a changed text of the area itself
         QVERIFY(!recorder.of(QAccessible::TextUpdated, form.statusArea()).isEmpty());
     }

@@ -45,11 +45,18 @@ QJsonObject parseObject(const QString &line)
 // The lines a running process has written to stdout so far, from the start.
 QStringList outputLines(QProcess &process, QString &collected)
 {
-    // Whatever the pipe holds now; QProcess takes it in only while it waits or runs events.
-    while (process.waitForReadyRead(20))
+    // Whatever the pipe holds now; QProcess takes it in only while it waits or runs events. A line
+    // is written before the next request goes out, so what the board has seen is in the pipe.
+    while (process.waitForReadyRead(0))
         collected += QString::fromUtf8(process.readAllStandardOutput());
     collected += QString::fromUtf8(process.readAllStandardOutput());
     return collected.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// How many full replies the log at the path says were read.
+int repliesLogged(const QString &logPath)
+{
+    return eventsStartingWith(logPath, Expected::logReply(8, QString()));
 }
 
 enum class Board { Normal, Missing, Held, Silent, TwoBytes, FiveBytes, FirstReplyShort, FirstReplyMissing };
@@ -170,12 +177,20 @@ private slots:
     void holdCountsFromTheOnRequest()
     {
         BoardFixture fixture;
-        const Finished finished = runCli({"pulse", "B5", "--hold", "400", "--port", fixture.linkPath()});
+        const QString logPath = fixture.folder.filePath(QStringLiteral("cli.log"));
+        const Finished finished = runCli({"pulse", "B5", "--hold", "400", "--port", fixture.linkPath(), "--log", logPath});
         QCOMPARE(finished.exitStatus, 0);
-        const std::vector<BoardRequest> requests = fixture.board->requests();
-        QCOMPARE(requests.size(), std::size_t(2));
-        const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(requests[1].receivedAt - requests[0].receivedAt);
-        QVERIFY2(held >= 395ms && held < 480ms, qPrintable(QString::number(held.count())));
+        QCOMPARE(fixture.board->requests().size(), std::size_t(2));
+        // Timed by the program's own log, which notes each request as it is handed to the line:
+        // the board's thread notes one only when a busy machine lets it run. The log's time
+        // stamps are whole milliseconds.
+        QList<QDateTime> requestTimes;
+        for (const LogEvent &event : readLog(logPath))
+            if (event.event.startsWith(Expected::logRequest(QString())))
+                requestTimes << event.at;
+        QCOMPARE(requestTimes.size(), 2);
+        const qint64 held = requestTimes[0].msecsTo(requestTimes[1]);
+        QVERIFY2(held >= 399 && held < 480, qPrintable(QString::number(held)));
     }
 
     // Failures: what the board gets, the exit status and what stderr says; nothing on stdout
@@ -325,10 +340,12 @@ private slots:
         QFETCH(int, exitStatus);
         QFETCH(QString, name);
         BoardFixture fixture;
+        const QString logPath = fixture.folder.filePath(QStringLiteral("cli.log"));
         QProcess process;
-        Cli.start(process, {"pulse", "D3", "--hold", "20000", "--port", fixture.linkPath()});
+        Cli.start(process, {"pulse", "D3", "--hold", "20000", "--port", fixture.linkPath(), "--log", logPath});
         QVERIFY(fixture.board->waitForRequests(1, 10s));
-        QTest::qWait(300); // well inside the hold, past the on-request's reply
+        // Inside the hold: the log has the on-request's reply.
+        QTRY_COMPARE_WITH_TIMEOUT(repliesLogged(logPath), 1, 10000);
         ::kill(pid_t(process.processId()), signalNumber);
         const Finished finished = finish(process, 5000);
         QCOMPARE(dataBytesReceived(*fixture.board), (QStringList{"00 00 88", "00 00 00"}));
@@ -416,8 +433,10 @@ private slots:
         });
         QProcess process;
         Cli.start(process, {"watch", "--interval", "100", "--port", fixture.linkPath()});
-        QVERIFY(fixture.board->waitForRequests(8, 10s));
-        QTest::qWait(150);
+        // A ninth request: watch read the eighth reply and went on.
+        QVERIFY(fixture.board->waitForRequests(9, 10s));
+        QVERIFY(process.waitForStarted(5000));
+        QVERIFY(!process.waitForFinished(0));
         QCOMPARE(process.state(), QProcess::Running);
         ::kill(pid_t(process.processId()), SIGTERM);
         const Finished finished = finish(process, 5000);
@@ -434,11 +453,15 @@ private slots:
         Cli.start(process, {"watch", "--interval", "100", "--port", fixture.linkPath()});
         QVERIFY(fixture.board->waitForRequests(2, 10s));
         fixture.board->unplug();
+        // The device stays away a while, well inside the five seconds watch tries for: the
+        // absence itself is what is tested.
         QTest::qWait(1500);
         fixture.board->plugIn();
         const int before = fixture.board->requestCount();
         QVERIFY(fixture.board->waitForRequests(before + 3, 10s));
-        QTest::qWait(5000); // longer than the five seconds it would wait for a lost device
+        // Running on for longer than the five seconds it would wait for a lost device is what is
+        // tested: the time itself is the point.
+        QTest::qWait(5000);
         QCOMPARE(process.state(), QProcess::Running);
         process.terminate();
         const Finished finished = finish(process, 5000);

@@ -1,11 +1,16 @@
 // The panel's fixed waits as the board and the operator meet them: whatever the panel does inside
-// the reply wait, the reply is read once, when the wait has passed since the request reached the
-// line (the board's clock notes when the request came); and the refresh's box comes no sooner than
-// the settling wait after the reply was read.
+// the reply wait, the reply is read once, 100 ms after the request was handed to the line; and the
+// refresh's box comes no sooner than 50 ms after the reply was read.
+//
+// Every time is taken on the panel's own thread, on the monotonic clock the panel's waits run on,
+// at moments that bracket the hand-over: the reading may come no sooner than 100 ms after a moment
+// known to lie before it (no allowance: the panel's sleep cannot end early), and no later than
+// 100 ms plus a loaded machine's lateness after the link said the bytes were handed over. The
+// board's thread, which notes a request only when a busy machine lets it run, is no clock here.
 #include "tests/support/boxanswerer.h"
 #include "common/exchangelog.h"
 #include "tests/support/expectedtexts.h"
-#include "commands/inputrefresh.h"
+#include "tests/support/monotonicclock.h"
 #include "tests/support/panelfixture.h"
 #include "link/pioexchange.h"
 #include "panel/wrappingbutton.h"
@@ -22,41 +27,87 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Where the board's reader thread notes a request a little after it was written, and a loaded
-// machine wakes a sleeper late: a reading may come this much before or after its time.
-constexpr auto EarlyAllowance = 5ms;
-constexpr auto LateAllowance = 20ms;
+// The board's timing, as the test knows it: the panel reads a reply 100 ms after it handed the
+// request to the line, and after a refresh's reply lets the inputs settle for 50 ms before it
+// says they were read. A full reply is eight bytes.
+constexpr std::chrono::nanoseconds ReplyWait = 100ms;
+constexpr std::chrono::nanoseconds SettlingWait = 50ms;
+constexpr qsizetype FullReplyBytes = 8;
 
-// The moment of every reading of the reply, on the clock the board notes its requests with.
-class ReadingTimes : public QObject
+// How late a loaded two-core machine may wake the panel from its wait and let it read (48 ms
+// were seen with compilers and two busy loops beside the test). Below the 100 ms of a wait, so
+// that a wait counted from the end of the work that outlasts it (230 ms instead of 130 ms) or a
+// wait twice as long still shows up.
+constexpr std::chrono::nanoseconds LateAllowance = 80ms;
+
+double milliseconds(long long ns)
+{
+    return double(ns) / 1e6;
+}
+
+// The moments around each exchange, on the monotonic clock, taken on the panel's thread:
+// - before: the latest moment known to come before the request was handed over (marked by the
+//   test before it starts an exchange or presses a button, and at each reading, which comes
+//   before any later request);
+// - handedOver: when the link said it had handed the request to the device (just after it did);
+// - read: when the reply was read.
+class ExchangeTimes : public QObject
 {
 public:
-    explicit ReadingTimes(const SerialLink &link)
+    explicit ExchangeTimes(const SerialLink &link)
     {
+        mark();
+        connect(&link, &SerialLink::requestWritten, this, [this] {
+            before.push_back(m_lastMark);
+            handedOver.push_back(monotonicNs());
+        });
         connect(&link, &SerialLink::replyRead, this, [this](const QByteArray &bytes) {
-            at.push_back(std::chrono::system_clock::now());
-            monotonic.push_back(monotonicNs());
+            read.push_back(monotonicNs());
             sizes.push_back(bytes.size());
+            mark();
         });
     }
-    std::vector<std::chrono::system_clock::time_point> at;
-    std::vector<long long> monotonic;
+    // Nothing of the next request has been handed over yet.
+    void mark() { m_lastMark = monotonicNs(); }
+
+    std::vector<long long> before;
+    std::vector<long long> handedOver;
+    std::vector<long long> read;
     std::vector<qsizetype> sizes;
+
+private:
+    long long m_lastMark = 0;
 };
 
-// Each request's reply was read once, full, ReplyWaitMs after the board received the request.
-void verifyReadWhenDue(const SimulatedBoard &board, const ReadingTimes &readings, std::size_t exchanges)
+// Each request reached the board, and its reply was read once, full, ReplyWait after the request
+// was handed to the line (plus `work` done in the wait that outlasts it).
+void verifyReadWhenDue(const SimulatedBoard &board, const ExchangeTimes &times, std::size_t exchanges,
+                       std::chrono::nanoseconds work = 0ns)
 {
-    const std::vector<BoardRequest> requests = board.requests();
-    QCOMPARE(requests.size(), exchanges);
-    QCOMPARE(readings.at.size(), exchanges);
+    QCOMPARE(board.requests().size(), exchanges);
+    QCOMPARE(times.handedOver.size(), exchanges);
+    QCOMPARE(times.read.size(), exchanges);
+    const long long due = std::max(ReplyWait, work).count();
     for (std::size_t i = 0; i < exchanges; ++i) {
-        const auto after = std::chrono::duration_cast<std::chrono::microseconds>(readings.at[i] - requests[i].receivedAt);
-        const auto due = std::chrono::milliseconds(PioProtocol::ReplyWaitMs);
-        QVERIFY2(after >= due - EarlyAllowance && after < due + LateAllowance,
-                 qPrintable(QStringLiteral("reply %1 read %2 ms after its request").arg(i).arg(double(after.count()) / 1000.0)));
-        QCOMPARE(readings.sizes[i], qsizetype(PioProtocol::FullReplyBytes));
+        const long long sinceBefore = times.read[i] - times.before[i];
+        const long long sinceHandedOver = times.read[i] - times.handedOver[i];
+        QVERIFY2(sinceBefore >= due,
+                 qPrintable(QStringLiteral("reply %1 read %2 ms after a moment before its request")
+                                .arg(i)
+                                .arg(milliseconds(sinceBefore))));
+        QVERIFY2(sinceHandedOver < due + LateAllowance.count(),
+                 qPrintable(QStringLiteral("reply %1 read %2 ms after its request was handed over")
+                                .arg(i)
+                                .arg(milliseconds(sinceHandedOver))));
+        QCOMPARE(times.sizes[i], FullReplyBytes);
     }
+}
+
+// The box came no sooner than the settling wait after the reply was read.
+void verifySettled(const SeenBox &box, long long replyReadNs)
+{
+    QVERIFY2(box.shownNs - replyReadNs >= SettlingWait.count(),
+             qPrintable(QStringLiteral("the box came %1 ms after the reply was read").arg(milliseconds(box.shownNs - replyReadNs))));
 }
 
 // Calls back at each paint of a widget, as it is about to paint.
@@ -101,25 +152,23 @@ private slots:
         QFETCH(int, workInWaitMs);
         BoardFixture fixture;
         SerialLink link(fixture.portNamer());
-        link.setPort(PortChoice::number(BoardFixture::BoardPort));
-        ReadingTimes readings(link);
+        link.setPortNumber(BoardFixture::BoardPort);
+        link.setOpen(true); // opening is no part of an exchange's wait
+        ExchangeTimes times(link);
         int waits = 0;
         connect(&link, &SerialLink::waitingForReply, this, [&] {
             ++waits;
             std::this_thread::sleep_for(std::chrono::milliseconds(workInWaitMs));
         });
         const std::size_t exchanges = 3;
-        for (std::size_t i = 0; i < exchanges; ++i)
+        for (std::size_t i = 0; i < exchanges; ++i) {
+            times.mark();
             exchange(link, PioRequest::allOff());
-        QCOMPARE(waits, int(exchanges));
-        if (workInWaitMs < PioProtocol::ReplyWaitMs) {
-            verifyReadWhenDue(*fixture.board, readings, exchanges);
-        } else {
-            // No wait is left: the reply is read as soon as the work is done, and still only once.
-            QCOMPARE(readings.at.size(), exchanges);
-            const auto after = readings.at[0] - fixture.board->requests().at(0).receivedAt;
-            QVERIFY(after >= std::chrono::milliseconds(workInWaitMs) - EarlyAllowance);
         }
+        QCOMPARE(waits, int(exchanges));
+        // Work that outlasts the wait leaves none of it: the reply is read as soon as the work is
+        // done, and still only once.
+        verifyReadWhenDue(*fixture.board, times, exchanges, std::chrono::milliseconds(workInWaitMs));
     }
 
     // The real window with its log: a refresh and a pulse, each reply read when it is due, and the
@@ -142,28 +191,30 @@ private slots:
         QFETCH(QStringList, boxTexts);
         PanelFixture panel;
         panel.board.board->setInputs({0x21, 0x00, 0x7c});
-        BoxAnswerer answerer;
+        std::unique_ptr<ExchangeTimes> times;
+        // A box open on the screen comes before any request that its OK lets go on.
+        BoxAnswerer answerer([&](const SeenBox &, int) {
+            if (times)
+                times->mark();
+        });
         Form1 &form = panel.make();
         QTemporaryDir logFolder;
         ExchangeLog log;
         QVERIFY(log.open(logFolder.filePath(QStringLiteral("exchanges.log"))));
         form.setExchangeLog(&log);
         form.start();
-        ReadingTimes readings(*panel.link);
+        times = std::make_unique<ExchangeTimes>(*panel.link);
 
+        times->mark();
         if (press == QStringLiteral("refresh"))
             QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
         else
             QTest::mouseClick(panel.button(qPrintable(press)), Qt::LeftButton);
 
         QCOMPARE(answerer.texts(), boxTexts);
-        verifyReadWhenDue(*panel.board.board, readings, std::size_t(exchanges));
-        if (press == QStringLiteral("refresh")) {
-            const long long settledNs = readings.monotonic.at(0) + 50 * 1000000LL;
-            QVERIFY2(answerer.boxes.at(0).shownNs >= settledNs,
-                     qPrintable(QStringLiteral("the box came %1 ms after the reply was read")
-                                    .arg(double(answerer.boxes.at(0).shownNs - readings.monotonic.at(0)) / 1e6)));
-        }
+        verifyReadWhenDue(*panel.board.board, *times, std::size_t(exchanges));
+        if (press == QStringLiteral("refresh"))
+            verifySettled(answerer.boxes.at(0), times->read.at(0));
     }
 
     // While it waits for the reply, the status area shows the request on screen: its text is
@@ -219,12 +270,13 @@ private slots:
         panel.board.board->setReplyLength(2);
         BoxAnswerer answerer;
         Form1 &form = panel.start();
-        ReadingTimes readings(*panel.link);
+        ExchangeTimes times(*panel.link);
         QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
         QCOMPARE(answerer.boxes.size(), 1);
         QCOMPARE(answerer.boxes.at(0).title, Expected::GeneralFailureTitle);
-        QVERIFY(answerer.boxes.at(0).text.endsWith(QStringLiteral("(Nr. 9)")));
-        QVERIFY(answerer.boxes.at(0).shownNs >= readings.monotonic.at(0) + 50 * 1000000LL);
+        QVERIFY(answerer.boxes.at(0).text.endsWith(Expected::failureNumberSuffix(9)));
+        QCOMPARE(times.read.size(), std::size_t(1));
+        verifySettled(answerer.boxes.at(0), times.read.at(0));
     }
 };
 

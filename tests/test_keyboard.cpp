@@ -3,6 +3,7 @@
 // Enter on the channels, Enter and Esc on the boxes, the port chooser, and the focus frame that
 // only keyboard focus brings.
 #include "tests/support/boxanswerer.h"
+#include "tests/support/expectedtexts.h"
 #include "tests/support/panelfixture.h"
 #include "tests/support/windowactivator.h"
 #include "panel/wrappingbutton.h"
@@ -18,9 +19,6 @@
 
 namespace {
 
-const QString RefreshConfirmation = QStringLiteral("alle Eingänge wurden abgefragt und aktualisiert");
-const QString OfflineText = QStringLiteral("Die Anlage ist nicht angeschlosen oder Sie haben die falsche serielle "
-                                           "Schnittstelle gewählt. Das Programm arbeitet offline!");
 const QByteArray OffRequest = QByteArray::fromHex("013F3FFC000000");
 
 // The window's tab stops, in order.
@@ -157,7 +155,7 @@ private slots:
         Form1 &form = startActive();
         QVERIFY(tabTo(focus));
         QVERIFY(type(Qt::Key_F5));
-        QCOMPARE(answerer.texts(), QStringList{RefreshConfirmation});
+        QCOMPARE(answerer.texts(), QStringList{Expected::RefreshDone});
         QCOMPARE(requestBytes(board()), QList<QByteArray>{OffRequest});
         QCOMPARE(darkChannels(form), (QStringList{"B0", "B2", "D3"}));
         QCOMPARE(focused(), focus);
@@ -212,7 +210,7 @@ private slots:
         QVERIFY(type(key, Qt::KeyboardModifiers(modifiers)));
 
         QCOMPARE(answerer.boxes.size(), 3);
-        QCOMPARE(answerer.boxes.last().text, QStringLiteral("Ausgang %1 wurde geschaltet").arg(channel));
+        QCOMPARE(answerer.boxes.last().text, Expected::pulseDone(channel));
         QCOMPARE(closedByKey, (QList<bool>{true, true, true}));
         // the off-request only once the first reply's box has been answered
         QCOMPARE(sentWhileOpen.at(0), QList<QByteArray>{onRequest});
@@ -283,17 +281,17 @@ private slots:
         QVERIFY(closedByKey);
         const SeenBox box = answerer.boxes.first();
         if (kind == QLatin1String("confirmation")) {
-            QCOMPARE(box.text, RefreshConfirmation);
-            QCOMPARE(box.title, QStringLiteral("Velunka"));
+            QCOMPARE(box.text, Expected::RefreshDone);
+            QCOMPARE(box.title, Expected::PanelTitle);
             QCOMPARE(box.icon, QMessageBox::NoIcon);
         } else if (kind == QLatin1String("general failure")) {
-            QVERIFY2(box.text.endsWith(QStringLiteral(" (Nr. 9)")), qPrintable(box.text));
-            QCOMPARE(box.title, QStringLiteral("Laufzeitfehler"));
+            QVERIFY2(box.text.endsWith(Expected::failureNumberSuffix(9)), qPrintable(box.text));
+            QCOMPARE(box.title, Expected::GeneralFailureTitle);
             QCOMPARE(box.icon, QMessageBox::Warning);
             QVERIFY(!form.link().isOpen()); // the epilogue went on after the box
         } else {
-            QCOMPARE(box.text, OfflineText);
-            QCOMPARE(box.title, QStringLiteral("Velunka"));
+            QCOMPARE(box.text, Expected::OfflineText);
+            QCOMPARE(box.title, Expected::PanelTitle);
             QCOMPARE(box.icon, QMessageBox::NoIcon);
         }
         QTRY_COMPARE(QGuiApplication::focusWindow(), form.windowHandle());
@@ -328,8 +326,8 @@ private slots:
         for (QAction *action : menu->actions())
             if (!action->isSeparator())
                 entries << action->text() + (action->isChecked() ? QStringLiteral(" (gewählt)") : QString());
-        QCOMPARE(entries.first(), QStringLiteral("Schnittstelle 3 (Standard) (gewählt)"));
-        QCOMPARE(entries.last(), QStringLiteral("Andere Schnittstelle …"));
+        QCOMPARE(entries.first(), Expected::StandardPortEntry + QStringLiteral(" (gewählt)"));
+        QCOMPARE(entries.last(), Expected::OtherPortEntry);
         QVERIFY(type(Qt::Key_Escape));
         QTRY_VERIFY(!menu->isVisible());
         QTRY_COMPARE(focused(), focus);
@@ -364,14 +362,14 @@ private slots:
         auto *menu = form.findChild<QMenu *>(QStringLiteral("portMenu"));
         QVERIFY(menu && QTest::qWaitForWindowExposed(menu));
         QVERIFY(type(Qt::Key_Up)); // from nothing chosen, up is the last entry
-        QCOMPARE(menu->activeAction() ? menu->activeAction()->text() : QString(), QStringLiteral("Andere Schnittstelle …"));
+        QCOMPARE(menu->activeAction() ? menu->activeAction()->text() : QString(), Expected::OtherPortEntry);
         QVERIFY(type(Qt::Key_Return));
-        QTRY_COMPARE(dialogTitle, QStringLiteral("Serielle Schnittstelle"));
+        QTRY_COMPARE(dialogTitle, Expected::OtherPortTitle);
         QTRY_COMPARE(form.link().deviceName(), otherLink);
 
         QTRY_COMPARE(QGuiApplication::focusWindow(), form.windowHandle());
         QVERIFY(type(Qt::Key_F5));
-        QCOMPARE(answerer.texts(), QStringList{RefreshConfirmation});
+        QCOMPARE(answerer.texts(), QStringList{Expected::RefreshDone});
         QCOMPARE(secondBoard.requestCount(), 1);
         QCOMPARE(board().requestCount(), 0);
         QCOMPARE(darkChannels(form), QStringList{QStringLiteral("C1")});
@@ -434,7 +432,7 @@ private slots:
         QCOMPARE(focused(), QStringLiteral("B0"));
         const QImage lightFramed = grabbed(b0);
         QVERIFY(type(Qt::Key_F5)); // B0 turns dark; the focus comes back to it after the box
-        QCOMPARE(answerer.texts(), QStringList{RefreshConfirmation});
+        QCOMPARE(answerer.texts(), QStringList{Expected::RefreshDone});
         QCOMPARE(focused(), QStringLiteral("B0"));
         const QImage darkFramed = grabbed(b0);
         QVERIFY(type(Qt::Key_Tab));

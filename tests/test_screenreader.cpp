@@ -4,6 +4,7 @@
 // its description, presses buttons and answers the boxes, all through the bus. Skipped only
 // where no bus can be started.
 #include "tests/support/boardfixture.h"
+#include "tests/support/expectedtexts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,22 +16,31 @@
 
 namespace {
 
-const QString NotYetRead = QStringLiteral("Eingang noch nicht gelesen");
-const QString InputSet = QStringLiteral("Eingang gesetzt");
-const QString InputClear = QStringLiteral("Eingang nicht gesetzt");
-const QString InputUnknown = QStringLiteral("Eingang unbekannt (Abfrage fehlgeschlagen)");
-const QString RefreshButton = QStringLiteral(
-    "geschaltete Eingänge des PIO aktualisieren         (die geschaltetenTasten werden dann dunkelgrau)");
+using Expected::InputClear;
+using Expected::InputSet;
+using Expected::InputUnknown;
+
+// The refresh button, by its accessible name.
+const QString RefreshButton = Expected::RefreshCaption;
+
+const QStringList AllChannels{"B0", "B1", "B2", "B3", "B4", "B5", "C0", "C1", "C2",
+                              "C3", "C4", "C5", "D2", "D3", "D4", "D5", "D6"};
 
 // The channels' accessible names, in channel order, with the channel each one is.
-const QList<std::pair<QString, QString>> Channels{
-    {"B0", "Kanal B0: Port B, Bit 0"}, {"B1", "Kanal B1: Port B, Bit 1"}, {"B2", "Kanal B2: Port B, Bit 2"},
-    {"B3", "Kanal B3: Port B, Bit 3"}, {"B4", "Kanal B4: Port B, Bit 4"}, {"B5", "Kanal B5: Port B, Bit 5"},
-    {"C0", "Kanal C0: Port C, Bit 0"}, {"C1", "Kanal C1: Port C, Bit 1"}, {"C2", "Kanal C2: Port C, Bit 2"},
-    {"C3", "Kanal C3: Port C, Bit 3"}, {"C4", "Kanal C4: Port C, Bit 4"}, {"C5", "Kanal C5: Port C, Bit 5"},
-    {"D2", "Kanal D2: Port D, Bit 2"}, {"D3", "Kanal D3: Port D, Bit 3"}, {"D4", "Kanal D4: Port D, Bit 4"},
-    {"D5", "Kanal D5: Port D, Bit 5"}, {"D6", "Kanal D6: Port D, Bit 6"},
-};
+QList<std::pair<QString, QString>> channelsByName()
+{
+    QList<std::pair<QString, QString>> channels;
+    for (const QString &channel : AllChannels)
+        channels.append({channel, Expected::channelName(channel)});
+    return channels;
+}
+const QList<std::pair<QString, QString>> Channels = channelsByName();
+
+// The line of the reader's for a box: "box", its title and its text.
+QString boxLine(const QString &title, const QString &text)
+{
+    return QStringList{QStringLiteral("box"), title, text}.join(QLatin1Char('\t'));
+}
 
 QStringList allNames()
 {
@@ -214,7 +224,7 @@ private slots:
         board->board->setInputs({0x21, 0x00, 0x04});
         ReaderRun run = read(QStringList{QStringLiteral("describe")} + allNames());
         QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
-        QCOMPARE(run.lines, describedAll(NotYetRead));
+        QCOMPARE(run.lines, describedAll(Expected::InputNotYetRead));
 
         // every channel leaves "not yet read", and the screen reader hears of each before the box
         run = read({QStringLiteral("press"), RefreshButton});
@@ -222,7 +232,7 @@ private slots:
         QStringList expected;
         for (const auto &[channel, name] : Channels)
             expected << QStringLiteral("changed\t%1\t%2").arg(name, QStringList{"B0", "B5", "D2"}.contains(channel) ? InputSet : InputClear);
-        expected << QStringLiteral("box\tVelunka\talle Eingänge wurden abgefragt und aktualisiert");
+        expected << boxLine(Expected::PanelTitle, Expected::RefreshDone);
         QCOMPARE(run.lines, expected);
         QCOMPARE(requestBytes(*board->board), QList<QByteArray>{QByteArray::fromHex("013F3FFC000000")});
 
@@ -234,7 +244,7 @@ private slots:
         run = read({QStringLiteral("press"), RefreshButton});
         QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
         QCOMPARE(run.lines, changed({{"B5", InputClear}, {"D2", InputClear}, {"D3", InputSet}})
-                                + QStringList{QStringLiteral("box\tVelunka\talle Eingänge wurden abgefragt und aktualisiert")});
+                                + QStringList{boxLine(Expected::PanelTitle, Expected::RefreshDone)});
         run = read(QStringList{QStringLiteral("describe")} + allNames());
         QCOMPARE(run.lines, described({"B0", "D3"}));
     }
@@ -251,8 +261,8 @@ private slots:
                                                 {"C3", InputUnknown}, {"C4", InputUnknown}, {"C5", InputUnknown},
                                                 {"D2", InputUnknown}, {"D3", InputUnknown}, {"D4", InputUnknown},
                                                 {"D5", InputUnknown}, {"D6", InputUnknown}}));
-        QVERIFY2(run.lines.last().startsWith(QStringLiteral("box\tLaufzeitfehler\t")), qPrintable(run.lines.last()));
-        QVERIFY2(run.lines.last().endsWith(QStringLiteral(" (Nr. 9)")), qPrintable(run.lines.last()));
+        QVERIFY2(run.lines.last().startsWith(boxLine(Expected::GeneralFailureTitle, QString())), qPrintable(run.lines.last()));
+        QVERIFY2(run.lines.last().endsWith(Expected::failureNumberSuffix(9)), qPrintable(run.lines.last()));
         run = read(QStringList{QStringLiteral("describe")} + allNames());
         QCOMPARE(run.lines, describedAll(InputUnknown));
     }
@@ -260,10 +270,10 @@ private slots:
     void pulseByTheBusWaitsForItsBox()
     {
         const ReaderRun run = read({QStringLiteral("--boxes"), QStringLiteral("3"), QStringLiteral("press"),
-                                    QStringLiteral("Kanal B5: Port B, Bit 5")});
+                                    Expected::channelName(QStringLiteral("B5"))});
         QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
         QCOMPARE(run.lines.size(), 3); // no description changes: a pulse reads no input
-        QCOMPARE(run.lines.last(), QStringLiteral("box\tVelunka\tAusgang B5 wurde geschaltet"));
+        QCOMPARE(run.lines.last(), boxLine(Expected::PanelTitle, Expected::pulseDone(QStringLiteral("B5"))));
         QCOMPARE(requestBytes(*board->board),
                  (QList<QByteArray>{QByteArray::fromHex("013F3FFC200080"), QByteArray::fromHex("013F3FFC000000")}));
     }
@@ -271,20 +281,20 @@ private slots:
     void statusAreaIsReadAsText()
     {
         board->board->setInputs({0x00, 0x00, 0x00});
-        ReaderRun run = read({QStringLiteral("text"), QStringLiteral("Verbindung")});
+        ReaderRun run = read({QStringLiteral("text"), Expected::StatusAreaName});
         QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
         QCOMPARE(run.lines, (QStringList{
-                                QStringLiteral("Schnittstelle %1 (→ %2)").arg(board->linkPath(), board->board->devicePath()),
-                                QStringLiteral("Zustand: geöffnet"),
-                                QStringLiteral("Einstellung: 57600, N, 8, 1"),
-                                QStringLiteral("Gesendet: 0 Bytes, empfangen: 0 Bytes"),
-                                QStringLiteral("Letzte Anfrage: –"),
-                                QStringLiteral("Letzte Antwort: –"),
+                                Expected::statusPortThroughLink(board->linkPath(), board->board->devicePath()),
+                                Expected::StatusOpen,
+                                Expected::StatusSettings,
+                                Expected::statusCounts(0, 0),
+                                Expected::statusLastRequest(Expected::NothingYet),
+                                Expected::statusLastReply(Expected::NothingYet),
                             }));
         QCOMPARE(read({QStringLiteral("press"), RefreshButton}).exitCode, 0);
-        run = read({QStringLiteral("text"), QStringLiteral("Verbindung")});
-        QVERIFY2(run.lines.contains(QStringLiteral("Gesendet: 7 Bytes, empfangen: 8 Bytes")), qPrintable(run.lines.join('\n')));
-        QVERIFY2(run.lines.contains(QStringLiteral("Letzte Anfrage: 01 3F 3F FC 00 00 00")), qPrintable(run.lines.join('\n')));
+        run = read({QStringLiteral("text"), Expected::StatusAreaName});
+        QVERIFY2(run.lines.contains(Expected::statusCounts(7, 8)), qPrintable(run.lines.join('\n')));
+        QVERIFY2(run.lines.contains(Expected::statusLastRequest(QStringLiteral("01 3F 3F FC 00 00 00"))), qPrintable(run.lines.join('\n')));
     }
 };
 

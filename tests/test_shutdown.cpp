@@ -65,7 +65,9 @@ public:
     QString pressOk()
     {
         m_process.write("ok\n");
-        const QByteArray line = nextLine();
+        QByteArray line = nextLine();
+        while (line.startsWith("open ")) // the box coming up, before it is answered
+            line = nextLine();
         return line.startsWith("box ") ? QString::fromUtf8(line.mid(4)) : QStringLiteral("(no box: %1)").arg(QString::fromUtf8(line));
     }
     void closeWindow() { m_process.write("close\n"); }
@@ -175,15 +177,15 @@ private slots:
         QVERIFY(QFile::exists(lockFileOf(device)));
         if (situation != QLatin1String("idle")) {
             QVERIFY(board.waitForRequests(1, 5s));
-            QTest::qWait(300); // the first reply's box is open
+            QVERIFY2(panel.waitForOutput("\nopen "), "the first reply's box did not come up");
         }
         if (situation == QLatin1String("gone"))
             board.unplug();
 
         panel.signal(signalNumber);
         QCOMPARE(panel.waitStatus(5000), 128 + signalNumber);
-        QTest::qWait(100);
-        QCOMPARE(requestBytes(board), requests);
+        // Nothing more can reach a board that has gone.
+        QCOMPARE(situation == QLatin1String("gone") ? requestBytes(board) : requestsTakenInSoFar(board), requests);
         QVERIFY2(!QFile::exists(lockFileOf(device)), "the panel left its lock file behind");
     }
 
@@ -236,8 +238,8 @@ private slots:
 
         panel.closeWindow();
         QCOMPARE(panel.exitStatus(5000), 0);
-        QTest::qWait(100);
-        QCOMPARE(requestBytes(board), requests);
+        // Nothing more can reach a board that has gone.
+        QCOMPARE(situation.endsWith(QLatin1String("gone")) ? requestBytes(board) : requestsTakenInSoFar(board), requests);
         QVERIFY2(!QFile::exists(lockFileOf(device)), "the panel left its lock file behind");
     }
 
@@ -249,13 +251,12 @@ private slots:
         ShellStarted panel(QStringLiteral(PANEL_DRIVER), {fixture.device(), QStringLiteral("B5")}, fixture.environment());
         QVERIFY2(panel.readPid("started\n"), panel.errors().constData());
         QVERIFY(fixture.board.waitForRequests(1, 5s));
-        QTest::qWait(300);
+        QVERIFY2(panel.waitForOutput("\nopen "), "the first reply's box did not come up");
 
         fixture.loseDisplay();
         const int status = panel.waitStatus(10000);
         QVERIFY2(status > 0, qPrintable(QStringLiteral("status %1").arg(status)));
-        QTest::qWait(100);
-        QCOMPARE(requestBytes(fixture.board), (QList<QByteArray>{OnRequestB5, OffRequest}));
+        QCOMPARE(requestsTakenInSoFar(fixture.board), (QList<QByteArray>{OnRequestB5, OffRequest}));
         QVERIFY2(!QFile::exists(lockFileOf(fixture.device())), "the panel left its lock file behind");
     }
 

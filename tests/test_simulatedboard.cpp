@@ -46,6 +46,25 @@ private slots:
         QCOMPARE(fixture.board->latches(), requests.isEmpty() ? QByteArray(3, '\0') : requests.last().mid(4));
     }
 
+    // How the tests know that all a program wrote has come through: a request of their own,
+    // written after it. What came before is listed, the test's own request is not.
+    void requestsTakenInSoFarListsAllButTheTestsOwn()
+    {
+        BoardFixture fixture;
+        SerialLink link(fixture.portNamer());
+        link.setPortNumber(BoardFixture::BoardPort);
+        link.setOpen(true);
+        const QByteArray b5 = QByteArray::fromHex("013F3FFC200080");
+        const QByteArray off = QByteArray::fromHex("013F3FFC000000");
+        link.writeOutput(b5);
+        link.writeOutput(off);
+        QCOMPARE(requestsTakenInSoFar(*fixture.board), (QList<QByteArray>{b5, off}));
+        QCOMPARE(fixture.board->requestCount(), 3); // the test's own came in after them
+        link.writeOutput(b5);
+        QCOMPARE(requestsTakenInSoFar(*fixture.board), (QList<QByteArray>{b5, off, b5}));
+        QCOMPARE(fixture.board->requestCount(), 5);
+    }
+
     void repliesWithInputsLatchesAndStatus()
     {
         BoardFixture fixture;

@@ -63,6 +63,24 @@ QString writePlan(const BoardFixture &fixture, const QByteArray &text, const QSt
     return path;
 }
 
+// How many full replies the log at the path says were read.
+int repliesLogged(const QString &logPath)
+{
+    return eventsStartingWith(logPath, Expected::logReply(8, QString()));
+}
+
+// Whether the process sleeps, waiting for something: its state in /proc is "S". It follows the
+// program's name in parentheses, which may hold anything, so it is looked for after the last one.
+bool asleep(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    return nameEnd >= 0 && line.mid(nameEnd + 1).trimmed().startsWith('S');
+}
+
 void wire(BoardFixture &fixture, const QString &wiring, std::chrono::milliseconds settle = 0ms)
 {
     if (!wiring.isEmpty())
@@ -432,7 +450,7 @@ private slots:
         QTest::addColumn<QByteArray>("step");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("requests");
-        QTest::addColumn<int>("requestsBefore"); // the signal comes once these have reached the board
+        QTest::addColumn<int>("requestsBefore"); // the signal comes once the replies to these have been read
         QTest::newRow("SIGTERM during a pulse") << int(SIGTERM) << QByteArray("pulse: D3\n    hold: 20000")
                                                 << Expected::planStoppedDuringPulse("SIGTERM", "D3")
                                                 // The outputs set, the pulse on, its off-request, the all-off request.
@@ -456,10 +474,17 @@ private slots:
         const QString junit = fixture.folder.filePath("report.xml");
         const QByteArray plan = "name: Abbruch\nsteps:\n  - send: [0x20, 0, 0]\n  - name: lang\n    " + step
                                 + "\n  - expect: {B: 0}\n";
+        const QString logPath = fixture.folder.filePath("cli.log");
         QProcess process;
-        Cli.start(process, {"test", writePlan(fixture, plan), "--port", fixture.linkPath(), "--junit", junit});
+        Cli.start(process, {"test", writePlan(fixture, plan), "--port", fixture.linkPath(), "--junit", junit, "--log", logPath});
         QVERIFY(fixture.board->waitForRequests(requestsBefore, 10s));
-        QTest::qWait(400);
+        // Inside step 2: the log has the replies to those requests and step 1's line, and the
+        // program sleeps (in the pulse's hold, the wait, or a reading's reply wait), past the
+        // check between the steps.
+        const QString stepOneDone = Expected::planStepOk("Schritt 1").simplified().chopped(QStringLiteral("N ms)").size());
+        QTRY_VERIFY_WITH_TIMEOUT(repliesLogged(logPath) >= requestsBefore && eventsStartingWith(logPath, stepOneDone) == 1
+                                     && asleep(process.processId()),
+                                 10000);
         const int before = fixture.board->requestCount();
         ::kill(pid_t(process.processId()), signalNumber);
         const Finished finished = ProgramRun::finish(process, 5000);
@@ -504,10 +529,12 @@ private slots:
         BoardFixture fixture;
         const QString junit = fixture.folder.filePath("report.xml");
         const QByteArray plan = "name: Gekappt\nsteps:\n  - send: [0x20, 0, 0]\n  - pulse: D3\n    hold: 20000\n  - wait: 1\n";
+        const QString logPath = fixture.folder.filePath("cli.log");
         QProcess process;
-        Cli.start(process, {"test", writePlan(fixture, plan), "--port", fixture.linkPath(), "--junit", junit});
+        Cli.start(process, {"test", writePlan(fixture, plan), "--port", fixture.linkPath(), "--junit", junit, "--log", logPath});
         QVERIFY(fixture.board->waitForRequests(2, 10s));
-        QTest::qWait(300);
+        // In the pulse's hold: the log has the on-request's reply, and the program sleeps.
+        QTRY_VERIFY_WITH_TIMEOUT(repliesLogged(logPath) >= 2 && asleep(process.processId()), 10000);
         process.kill();
         process.waitForFinished(5000);
         const JunitSuite suite = readJunit(junit);
@@ -602,8 +629,7 @@ private slots:
         QCOMPARE(finished.err, Expected::planFault(path, line, column, message));
         QCOMPARE(finished.out, QString());
         QCOMPARE(finished.exitStatus, 2);
-        QTest::qWait(150);
-        QCOMPARE(fixture.board->requestCount(), 0);
+        QCOMPARE(requestsTakenInSoFar(*fixture.board), QList<QByteArray>{});
         QVERIFY(!QFile::exists(junit));
         QVERIFY(!QFile::exists(csv));
     }

@@ -4,6 +4,7 @@
 // non-zero on any error, on a memory growth of 1 MiB or more, or on a request count that does not
 // match.
 #include "tests/support/boxanswerer.h"
+#include "tests/support/expectedtexts.h"
 #include "panel/channelbutton.h"
 #include "panel/form1.h"
 #include "tests/support/monotonicclock.h"
@@ -37,7 +38,9 @@ int main(int argc, char *argv[])
     const QString boardPath = folder.filePath(QStringLiteral("ttyPIO"));
     QProcess board;
     int requestsLogged = 0;
-    static const QRegularExpression requestLine(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} 01 3F 3F FC( [0-9A-F]{2}){3}$"));
+    // "12:00:00.000 01 3F 3F FC 00 00 00 57600 8N1": the request, then the line as it was set.
+    static const QRegularExpression requestLine(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} 01 3F 3F FC( [0-9A-F]{2}){3} \\d+ [5-8][NEOMS][12]$"));
     QObject::connect(&board, &QProcess::readyReadStandardOutput, [&] {
         while (board.canReadLine())
             if (requestLine.match(QString::fromLatin1(board.readLine()).trimmed()).hasMatch())
@@ -62,7 +65,6 @@ int main(int argc, char *argv[])
 
     const QStringList pulseChannels{"B5", "C4", "C5", "D2", "D3"};
     static const QRegularExpression replyBox(QStringLiteral("^\\d+( \\d+){14}$"));
-    const QString refreshed = QStringLiteral("alle Eingänge wurden abgefragt und aktualisiert");
     int errors = 0;
     const auto runCommands = [&](int refreshTimes, int pulseTimes) {
         // Spread the pulses among the refreshes, as an operator would mix them.
@@ -78,13 +80,13 @@ int main(int argc, char *argv[])
                 const QStringList texts = answerer.texts();
                 const bool ok = texts.size() == 3 && replyBox.match(texts[0]).hasMatch()
                                 && replyBox.match(texts[1]).hasMatch()
-                                && texts[2] == QStringLiteral("Ausgang %1 wurde geschaltet").arg(channel);
+                                && texts[2] == Expected::pulseDone(channel);
                 errors += ok ? 0 : 1;
                 if (!ok)
                     std::fprintf(stderr, "pulse %s: %s\n", qPrintable(channel), qPrintable(texts.join(" // ")));
             } else {
                 QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
-                const bool ok = answerer.texts() == QStringList{refreshed};
+                const bool ok = answerer.texts() == QStringList{Expected::RefreshDone};
                 errors += ok ? 0 : 1;
                 if (!ok)
                     std::fprintf(stderr, "refresh: %s\n", qPrintable(answerer.texts().join(" // ")));
@@ -104,13 +106,15 @@ int main(int argc, char *argv[])
     const ResidentMemory memoryEnd = residentMemory();
     const long rssEnd = memoryEnd.currentKiB;
 
-    QTest::qWait(200);
+    // The board logs each request on its stdout, which comes in through the pipe a little after
+    // the request: wait for the last line, not for a time.
+    const int requestsSent = refreshCount + warmUpRefreshes + 2 * (pulseCount + warmUpPulses);
+    (void)QTest::qWaitFor([&] { return requestsLogged >= requestsSent; }, 10000);
     board.terminate();
     board.waitForFinished(3000);
     QCoreApplication::processEvents();
 
     const int commands = refreshCount + pulseCount + warmUpRefreshes + warmUpPulses;
-    const int requestsSent = refreshCount + warmUpRefreshes + 2 * (pulseCount + warmUpPulses);
     const long growth = rssEnd - rssStart;
     std::printf("commands run:        %d (%d refreshes, %d pulses, after %d + %d to warm up)\n", commands,
                 refreshCount, pulseCount, warmUpRefreshes, warmUpPulses);

@@ -41,6 +41,43 @@ inline const QString RefreshCaption = QStringLiteral(
     "geschaltete Eingänge des PIO aktualisieren         (die geschaltetenTasten werden dann dunkelgrau)");
 inline const QString LineSettings = QStringLiteral("57600, N, 8, 1");
 
+// --- What assistive technology (and the mouse's tool tip) is told ----------------------------------
+// Each channel button's accessible name, in channel order.
+inline const QStringList ChannelNames{
+    QStringLiteral("Kanal B0: Port B, Bit 0"), QStringLiteral("Kanal B1: Port B, Bit 1"),
+    QStringLiteral("Kanal B2: Port B, Bit 2"), QStringLiteral("Kanal B3: Port B, Bit 3"),
+    QStringLiteral("Kanal B4: Port B, Bit 4"), QStringLiteral("Kanal B5: Port B, Bit 5"),
+    QStringLiteral("Kanal C0: Port C, Bit 0"), QStringLiteral("Kanal C1: Port C, Bit 1"),
+    QStringLiteral("Kanal C2: Port C, Bit 2"), QStringLiteral("Kanal C3: Port C, Bit 3"),
+    QStringLiteral("Kanal C4: Port C, Bit 4"), QStringLiteral("Kanal C5: Port C, Bit 5"),
+    QStringLiteral("Kanal D2: Port D, Bit 2"), QStringLiteral("Kanal D3: Port D, Bit 3"),
+    QStringLiteral("Kanal D4: Port D, Bit 4"), QStringLiteral("Kanal D5: Port D, Bit 5"),
+    QStringLiteral("Kanal D6: Port D, Bit 6"),
+};
+// The accessible name of one channel ("B5"), from the list above.
+inline QString channelName(const QString &channel)
+{
+    for (const QString &name : ChannelNames)
+        if (name.section(QLatin1Char(':'), 0, 0) == QStringLiteral("Kanal ") + channel)
+            return name;
+    return QStringLiteral("(no channel %1)").arg(channel);
+}
+// A channel's description: its input as the last refresh left it.
+inline const QString InputNotYetRead = QStringLiteral("Eingang noch nicht gelesen");
+inline const QString InputSet = QStringLiteral("Eingang gesetzt");
+inline const QString InputClear = QStringLiteral("Eingang nicht gesetzt");
+inline const QString InputUnknown = QStringLiteral("Eingang unbekannt (Abfrage fehlgeschlagen)");
+// What a press of a channel does: a pulse on the five outputs, nothing on the others.
+inline QString pulseHelp(const QString &channel)
+{
+    return QStringLiteral("Schaltet den Ausgang %1 ein, zeigt die Antwort der Platine und schaltet ihn "
+                          "nach OK wieder aus")
+        .arg(channel);
+}
+inline const QString PressOnlyShownHelp = QStringLiteral("Zeigt nur, dass die Taste gedrückt ist; sendet nichts");
+// The status area's accessible name.
+inline const QString StatusAreaName = QStringLiteral("Verbindung");
+
 // The status area, line by line.
 inline QString statusPort(const QString &port, const QString &device)
 {

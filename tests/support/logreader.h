@@ -59,3 +59,13 @@ inline QStringList logEvents(const QString &path)
         return {QStringLiteral("(no log)")};
     return eventsOf(readLog(path));
 }
+
+// How many events of the file start with the text: a test that waits for the program to get
+// somewhere counts the events that say it got there.
+inline int eventsStartingWith(const QString &path, const QString &start)
+{
+    int count = 0;
+    for (const LogEvent &event : readLog(path))
+        count += event.event.startsWith(start) ? 1 : 0;
+    return count;
+}

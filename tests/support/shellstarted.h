@@ -5,6 +5,7 @@
 
 #include "tests/support/programrun.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -47,6 +48,18 @@ public:
         }
         m_pid = m_output.mid(4, m_output.indexOf('\n') - 4).toLongLong();
         return m_pid > 0;
+    }
+    // Waits until the program's output holds `text` (a line it prints when something has
+    // happened); false if it did not come within the time.
+    bool waitForOutput(const QByteArray &text, int milliseconds = 10000)
+    {
+        QDeadlineTimer deadline(milliseconds);
+        while (!m_output.contains(text)) {
+            if (!m_shell.waitForReadyRead(int(deadline.remainingTime())))
+                return false;
+            m_output += m_shell.readAllStandardOutput();
+        }
+        return true;
     }
     void signal(int number) const { ::kill(pid_t(m_pid), number); }
     bool running() { return !m_shell.waitForFinished(0) && m_shell.state() == QProcess::Running; }
