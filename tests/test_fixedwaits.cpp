@@ -152,7 +152,7 @@ private slots:
         QFETCH(int, workInWaitMs);
         BoardFixture fixture;
         SerialLink link(fixture.portNamer());
-        link.setPortNumber(BoardFixture::BoardPort);
+        link.setPort(PortChoice::number(BoardFixture::BoardPort));
         link.setOpen(true); // opening is no part of an exchange's wait
         ExchangeTimes times(link);
         int waits = 0;

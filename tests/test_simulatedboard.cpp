@@ -52,7 +52,7 @@ private slots:
     {
         BoardFixture fixture;
         SerialLink link(fixture.portNamer());
-        link.setPortNumber(BoardFixture::BoardPort);
+        link.setPort(PortChoice::number(BoardFixture::BoardPort));
         link.setOpen(true);
         const QByteArray b5 = QByteArray::fromHex("013F3FFC200080");
         const QByteArray off = QByteArray::fromHex("013F3FFC000000");
