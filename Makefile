@@ -18,7 +18,7 @@ CCACHE     := -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=c
 export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
 export CCACHE_NOHASHDIR ?= 1
 
-.PHONY: deps deps-package deps-check-package deps-bench build test test-asan demo run soak clean bench package check-package windows test-windows
+.PHONY: deps deps-package deps-check-package deps-bench build test test-asan demo run soak clean bench package check-package windows windows-qt test-windows
 
 deps:
 	@./scripts/install-deps
@@ -101,14 +101,18 @@ check-package: deps-check-package package
 # DLLs beside them, and $(WIN_BUILD)/velunka-<version>-win64.zip. The first run builds Qt
 # (half an hour or more on two cores); later runs find it in $(WIN_CACHE).
 # The native build lends its icon generator, which the cross build can't run of its own.
-windows: build
-	nice -n 10 ./scripts/build-qt-windows $(WIN_QT)
-	nice -n 10 ./scripts/build-yaml-cpp-windows $(WIN_YAML)
+windows: build windows-qt
 	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CCACHE) \
 		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DVELUNKA_WIN_QT=$(WIN_QT) -DVELUNKA_WIN_YAML_CPP=$(WIN_YAML) \
 		-DVELUNKA_HOST_TOOLS=$(CURDIR)/$(BUILD)
 	nice -n 10 cmake --build $(WIN_BUILD) -j $(JOBS)
 	./scripts/package-windows $(WIN_BUILD) $(WIN_QT)
+
+# Qt for Windows and yaml-cpp, cross-built once into the cache; .ci/run starts this first, at the
+# lowest priority, beside the Linux stages.
+windows-qt:
+	nice -n 10 ./scripts/build-qt-windows $(WIN_QT)
+	nice -n 10 ./scripts/build-yaml-cpp-windows $(WIN_YAML)
 
 # The Windows programs under wine, in a fresh prefix, against the Linux build's simulated board.
 test-windows: windows build
