@@ -7,13 +7,9 @@
 
 #include "common/exitstatus.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
-#include <algorithm>
 #include <csignal>
 
 #if defined(_WIN32) && !defined(SIGHUP)
