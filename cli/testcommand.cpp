@@ -35,6 +35,18 @@ int planExitStatus(const PlanRunRecord &record)
     return CliExit::Done;
 }
 
+namespace {
+
+// A report that could not be written ends with 5 only where the run itself would end with 0:
+// every other status (a failed expectation, the line, a stop) says more about the unit and is
+// kept, and stderr tells of the report.
+int withReports(int runStatus, bool reportsWritten)
+{
+    return runStatus == CliExit::Done && !reportsWritten ? CliExit::OutputFailed : runStatus;
+}
+
+} // namespace
+
 int runTestPlan(CliSession &session)
 {
     const CliArguments &arguments = session.arguments();
@@ -55,9 +67,9 @@ int runTestPlan(CliSession &session)
     PlanRun run(plan, session.board(), circumstances);
 
     // The reports can be written, before the first byte goes out.
-    const PlanReportFiles reports(arguments.junitFile, arguments.csvFile);
+    PlanReportFiles reports(arguments.junitFile, arguments.csvFile, run.record());
     QString reportError;
-    if (!reports.prepare(run.record(), &reportError)) {
+    if (!reports.prepare(&reportError)) {
         printMessage(reportError);
         return CliExit::Usage;
     }
@@ -69,16 +81,15 @@ int runTestPlan(CliSession &session)
     });
     QObject::connect(&run, &PlanRun::stepEnded, &session.log(), [&](const StepResult &step) {
         printLine(arguments.json ? PlanJson::stepJson(step) : PlanLines::stepLine(step));
-        QString error;
-        if (!reports.stepEnded(run.record(), &error))
-            printMessage(error);
+        reports.stepEnded(step);
     });
+    QObject::connect(&reports, &PlanReportFiles::failed, &session.log(), [](const QString &error) { printMessage(error); });
 
     const PlanRunRecord &record = run.run();
-    const int status = planExitStatus(record);
-    printLine(arguments.json ? PlanJson::verdictJson(record, status) : PlanLines::verdictLine(record));
+    // The reports before the verdict, whose exit status is the one the program ends with.
     QStringList errors;
-    reports.finish(record, &errors);
+    const int status = withReports(planExitStatus(record), reports.finish(&errors));
+    printLine(arguments.json ? PlanJson::verdictJson(record, status) : PlanLines::verdictLine(record));
     for (const QString &error : errors)
         printMessage(error);
     return status;

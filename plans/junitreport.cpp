@@ -12,12 +12,16 @@ QString seconds(qint64 ms)
     return QString::number(double(ms) / 1000.0, 'f', 3);
 }
 
-void writeCounts(QXmlStreamWriter &xml, const PlanRunRecord &record)
+// The counts of the suite; a step that has not ended counts as an error.
+void writeCounts(QXmlStreamWriter &xml, const PlanRunRecord &record, qsizetype stepsEnded)
 {
+    int counts[4] = {};
+    for (qsizetype k = 0; k < record.steps.size(); ++k)
+        ++counts[int(k < stepsEnded ? record.steps[k].outcome : StepOutcome::Error)];
     xml.writeAttribute(QStringLiteral("tests"), QString::number(record.steps.size()));
-    xml.writeAttribute(QStringLiteral("failures"), QString::number(record.count(StepOutcome::Failed)));
-    xml.writeAttribute(QStringLiteral("errors"), QString::number(record.count(StepOutcome::Error)));
-    xml.writeAttribute(QStringLiteral("skipped"), QString::number(record.count(StepOutcome::Skipped)));
+    xml.writeAttribute(QStringLiteral("failures"), QString::number(counts[int(StepOutcome::Failed)]));
+    xml.writeAttribute(QStringLiteral("errors"), QString::number(counts[int(StepOutcome::Error)]));
+    xml.writeAttribute(QStringLiteral("skipped"), QString::number(counts[int(StepOutcome::Skipped)]));
     xml.writeAttribute(QStringLiteral("time"), seconds(record.ms));
 }
 
@@ -45,7 +49,7 @@ QString failureDetails(const StepResult &step)
     return lines.join(QLatin1Char('\n'));
 }
 
-void writeTestcase(QXmlStreamWriter &xml, const PlanRunRecord &record, const StepResult &step)
+void writeTestcase(QXmlStreamWriter &xml, const PlanRunRecord &record, const StepResult &step, bool ended)
 {
     xml.writeStartElement(QStringLiteral("testcase"));
     xml.writeAttribute(QStringLiteral("name"), step.title);
@@ -54,6 +58,14 @@ void writeTestcase(QXmlStreamWriter &xml, const PlanRunRecord &record, const Ste
     // Where the step is written, for a CI server that links a case to its source.
     xml.writeAttribute(QStringLiteral("file"), record.planFile);
     xml.writeAttribute(QStringLiteral("line"), QString::number(step.line));
+    if (!ended) {
+        xml.writeStartElement(QStringLiteral("error"));
+        xml.writeAttribute(QStringLiteral("message"), StepMessage::runNotEnded());
+        xml.writeAttribute(QStringLiteral("type"), QStringLiteral("Abbruch"));
+        xml.writeEndElement();
+        xml.writeEndElement();
+        return;
+    }
     switch (step.outcome) {
     case StepOutcome::Passed:
         break;
@@ -83,6 +95,11 @@ void writeTestcase(QXmlStreamWriter &xml, const PlanRunRecord &record, const Ste
 
 QByteArray junitXml(const PlanRunRecord &record)
 {
+    return junitXml(record, record.steps.size());
+}
+
+QByteArray junitXml(const PlanRunRecord &record, qsizetype stepsEnded)
+{
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
     xml.setAutoFormatting(true);
@@ -90,11 +107,11 @@ QByteArray junitXml(const PlanRunRecord &record)
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("testsuites"));
     xml.writeAttribute(QStringLiteral("name"), record.planName);
-    writeCounts(xml, record);
+    writeCounts(xml, record, stepsEnded);
 
     xml.writeStartElement(QStringLiteral("testsuite"));
     xml.writeAttribute(QStringLiteral("name"), record.planName);
-    writeCounts(xml, record);
+    writeCounts(xml, record, stepsEnded);
     xml.writeAttribute(QStringLiteral("timestamp"), record.startedText());
     xml.writeAttribute(QStringLiteral("hostname"), record.hostName);
 
@@ -105,8 +122,8 @@ QByteArray junitXml(const PlanRunRecord &record)
     writeProperty(xml, QStringLiteral("version"), record.programVersion);
     xml.writeEndElement();
 
-    for (const StepResult &step : record.steps)
-        writeTestcase(xml, record, step);
+    for (qsizetype k = 0; k < record.steps.size(); ++k)
+        writeTestcase(xml, record, record.steps[k], k < stepsEnded);
     if (!record.teardownError.isEmpty())
         xml.writeTextElement(QStringLiteral("system-err"),
                              QStringLiteral("Die Anfrage, die am Ende alle Ausgänge ausschaltet, ist fehlgeschlagen: %1")
@@ -117,10 +134,21 @@ QByteArray junitXml(const PlanRunRecord &record)
     return bytes;
 }
 
-bool writeJunitFile(const QString &path, const PlanRunRecord &record, QString *error)
+bool writeJunitFile(const QString &path, const QByteArray &xml, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(junitXml(record)) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    // QSaveFile renames even when the bytes it had buffered did not reach the disk: the flush is
+    // checked here, and a failed one leaves the old file.
+    if (file.write(xml) != xml.size() || !file.flush()) {
+        *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
         *error = file.errorString();
         return false;
     }

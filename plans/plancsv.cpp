@@ -4,9 +4,13 @@
 
 namespace {
 
-// One field of a CSV row, quoted where it must be.
-QString csvField(const QString &text)
+// One field of a CSV row, quoted where it must be. A spreadsheet runs a cell that begins with
+// =, +, - or @ as a formula (a unit named "=HYPERLINK(…)"): such a cell gets a leading apostrophe,
+// which makes it text.
+QString csvField(const QString &given)
 {
+    static const QString formulaStarts = QStringLiteral("=+-@");
+    const QString text = !given.isEmpty() && formulaStarts.contains(given.front()) ? QLatin1Char('\'') + given : given;
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
         && !text.contains(QLatin1Char('\r')))
         return text;

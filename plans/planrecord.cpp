@@ -10,6 +10,11 @@ QString notRun()
     return QStringLiteral("nicht ausgeführt");
 }
 
+QString runNotEnded()
+{
+    return QStringLiteral("Lauf nicht beendet");
+}
+
 QString boardNotReachable()
 {
     return QStringLiteral("übersprungen: die Platine ist nicht erreichbar");

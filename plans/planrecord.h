@@ -17,6 +17,8 @@ enum class StepOutcome { Passed, Failed, Error, Skipped };
 // Why a step did not run, or ended early, in the words of every report.
 namespace StepMessage {
 QString notRun();
+// A step the JUnit file names while the run still goes on, or after one that was killed outright.
+QString runNotEnded();
 QString boardNotReachable();
 QString afterError(const QString &stepTitle);
 QString afterStop(int signalNumber);

@@ -1,74 +1,54 @@
 #include "plans/planreportfiles.h"
 
-#include "plans/junitreport.h"
+#include "common/reporttarget.h"
 #include "plans/plancsv.h"
-
-#include <QFile>
-#include <QStringList>
 
 namespace {
 QString junitFailure(const QString &path, const QString &why)
 {
     return QStringLiteral("Der JUnit-Bericht %1 kann nicht geschrieben werden: %2").arg(path, why);
 }
-
-QString csvFailure(const QString &path, const QString &why)
-{
-    return QStringLiteral("Die CSV-Datei %1 kann nicht geschrieben werden: %2").arg(path, why);
-}
 } // namespace
 
-PlanReportFiles::PlanReportFiles(QString junitPath, QString csvPath)
-    : m_junitPath(std::move(junitPath)), m_csvPath(std::move(csvPath))
+PlanReportFiles::PlanReportFiles(const QString &junitPath, const QString &csvPath, const PlanRunRecord &record, QObject *parent)
+    : QObject(parent), m_junitPath(junitPath), m_record(record), m_csv(csvPath)
 {
+    if (!junitPath.isEmpty()) {
+        m_junit = std::make_unique<JunitProgress>(junitPath, record);
+        connect(m_junit.get(), &JunitProgress::failed, this,
+                [this](const QString &why) { emit failed(junitFailure(m_junitPath, why)); });
+    }
 }
 
-bool PlanReportFiles::writeJunit(const PlanRunRecord &record, QString *error) const
+bool PlanReportFiles::prepare(QString *error)
 {
-    QString why;
-    if (m_junitPath.isEmpty() || writeJunitFile(m_junitPath, record, &why))
-        return true;
-    *error = junitFailure(m_junitPath, why);
-    return false;
-}
-
-bool PlanReportFiles::prepare(const PlanRunRecord &record, QString *error) const
-{
-    if (!writeJunit(record, error))
+    // Neither file is touched while the other may still refuse the run.
+    if (const ReportTarget junit = ReportTarget::of(m_junitPath); m_junit && junit.kind() == ReportTarget::Kind::Refused) {
+        *error = junitFailure(m_junitPath, junit.refusal());
         return false;
-    QFile csv(m_csvPath);
-    if (!m_csvPath.isEmpty() && !csv.open(QIODevice::Append)) {
-        *error = csvFailure(m_csvPath, csv.errorString());
+    }
+    if (!m_csv.check(error))
+        return false;
+    QString why;
+    if (m_junit && !m_junit->write(0, &why)) {
+        *error = junitFailure(m_junitPath, why);
         return false;
     }
     return true;
 }
 
-bool PlanReportFiles::stepEnded(const PlanRunRecord &record, QString *error) const
+void PlanReportFiles::stepEnded(const StepResult &step)
 {
-    return writeJunit(record, error);
+    if (m_junit)
+        m_junit->stepEnded(step.number);
 }
 
-bool PlanReportFiles::appendCsvRow(const PlanRunRecord &record, QString *error) const
-{
-    if (m_csvPath.isEmpty())
-        return true;
-    QFile csv(m_csvPath);
-    // One write per run, so that rigs that share a record file do not mix their rows.
-    const bool opened = csv.open(QIODevice::Append);
-    const QByteArray row = ((opened && csv.size() == 0 ? PlanCsv::header() : QString()) + PlanCsv::row(record)).toUtf8();
-    if (opened && csv.write(row) == row.size() && csv.flush())
-        return true;
-    *error = csvFailure(m_csvPath, csv.errorString());
-    return false;
-}
-
-bool PlanReportFiles::finish(const PlanRunRecord &record, QStringList *errors) const
+bool PlanReportFiles::finish(QStringList *errors)
 {
     QString error;
-    if (!writeJunit(record, &error))
-        *errors << error;
-    if (!appendCsvRow(record, &error))
+    if (m_junit && !m_junit->write(m_record.steps.size(), &error))
+        *errors << junitFailure(m_junitPath, error);
+    if (!m_csv.append(PlanCsv::row(m_record), &error))
         *errors << error;
     return errors->isEmpty();
 }

@@ -1,30 +1,42 @@
-// The files a test plan's run is reported in: the JUnit file, written again after each step so
-// that it is complete whenever the run ends, and the row of the production record (CSV), appended
-// once at the end. Whoever runs the plan hears of a file that could not be written.
+// The files a test plan's run is reported in: the JUnit file, kept current while the run goes on
+// (junitprogress.h) and written once more at its end, and the row of the production record (CSV),
+// appended once at the end. Both are looked at before the first byte goes to the board; whoever
+// runs the plan hears of a file that could not be written.
 #pragma once
 
+#include "plans/csvrecordfile.h"
+#include "plans/junitprogress.h"
 #include "plans/planrecord.h"
 
+#include <QObject>
 #include <QString>
+#include <QStringList>
+#include <memory>
 
-class PlanReportFiles
+class PlanReportFiles : public QObject
 {
-public:
-    // An empty path: no such report.
-    PlanReportFiles(QString junitPath, QString csvPath);
+    Q_OBJECT
 
-    // Before the first byte goes to the board: both files can be written (the JUnit file then
-    // says that nothing has run yet). False with why in `error`.
-    bool prepare(const PlanRunRecord &record, QString *error) const;
-    // After each step: the JUnit file as the record stands. False with why in `error`.
-    bool stepEnded(const PlanRunRecord &record, QString *error) const;
-    // At the end: the JUnit file once more, and the CSV row. Each failure's words in `errors`.
-    bool finish(const PlanRunRecord &record, QStringList *errors) const;
+public:
+    // An empty path: no such report. `record` is the run's own.
+    PlanReportFiles(const QString &junitPath, const QString &csvPath, const PlanRunRecord &record, QObject *parent = nullptr);
+
+    // Before the run: both files can be written (the JUnit file then says that the run has not
+    // ended, for every step). False with why in `error`.
+    bool prepare(QString *error);
+    // After each step, in the order of the steps.
+    void stepEnded(const StepResult &step);
+    // At the end: the JUnit file as the run ended, and the CSV row. Each failure's words in
+    // `errors`; a file that could not be written is as it was before.
+    bool finish(QStringList *errors);
+
+signals:
+    // The JUnit file could not be kept current during the run.
+    void failed(const QString &error);
 
 private:
-    bool writeJunit(const PlanRunRecord &record, QString *error) const;
-    bool appendCsvRow(const PlanRunRecord &record, QString *error) const;
-
     QString m_junitPath;
-    QString m_csvPath;
+    const PlanRunRecord &m_record;
+    std::unique_ptr<JunitProgress> m_junit;
+    CsvRecordFile m_csv;
 };

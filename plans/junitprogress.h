@@ -1,0 +1,42 @@
+// Keeps a run's JUnit file current while the run goes on: after a step ends, the file is written
+// again, but only once the time since the last write is ten times what that write cost, so that
+// keeping it current takes a small share of the run however long the plan is (not the square of
+// its steps). A write held back is made as soon as that time is up, from the event loop that a
+// step's wait and the check for a stop run, so that a long step never hides the one before it.
+#pragma once
+
+#include "plans/planrecord.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class JunitProgress : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `record` is the run's own, read whenever the file is written.
+    JunitProgress(QString path, const PlanRunRecord &record, QObject *parent = nullptr);
+
+    // Now, whatever the time: before the run (nothing ended yet) and at its end.
+    bool write(qsizetype stepsEnded, QString *error);
+    // After a step: now, or once its time is up.
+    void stepEnded(qsizetype stepsEnded);
+
+signals:
+    // A write held back failed; said once, the later ones go on trying.
+    void failed(const QString &error);
+
+private:
+    void writeHeldBack();
+
+    QString m_path;
+    const PlanRunRecord &m_record;
+    qsizetype m_stepsEnded = 0;
+    QElapsedTimer m_sinceWrite;
+    qint64 m_pauseNs = 0;
+    QTimer m_heldBack;
+    bool m_failureSaid = false;
+};
