@@ -522,8 +522,8 @@ private slots:
         QCOMPARE(suite.cases[1].message, message);
     }
 
-    // Even a run that is killed outright leaves a complete JUnit file: the steps so far, the rest
-    // not run.
+    // Even a run that is killed outright leaves a complete JUnit file: the steps so far, and the
+    // rest as errors of a run that did not end, so that no CI reads the kill as a clean run.
     void junitCompleteAfterAKill()
     {
         BoardFixture fixture;
@@ -538,9 +538,12 @@ private slots:
         process.kill();
         process.waitForFinished(5000);
         const JunitSuite suite = readJunit(junit);
-        checkJunitShape(suite, "Gekappt", 3, 0, 0, 2);
+        checkJunitShape(suite, "Gekappt", 3, 0, 2, 0);
         QCOMPARE(suite.cases[0].result, QStringLiteral("passed"));
-        QCOMPARE(suite.cases[1].message, QStringLiteral("nicht ausgeführt"));
+        for (const int k : {1, 2}) {
+            QCOMPARE(suite.cases[k].result, QStringLiteral("error"));
+            QCOMPARE(suite.cases[k].message, QStringLiteral("Lauf nicht beendet"));
+        }
     }
 
     // Every kind of fault in a plan: one line naming file, line and column, exit status 2, and
