@@ -264,6 +264,24 @@ QString planSection(const Figures &f)
     return r + QLatin1Char('\n');
 }
 
+QString longPlanSection(const Figures &f)
+{
+    QString r = QStringLiteral("\n## 8. A test plan of %1 `wait: 0` steps, with a JUnit file\n\n").arg(LongPlanSteps);
+    r += QStringLiteral("`velunka-cli test <plan> --port <board>` on a plan of %1 steps that do nothing but a wait of 0 ms, "
+                        "with `--junit <file>` and without, in turns; %2 runs of each after one unmeasured pair, started with "
+                        "`posix_spawn` and reaped with `waitpid`. The JUnit file is kept current during the run; this is "
+                        "what that costs on a long plan. Median %3 ms with the JUnit file, %4 ms without (fastest %5 and %6 ms); "
+                        "failed runs: %7.")
+             .arg(LongPlanSteps)
+             .arg(LongPlanRunCount)
+             .arg(fixed(median(f.longPlan.withJunitMs), 1), fixed(median(f.longPlan.withoutMs), 1), fixed(minOf(f.longPlan.withJunitMs), 1),
+                  fixed(minOf(f.longPlan.withoutMs), 1))
+             .arg(f.longPlan.failures);
+    if (!f.longPlan.failure.isEmpty())
+        r += QStringLiteral(" Not measured: %1.").arg(f.longPlan.failure);
+    return r + QLatin1Char('\n');
+}
+
 // Where each figure's margin over its yardstick goes, from the figures above.
 QString marginsSection(const Figures &f)
 {
@@ -335,6 +353,7 @@ QString report(const Figures &f, const std::vector<Goal> &goals, const RunFacts 
     r += idleSection(f);
     r += cliSection(f);
     r += planSection(f);
+    r += longPlanSection(f);
     r += lockFileSection(f);
     r += marginsSection(f);
     return r;

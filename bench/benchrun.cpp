@@ -101,6 +101,10 @@ Figures measure(const QString &here, const XSession &x)
 
     announce("7", QStringLiteral("test plan: %1 runs of velunka-cli test on %2 read steps").arg(PlanRunCount).arg(PlanReadSteps));
     f.plan = benchPlan(here);
+    announce("8", QStringLiteral("long test plan: %1 runs of velunka-cli test on %2 `wait: 0` steps, with --junit and without, in turns")
+                      .arg(LongPlanRunCount)
+                      .arg(LongPlanSteps));
+    f.longPlan = benchLongPlanJunit(here);
 
     stop(board);
     stop(logBoard);

@@ -36,6 +36,7 @@ struct Figures
     QString idleSocketFailure; // why no velunka on socket:// idled, if none did
     CliReadFigures cliRead;
     PlanFigures plan;
+    LongPlanFigures longPlan;
     int startupLockFilesLeft = -1;
     int idleLockFilesLeft = -1;
     bool boardFailure = false; // a pio-board-sim did not start: nothing after the in-process refresh

@@ -83,3 +83,39 @@ PlanFigures benchPlan(const QString &here)
     stop(board);
     return figures;
 }
+
+LongPlanFigures benchLongPlanJunit(const QString &here)
+{
+    LongPlanFigures figures;
+    QTemporaryDir folder;
+    const QString planFile = folder.filePath(QStringLiteral("lang.yaml"));
+    QByteArray plan = "name: Lang\nsteps:\n";
+    for (int step = 0; step < LongPlanSteps; ++step)
+        plan += "  - wait: 0\n";
+    QFile file(planFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(plan) != plan.size() || !file.flush()) {
+        figures.failure = QStringLiteral("the plan could not be written");
+        return figures;
+    }
+    file.close();
+    QProcess board;
+    const QString link = startBoard(board, here, folder.filePath(QStringLiteral("ttyLong")));
+    if (link.isEmpty()) {
+        figures.failure = QStringLiteral("pio-board-sim did not start");
+        return figures;
+    }
+    const QString cli = here + QStringLiteral("/velunka-cli");
+    const QStringList arguments{QStringLiteral("test"), planFile, QStringLiteral("--port"), link};
+    for (int run = -1; run < LongPlanRunCount; ++run) { // run -1 fills the file cache
+        const WholeRun with = runWhole(cli, arguments + QStringList{QStringLiteral("--junit"), folder.filePath(QStringLiteral("report.xml"))});
+        const WholeRun without = runWhole(cli, arguments);
+        if (!with.ok || !without.ok) {
+            ++figures.failures;
+        } else if (run >= 0) {
+            figures.withJunitMs.push_back(with.wallMs);
+            figures.withoutMs.push_back(without.wallMs);
+        }
+    }
+    stop(board);
+    return figures;
+}

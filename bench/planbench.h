@@ -23,3 +23,18 @@ struct PlanFigures
 };
 
 PlanFigures benchPlan(const QString &here);
+
+// velunka-cli test on a plan of 2000 `wait: 0` steps, with a JUnit file and without, in turns: what
+// keeping the JUnit file current during a long run costs.
+inline constexpr int LongPlanSteps = 2000;
+inline constexpr int LongPlanRunCount = 3;
+
+struct LongPlanFigures
+{
+    std::vector<double> withJunitMs;
+    std::vector<double> withoutMs;
+    int failures = 0;
+    QString failure; // why nothing was measured
+};
+
+LongPlanFigures benchLongPlanJunit(const QString &here);
