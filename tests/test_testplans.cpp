@@ -533,8 +533,11 @@ private slots:
         QProcess process;
         Cli.start(process, {"test", writePlan(fixture, plan), "--port", fixture.linkPath(), "--junit", junit, "--log", logPath});
         QVERIFY(fixture.board->waitForRequests(2, 10s));
-        // In the pulse's hold: the log has the on-request's reply, and the program sleeps.
-        QTRY_VERIFY_WITH_TIMEOUT(repliesLogged(logPath) >= 2 && asleep(process.processId()), 10000);
+        // In the pulse's hold: the log has the on-request's reply, the program sleeps, and the
+        // file has been put in place since step 1 ended.
+        QTRY_VERIFY_WITH_TIMEOUT(repliesLogged(logPath) >= 2 && asleep(process.processId())
+                                     && readJunit(junit).cases.value(0).result == QLatin1String("passed"),
+                                 10000);
         process.kill();
         process.waitForFinished(5000);
         const JunitSuite suite = readJunit(junit);
