@@ -1,12 +1,12 @@
 #include "common/logtarget.h"
 
 #include "common/fileerrortext.h"
+#include "common/filekinds.h"
 
 #include <cerrno>
 
 #ifdef Q_OS_WIN
 #include <QFileInfo>
-#include <QRegularExpression>
 #else
 #include <fcntl.h>
 #include <poll.h>
@@ -16,24 +16,7 @@
 
 namespace {
 
-QString deviceRefusal(const QString &path)
-{
-    return QStringLiteral("%1 ist ein Gerät, keine Datei").arg(path);
-}
-
-#ifdef Q_OS_WIN
-
-// The names Windows gives its devices, in any folder and with any extension: the console, the
-// null device, the serial and parallel ports; and every path into the device namespace.
-bool namesADevice(const QString &path)
-{
-    static const QRegularExpression deviceName(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    return path.startsWith(QLatin1String("\\\\.\\")) || path.startsWith(QLatin1String("//./"))
-           || deviceName.match(QFileInfo(path).fileName()).hasMatch();
-}
-
-#else
+#ifndef Q_OS_WIN
 
 bool sameFile(const struct stat &one, const struct stat &other)
 {
@@ -58,9 +41,9 @@ QString refusalOf(const struct stat &seen, const QString &path)
     if (S_ISDIR(seen.st_mode))
         return fileErrorText(EISDIR, path);
     if (S_ISCHR(seen.st_mode) || S_ISBLK(seen.st_mode))
-        return deviceRefusal(path);
+        return notAFileRefusal(path, NotAFile::Device);
     if (S_ISSOCK(seen.st_mode))
-        return QStringLiteral("%1 ist ein Socket, keine Datei").arg(path);
+        return notAFileRefusal(path, NotAFile::Socket);
     return {};
 }
 
@@ -98,7 +81,7 @@ OpenedLog openForAppending(const QString &path)
     if (::fstat(fd, &seen) != 0 || !(S_ISREG(seen.st_mode) || S_ISFIFO(seen.st_mode))) {
         const QString refusal = refusalOf(seen, path);
         ::close(fd);
-        return {-1, refusal.isEmpty() ? deviceRefusal(path) : refusal};
+        return {-1, refusal.isEmpty() ? notAFileRefusal(path, NotAFile::Device) : refusal};
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return {fd, {}};
@@ -140,8 +123,8 @@ QString LogTarget::open(const QString &path)
     m_file.setFileName(path);
     if (QFileInfo(path).isDir())
         refusal = fileErrorText(EISDIR, path);
-    else if (namesADevice(path))
-        refusal = deviceRefusal(path);
+    else if (namesAWindowsDevice(path))
+        refusal = notAFileRefusal(path, NotAFile::Device);
     else if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         refusal = m_file.errorString();
 #else

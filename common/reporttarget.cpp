@@ -1,44 +1,20 @@
 #include "common/reporttarget.h"
 
 #include "common/fileerrortext.h"
+#include "common/filekinds.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 
-#ifdef Q_OS_WIN
-#include <QRegularExpression>
-#else
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
 #endif
 
 namespace {
 
-QString notAFile(const QString &path, const QString &kind)
-{
-    return QStringLiteral("%1 ist %2, keine Datei").arg(path, kind);
-}
-
-#ifdef Q_OS_WIN
-
-// The names Windows gives its devices, in any folder and with any extension, and every path into
-// the device namespace.
-bool namesADevice(const QString &path)
-{
-    static const QRegularExpression deviceName(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    return path.startsWith(QLatin1String("\\\\.\\")) || path.startsWith(QLatin1String("//./"))
-           || deviceName.match(QFileInfo(path).fileName()).hasMatch();
-}
-
-bool namesTheNullDevice(const QString &path)
-{
-    static const QRegularExpression nul(QStringLiteral("^NUL(\\..*)?$"), QRegularExpression::CaseInsensitiveOption);
-    return nul.match(QFileInfo(path).fileName()).hasMatch();
-}
-
-#else
+#ifndef Q_OS_WIN
 
 // /dev/null by what it is, whatever name leads to it.
 bool isTheNullDevice(const struct stat &seen)
@@ -54,10 +30,10 @@ bool isTheNullDevice(const struct stat &seen)
 ReportTarget ReportTarget::of(const QString &path)
 {
 #ifdef Q_OS_WIN
-    if (namesTheNullDevice(path))
+    if (namesTheWindowsNullDevice(path))
         return {Kind::Nothing, {}};
-    if (namesADevice(path))
-        return {Kind::Refused, notAFile(path, QStringLiteral("ein Gerät"))};
+    if (namesAWindowsDevice(path))
+        return {Kind::Refused, notAFileRefusal(path, NotAFile::Device)};
     if (QFileInfo(path).isDir())
         return {Kind::Refused, fileErrorText(EISDIR, path)};
     return {Kind::File, {}};
@@ -72,9 +48,9 @@ ReportTarget ReportTarget::of(const QString &path)
     if (S_ISDIR(seen.st_mode))
         return {Kind::Refused, fileErrorText(EISDIR, path)};
     if (S_ISFIFO(seen.st_mode))
-        return {Kind::Refused, notAFile(path, QStringLiteral("ein FIFO"))};
+        return {Kind::Refused, notAFileRefusal(path, NotAFile::Fifo)};
     if (S_ISSOCK(seen.st_mode))
-        return {Kind::Refused, notAFile(path, QStringLiteral("ein Socket"))};
-    return {Kind::Refused, notAFile(path, QStringLiteral("ein Gerät"))};
+        return {Kind::Refused, notAFileRefusal(path, NotAFile::Socket)};
+    return {Kind::Refused, notAFileRefusal(path, NotAFile::Device)};
 #endif
 }
