@@ -1,10 +1,10 @@
 // One run of a test plan on the board, through a board session: step by step, keeping the outputs
 // the plan has set; every run ends with the all-off request (after a pulse's own off-request),
 // whether it passed, failed, lost the line or was stopped, and only a full reply confirms it. A
-// line lost during a step fails that step, also when it is back by the next request. It tells its progress as it goes (a
-// step started, a step ended, the run ended, each failure and each line for the log), so that a
-// command line or a window can show it live; it runs on the session's thread, which need not be
-// the GUI thread. The run's record says what came of it.
+// line lost during a step fails that step, also when it is back by the next request. It tells its
+// progress as it goes (a step started, a step ended, the run ended, each failure and each line for
+// the log), so that a command line or a window can show it live; it runs on the session's thread,
+// which need not be the GUI thread. The run's record says what came of it.
 #pragma once
 
 #include "plans/planrecord.h"
