@@ -84,7 +84,7 @@ public:
         YAML::anchor_t anchor;
     };
 
-    // Raises nothing; tooDeep() says where the nesting went too deep.
+    // Each container opened raises TooDeep once the nesting goes deeper than MaxDepth.
     void OnDocumentStart(const YAML::Mark &mark) override { documents.push_back(mark); }
     void OnDocumentEnd() override {}
     void OnNull(const YAML::Mark &, YAML::anchor_t anchor) override { anchored(YAML::Mark(), anchor); }
@@ -373,9 +373,6 @@ private:
                             fail(alias->mark, QStringLiteral("der Verweis %1 steht für keinen Kanal (erlaubt sind %2)")
                                                   .arg(aliasText(alias->mark), channelRanges()));
                     }
-                    if (!channel && !item.IsScalar())
-                        fail(item.Mark(), QStringLiteral("ein Kanal ist ein Name, keine Liste oder Zuordnung (erlaubt sind %1)")
-                                              .arg(channelRanges()));
                     if (!channel)
                         fail(item.Mark(), QStringLiteral("unbekannter Kanal \"%1\" (erlaubt sind %2)").arg(name, channelRanges()));
                     add(item.Mark(), channel->port, set ? channel->mask() : 0, channel->mask(), name);
