@@ -79,6 +79,10 @@ int runTestPlan(CliSession &session)
         session.log().errorReported(error.number(), error.description());
         reportFailure(error);
     });
+    QObject::connect(&run, &PlanRun::outputsMayBeOn, &session.log(), [&session](const QString &warning) {
+        session.log().note(warning);
+        printMessage(warning);
+    });
     QObject::connect(&run, &PlanRun::stepEnded, &session.log(), [&](const StepResult &step) {
         printLine(arguments.json ? PlanJson::stepJson(step) : PlanLines::stepLine(step));
         reports.stepEnded(step);

@@ -2,11 +2,14 @@
 
 #include "commands/pulsecommands.h"
 #include "common/stopsignals.h"
+#include "link/linkerrors.h"
+#include "link/seriallink.h"
 #include "plans/planlines.h"
 #include "protocol/boardinputs.h"
 #include "protocol/pioprotocol.h"
 #include "session/boardsession.h"
 
+#include <QCoreApplication>
 #include <QSysInfo>
 
 namespace {
@@ -41,7 +44,14 @@ const PlanRunRecord &PlanRun::run()
                + (m_record.unit.isEmpty() ? QString() : QStringLiteral(", Prüfling ") + m_record.unit));
     if (!openBoard())
         return end(); // nothing reached the board: nothing to switch off
+    // A line that went while the run was on may be back by the next request, but the board may
+    // have reset meanwhile: the step it went in fails, whatever comes after.
+    const QMetaObject::Connection lost = connect(&m_session.link(), &SerialLink::closed, this, [this] {
+        if (m_session.link().lostDevice())
+            m_lineLost = true;
+    });
     runSteps();
+    disconnect(lost);
     switchEverythingOff();
     return end();
 }
@@ -85,6 +95,7 @@ void PlanRun::runSteps()
         stepTime.start();
         try {
             runStep(step, result);
+            requireLineKept();
         } catch (const PanelError &error) {
             emit failed(error);
             m_record.error = error;
@@ -155,7 +166,9 @@ void PlanRun::runSend(const PlanStep &step, StepResult &result)
     QElapsedTimer since;
     since.start();
     m_outputs = step.data;
+    sending(step.data);
     const BoardInputsSeen inputs = m_session.read(requestFor(step.data), PioProtocol::FullReplyBytes);
+    confirmed(step.data);
     if (step.expect)
         settle(*step.expect, requestFor(step.data), inputs, since, result);
     else
@@ -165,12 +178,15 @@ void PlanRun::runSend(const PlanStep &step, StepResult &result)
 void PlanRun::runPulse(const PlanStep &step, StepResult &result)
 {
     const PioRequest on = onRequest(*pulseCommandFor(step.channel));
+    sending({on.dataByte('B'), on.dataByte('C'), on.dataByte('D')});
     // While the output is on: its reply is the first reading, and further readings keep it on.
     const PulseOutcome outcome = m_session.pulse(on, step.holdMs, [&](const PioReply &onReply, const QElapsedTimer &sinceOn) {
         if (step.expect)
             settle(*step.expect, on, decodeReply(onReply), sinceOn, result);
     });
     m_outputs = {};
+    if (!outcome.mayBeOn && outcome.offReply && outcome.offReply->size() >= PioProtocol::FullReplyBytes)
+        confirmed({});
     if (outcome.failure)
         throw *outcome.failure;
     if (const int cause = m_session.stopCause(); cause != 0) {
@@ -203,6 +219,14 @@ void PlanRun::settle(const Expectation &expect, const PioRequest &request, std::
     result.outcome = expect.isMetBy(inputs.b, inputs.c, inputs.d) ? StepOutcome::Passed : StepOutcome::Failed;
 }
 
+void PlanRun::requireLineKept()
+{
+    // The line's close is raised queued: one that came with the step's last reply is heard now.
+    QCoreApplication::processEvents();
+    if (m_lineLost)
+        throw LinkError::readFailed(m_session.link().deviceName());
+}
+
 void PlanRun::stoppedIn(StepResult &result)
 {
     result.outcome = StepOutcome::Error;
@@ -212,10 +236,25 @@ void PlanRun::stoppedIn(StepResult &result)
 void PlanRun::switchEverythingOff()
 {
     try {
-        m_session.exchange(PioRequest::allOff());
+        // Only a full reply says the board took the request: a silent board has switched nothing off.
+        m_session.read(PioRequest::allOff(), PioProtocol::FullReplyBytes);
         m_outputs = {};
+        m_mayBeOn = {};
     } catch (const PanelError &error) {
         emit failed(error);
         m_record.teardownError = failureSummary(error);
+        if (const QString warning = outputsMayBeOnWarning(requestFor(m_mayBeOn).bytes()); !warning.isEmpty())
+            emit outputsMayBeOn(warning);
     }
+}
+
+void PlanRun::sending(const std::array<std::uint8_t, 3> &outputs)
+{
+    for (std::size_t k = 0; k < outputs.size(); ++k)
+        m_mayBeOn[k] |= outputs[k];
+}
+
+void PlanRun::confirmed(const std::array<std::uint8_t, 3> &outputs)
+{
+    m_mayBeOn = outputs;
 }

@@ -1,9 +1,10 @@
 // One run of a test plan on the board, through a board session: step by step, keeping the outputs
 // the plan has set; every run ends with the all-off request (after a pulse's own off-request),
-// whether it passed, failed, lost the line or was stopped. It tells its progress as it goes (a
-// step started, a step ended, the run ended, each failure and each line for the log), so that a
-// command line or a window can show it live; it runs on the session's thread, which need not be
-// the GUI thread. The run's record says what came of it.
+// whether it passed, failed, lost the line or was stopped, and only a full reply confirms it. A
+// line lost during a step fails that step, also when it is back by the next request. It tells its
+// progress as it goes (a step started, a step ended, the run ended, each failure and each line for
+// the log), so that a command line or a window can show it live; it runs on the session's thread,
+// which need not be the GUI thread. The run's record says what came of it.
 #pragma once
 
 #include "plans/planrecord.h"
@@ -50,6 +51,9 @@ signals:
     void failed(const PanelError &error);
     // A line for the log of the exchanges.
     void noted(const QString &line);
+    // The all-off at the end was not confirmed while outputs the plan set may still be on: the
+    // warning that names them.
+    void outputsMayBeOn(const QString &warning);
     void ended(const PlanRunRecord &record);
 
 private:
@@ -66,8 +70,13 @@ private:
     // `first` is a reading the step already has, `since` when the step's readings began.
     void settle(const Expectation &expect, const PioRequest &request, std::optional<BoardInputsSeen> first,
                 const QElapsedTimer &since, StepResult &result);
+    // Raises the line's failure once the line went during the run, also when it is back.
+    void requireLineKept();
     void stoppedIn(StepResult &result);
     void switchEverythingOff();
+    // Before a request that sets these outputs, and once its full reply came.
+    void sending(const std::array<std::uint8_t, 3> &outputs);
+    void confirmed(const std::array<std::uint8_t, 3> &outputs);
     void finishStep(StepResult &result);
     const PlanRunRecord &end();
 
@@ -76,6 +85,9 @@ private:
     bool m_keepGoing;
     // What the plan has set on the board: every request sends all outputs, so a reading sends these.
     std::array<std::uint8_t, 3> m_outputs{};
+    // What may be on where no reply has confirmed a request yet: the warning names these.
+    std::array<std::uint8_t, 3> m_mayBeOn{};
+    bool m_lineLost = false;
     PlanRunRecord m_record;
     QElapsedTimer m_sinceStart;
 };

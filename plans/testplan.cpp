@@ -9,9 +9,18 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+#include <sstream>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -60,6 +69,90 @@ const Channel *channelNamed(const QString &name)
     return nullptr;
 }
 
+// Where things stand in the file as the parser met them, which the read nodes no longer say: each
+// document's start, and each alias with the anchor it stands for (an aliased node carries its
+// anchor's place). It refuses nesting deeper than a plan needs before the parser's own limit
+// gives up without a place.
+class PlanOutline : public YAML::EventHandler
+{
+public:
+    static constexpr int MaxDepth = 64;
+
+    struct Alias
+    {
+        YAML::Mark mark;
+        YAML::anchor_t anchor;
+    };
+
+    // Each container opened raises TooDeep once the nesting goes deeper than MaxDepth.
+    void OnDocumentStart(const YAML::Mark &mark) override { documents.push_back(mark); }
+    void OnDocumentEnd() override {}
+    void OnNull(const YAML::Mark &, YAML::anchor_t anchor) override { anchored(YAML::Mark(), anchor); }
+    void OnAlias(const YAML::Mark &mark, YAML::anchor_t anchor) override { aliases.push_back({mark, anchor}); }
+    void OnScalar(const YAML::Mark &mark, const std::string &, YAML::anchor_t anchor, const std::string &) override
+    {
+        anchored(mark, anchor);
+    }
+    void OnSequenceStart(const YAML::Mark &mark, const std::string &, YAML::anchor_t anchor, YAML::EmitterStyle::value) override
+    {
+        opened(mark, anchor);
+    }
+    void OnSequenceEnd() override { closed(); }
+    void OnMapStart(const YAML::Mark &mark, const std::string &, YAML::anchor_t anchor, YAML::EmitterStyle::value) override
+    {
+        opened(mark, anchor);
+    }
+    void OnMapEnd() override { closed(); }
+
+    // The alias after `after` that stands for the node anchored at `anchorPlace`, if any.
+    const Alias *aliasOf(const YAML::Mark &anchorPlace, const YAML::Mark &after) const
+    {
+        for (const Alias &alias : aliases) {
+            const auto anchor = m_anchors.find(alias.anchor);
+            if (alias.mark.pos > after.pos && anchor != m_anchors.end() && anchor->second.pos == anchorPlace.pos)
+                return &alias;
+        }
+        return nullptr;
+    }
+
+    // Thrown from inside the parser, to end it at the first container too deep.
+    struct TooDeep
+    {
+        YAML::Mark mark;
+    };
+
+    std::vector<YAML::Mark> documents;
+    std::vector<Alias> aliases;
+
+private:
+    void anchored(const YAML::Mark &mark, YAML::anchor_t anchor)
+    {
+        if (anchor != YAML::NullAnchor)
+            m_anchors[anchor] = mark;
+    }
+    // An unclosed "[" inside a flow list opens a map there as well: one level, as written.
+    void opened(const YAML::Mark &mark, YAML::anchor_t anchor)
+    {
+        anchored(mark, anchor);
+        const bool written = m_opened.empty() || m_opened.back().first != mark.pos;
+        m_opened.emplace_back(mark.pos, written);
+        if (written && ++m_depth > MaxDepth)
+            throw TooDeep{mark};
+    }
+    void closed()
+    {
+        if (!m_opened.empty()) {
+            if (m_opened.back().second)
+                --m_depth;
+            m_opened.pop_back();
+        }
+    }
+
+    int m_depth = 0;
+    std::vector<std::pair<int, bool>> m_opened; // where each open list or map began; counted?
+    std::map<YAML::anchor_t, YAML::Mark> m_anchors;
+};
+
 // Reads one YAML document and raises every fault with its place in the file.
 class PlanReader
 {
@@ -76,12 +169,23 @@ public:
 
     TestPlan read(const QByteArray &yaml)
     {
+        m_text = yaml;
         YAML::Node root;
         try {
+            std::istringstream in(yaml.toStdString());
+            YAML::Parser parser(in);
+            while (parser.HandleNextDocument(m_outline)) {
+            }
             root = YAML::Load(yaml.toStdString());
+        } catch (const PlanOutline::TooDeep &tooDeep) {
+            fail(tooDeep.mark, QStringLiteral("zu tief verschachtelt (erlaubt sind %1 Ebenen aus Listen und Zuordnungen)")
+                                   .arg(PlanOutline::MaxDepth));
         } catch (const YAML::ParserException &error) {
             fail(error.mark, QStringLiteral("kein gültiges YAML: %1").arg(QString::fromStdString(error.msg)));
         }
+        // Nothing after the plan may go unread: a step there would never run.
+        if (m_outline.documents.size() > 1)
+            fail(m_outline.documents[1], QStringLiteral("ein zweites YAML-Dokument (ein Plan ist genau ein Dokument)"));
         if (!root || root.IsNull())
             fail(YAML::Mark(), QStringLiteral("der Plan ist leer (erwartet sind name und steps)"));
         if (!root.IsMap())
@@ -165,6 +269,8 @@ private:
 
     PlanStep readStep(const YAML::Node &node, int number)
     {
+        if (node.IsNull())
+            fail(entryPlace(node.Mark()), QStringLiteral("ein leerer Schritt (erlaubt sind %1)").arg(listed(StepKeys)));
         if (!node.IsMap())
             fail(node.Mark(), QStringLiteral("ein Schritt ist eine Zuordnung (erlaubt sind %1)").arg(listed(StepKeys)));
         checkKeys(node, StepKeys);
@@ -257,9 +363,16 @@ private:
                 expectation.ports << check;
             } else if (key == QLatin1String("set") || key == QLatin1String("clear")) {
                 const bool set = key == QLatin1String("set");
+                const YAML::Mark listPlace = it->first.Mark();
                 const auto readChannel = [&](const YAML::Node &item) {
                     const QString name = item.IsScalar() ? QString::fromStdString(item.Scalar()) : QString();
                     const Channel *channel = channelNamed(name);
+                    // A node met before the list began came through an alias: the alias is the place.
+                    if (!channel && item.Mark().pos < listPlace.pos) {
+                        if (const PlanOutline::Alias *alias = m_outline.aliasOf(item.Mark(), listPlace))
+                            fail(alias->mark, QStringLiteral("der Verweis %1 steht für keinen Kanal (erlaubt sind %2)")
+                                                  .arg(aliasText(alias->mark), channelRanges()));
+                    }
                     if (!channel)
                         fail(item.Mark(), QStringLiteral("unbekannter Kanal \"%1\" (erlaubt sind %2)").arg(name, channelRanges()));
                     add(item.Mark(), channel->port, set ? channel->mask() : 0, channel->mask(), name);
@@ -282,7 +395,54 @@ private:
         return expectation;
     }
 
+    // The lines of the file, as the parser counts them.
+    QList<QByteArray> lines() const { return m_text.split('\n'); }
+
+    // An entry left empty ("-" and nothing) is placed by the parser at whatever follows it: its
+    // place is its own dash, the last thing written before that.
+    YAML::Mark entryPlace(const YAML::Mark &after) const
+    {
+        const QList<QByteArray> all = lines();
+        for (int line = std::min<int>(after.line, int(all.size()) - 1); line >= 0; --line) {
+            QByteArray text = all.at(line);
+            if (line == after.line)
+                text = text.left(after.column);
+            // What follows a "#" at the start or after a blank is a comment.
+            for (qsizetype k = 0; k < text.size(); ++k) {
+                if (text.at(k) == '#' && (k == 0 || text.at(k - 1) == ' ' || text.at(k - 1) == '\t')) {
+                    text.truncate(k);
+                    break;
+                }
+            }
+            const QByteArray written = text.trimmed();
+            if (written.isEmpty())
+                continue;
+            if (!written.endsWith('-'))
+                break;
+            YAML::Mark place;
+            place.line = line;
+            place.column = int(text.lastIndexOf('-'));
+            return place;
+        }
+        return after;
+    }
+
+    // "*name", as written at the alias.
+    QString aliasText(const YAML::Mark &mark) const
+    {
+        const QList<QByteArray> all = lines();
+        if (mark.line < 0 || mark.line >= all.size())
+            return QStringLiteral("*");
+        const QByteArray rest = all.at(mark.line).mid(mark.column);
+        qsizetype end = 1;
+        while (end < rest.size() && !QByteArrayView(" \t,[]{}#\r").contains(rest.at(end)))
+            ++end;
+        return QString::fromUtf8(rest.left(end));
+    }
+
     QString m_file;
+    QByteArray m_text;
+    PlanOutline m_outline;
 };
 
 } // namespace
@@ -371,10 +531,60 @@ TestPlan parseTestPlan(const QByteArray &yaml, const QString &file)
     return PlanReader(file).read(yaml);
 }
 
+namespace {
+
+PanelError unreadable(const QString &file, const QString &why)
+{
+    return usageError(QStringLiteral("%1: der Plan kann nicht gelesen werden: %2").arg(file, why));
+}
+
+PanelError tooLarge(const QString &file, qint64 size)
+{
+    return usageError(QStringLiteral("%1: der Plan ist zu groß: %2 Bytes (erlaubt sind höchstens %3 Bytes, 1 MiB)")
+                          .arg(file)
+                          .arg(size)
+                          .arg(PlanLimits::MaxFileBytes));
+}
+
+// What a path that is no regular file is, in words: looked at without opening it, since opening a
+// FIFO waits for a writer.
+QString notAFile(const QString &file)
+{
+#ifndef Q_OS_WIN
+    struct stat status{};
+    if (::stat(QFile::encodeName(file).constData(), &status) == 0) {
+        if (S_ISFIFO(status.st_mode))
+            return QStringLiteral("das ist eine FIFO, keine Datei");
+        if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+            return QStringLiteral("das ist ein Gerät, keine Datei");
+        if (S_ISSOCK(status.st_mode))
+            return QStringLiteral("das ist ein Socket, keine Datei");
+    }
+#else
+    Q_UNUSED(file);
+#endif
+    return QStringLiteral("das ist keine gewöhnliche Datei");
+}
+
+} // namespace
+
 TestPlan readTestPlan(const QString &file)
 {
+    const QFileInfo info(file);
+    if (info.exists()) {
+        if (info.isDir())
+            throw unreadable(file, QStringLiteral("das ist ein Ordner, keine Datei"));
+        if (!info.isFile())
+            throw unreadable(file, notAFile(file));
+        if (info.size() > PlanLimits::MaxFileBytes)
+            throw tooLarge(file, info.size());
+    }
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly))
-        throw usageError(QStringLiteral("%1: der Plan kann nicht gelesen werden: %2").arg(file, input.errorString()));
-    return parseTestPlan(input.readAll(), file);
+        throw unreadable(file, input.errorString());
+    // A file that grew since it was looked at is still read no further than the limit.
+    const QByteArray yaml = input.read(PlanLimits::MaxFileBytes + 1);
+    if (yaml.size() > PlanLimits::MaxFileBytes)
+        throw tooLarge(file, std::max<qint64>(input.size(), yaml.size()));
+    return parseTestPlan(yaml, file);
 }

@@ -15,6 +15,7 @@
 
 namespace PlanLimits {
 inline constexpr int MaxWaitMs = 600000; // for wait and within
+inline constexpr qint64 MaxFileBytes = 1024 * 1024; // a plan is a few lines; more is no plan
 }
 
 // What the inputs of one port must show: the bits of `mask` must equal those of `value`. Every
@@ -93,5 +94,6 @@ struct TestPlan
 // The plan in `yaml`, read as the file `file` (for the messages). Raises a usage error
 // "file:line:column: what is wrong (what is allowed)".
 TestPlan parseTestPlan(const QByteArray &yaml, const QString &file);
-// Reads the file, then as parseTestPlan.
+// Reads the file, then as parseTestPlan. The file must be a regular file of at most 1 MiB, which
+// is looked at before it is opened: a FIFO or a device is refused, never opened.
 TestPlan readTestPlan(const QString &file);

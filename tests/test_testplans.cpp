@@ -20,6 +20,7 @@
 #include <QXmlStreamReader>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -620,6 +621,22 @@ private slots:
                                             << "ein Plan ist eine Zuordnung mit den Schlüsseln name, steps";
         QTest::newRow("empty file") << QByteArray() << 1 << 1 << "der Plan ist leer (erwartet sind name und steps)";
         QTest::newRow("a name that is a list") << QByteArray("name: [a, b]\nsteps:\n  - wait: 1\n") << 1 << 7 << "name ist ein Text";
+        // A step after "---" would never run: the whole file is one plan or none.
+        QTest::newRow("a second document") << QByteArray("name: a\nsteps:\n  - wait: 1\n---\nsteps:\n  - expect: {B: 0x55}\n")
+                                           << 4 << 1 << "ein zweites YAML-Dokument (ein Plan ist genau ein Dokument)";
+        // At its own dash, not at the step after it.
+        QTest::newRow("an empty step") << QByteArray("steps:\n  - wait: 1\n  -\n  - wait: 2\n") << 3 << 3
+                                       << "ein leerer Schritt (erlaubt sind name, send, pulse, hold, wait, expect)";
+        QTest::newRow("an empty last step with a comment") << QByteArray("steps:\n  - wait: 1\n  -   # später\n") << 3 << 3
+                                                           << "ein leerer Schritt (erlaubt sind name, send, pulse, hold, wait, expect)";
+        // At the alias in the list, not at the anchor two lines up.
+        QTest::newRow("an alias in set") << QByteArray("steps:\n  - expect: &e {B: 1}\n  - expect: {set: [C0, *e]}\n") << 3 << 24
+                                         << "der Verweis *e steht für keinen Kanal (erlaubt sind B0 bis B5, C0 bis C5, D2 bis D6)";
+        QTest::newRow("an alias as set") << QByteArray("name: &n X9\nsteps:\n  - expect:\n      set: *n\n") << 4 << 12
+                                         << "der Verweis *n steht für keinen Kanal (erlaubt sind B0 bis B5, C0 bis C5, D2 bis D6)";
+        // The plan itself is one level; its 64th "[" (column 8 + 63) is one too many.
+        QTest::newRow("100000 nested lists") << (QByteArray("steps: ") + QByteArray(100000, '[')) << 1 << 71
+                                             << "zu tief verschachtelt (erlaubt sind 64 Ebenen aus Listen und Zuordnungen)";
     }
     void faultsInThePlan()
     {
@@ -640,13 +657,42 @@ private slots:
         QVERIFY(!QFile::exists(csv));
     }
 
+    // A plan is a regular file of at most 1 MiB, looked at before it is opened: a FIFO would
+    // hold the open until a writer came, a device would be read without end.
+    void planFileThatCannotBeRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("cause"); // after "PATH: "
+        QTest::newRow("missing") << "missing" << "der Plan kann nicht gelesen werden: No such file or directory";
+        QTest::newRow("fifo") << "fifo" << "der Plan kann nicht gelesen werden: das ist eine FIFO, keine Datei";
+        QTest::newRow("folder") << "folder" << "der Plan kann nicht gelesen werden: das ist ein Ordner, keine Datei";
+        QTest::newRow("/dev/zero") << "/dev/zero" << "der Plan kann nicht gelesen werden: das ist ein Gerät, keine Datei";
+        QTest::newRow("1 MiB and a byte") << "big"
+                                          << "der Plan ist zu groß: 1048577 Bytes (erlaubt sind höchstens 1048576 Bytes, 1 MiB)";
+    }
     void planFileThatCannotBeRead()
     {
+        QFETCH(QString, kind);
+        QFETCH(QString, cause);
         BoardFixture fixture;
-        const QString missing = fixture.folder.filePath("nowhere.yaml");
-        const Finished finished = Cli.run({"test", missing, "--port", fixture.linkPath()});
-        QCOMPARE(finished.err, QStringLiteral("velunka-cli: %1: der Plan kann nicht gelesen werden: No such file or directory\n").arg(missing));
+        QString path = fixture.folder.filePath("nowhere.yaml");
+        if (kind == QLatin1String("fifo")) {
+            path = fixture.folder.filePath("plan.fifo");
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("folder")) {
+            path = fixture.folder.path();
+        } else if (kind == QLatin1String("/dev/zero")) {
+            path = kind;
+        } else if (kind == QLatin1String("big")) {
+            // Blanks and a comment: a plan in all but its size.
+            QByteArray text = "steps:\n  - wait: 1\n#";
+            text += QByteArray(1024 * 1024 + 1 - text.size(), ' ');
+            path = writePlan(fixture, text);
+        }
+        const Finished finished = Cli.run({"test", path, "--port", fixture.linkPath()}, 10000);
+        QCOMPARE(finished.err, QStringLiteral("velunka-cli: %1: %2\n").arg(path, cause));
         QCOMPARE(finished.exitStatus, 2);
+        QCOMPARE(finished.out, QString());
         QCOMPARE(fixture.board->requestCount(), 0);
     }
 
