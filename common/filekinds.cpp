@@ -1,6 +1,11 @@
 #include "common/filekinds.h"
 
+#include <QFile>
 #include <QRegularExpression>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -13,17 +18,40 @@ QString lastPart(const QString &path)
 
 } // namespace
 
-QString notAFileRefusal(const QString &path, NotAFile kind)
+QString notAFileWords(NotAFile kind)
 {
     switch (kind) {
     case NotAFile::Fifo:
-        return QStringLiteral("%1 ist ein FIFO, keine Datei").arg(path);
+        return QStringLiteral("ein FIFO, keine Datei");
     case NotAFile::Socket:
-        return QStringLiteral("%1 ist ein Socket, keine Datei").arg(path);
+        return QStringLiteral("ein Socket, keine Datei");
     case NotAFile::Device:
         break;
     }
-    return QStringLiteral("%1 ist ein Gerät, keine Datei").arg(path);
+    return QStringLiteral("ein Gerät, keine Datei");
+}
+
+QString notAFileRefusal(const QString &path, NotAFile kind)
+{
+    return QStringLiteral("%1 ist %2").arg(path, notAFileWords(kind));
+}
+
+std::optional<NotAFile> notAFileAt(const QString &path)
+{
+#ifndef Q_OS_WIN
+    struct stat seen {};
+    if (::stat(QFile::encodeName(path).constData(), &seen) != 0)
+        return std::nullopt;
+    if (S_ISFIFO(seen.st_mode))
+        return NotAFile::Fifo;
+    if (S_ISSOCK(seen.st_mode))
+        return NotAFile::Socket;
+    if (S_ISCHR(seen.st_mode) || S_ISBLK(seen.st_mode))
+        return NotAFile::Device;
+#else
+    Q_UNUSED(path);
+#endif
+    return std::nullopt;
 }
 
 bool namesAWindowsDevice(const QString &path)

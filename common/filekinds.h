@@ -5,10 +5,18 @@
 
 #include <QString>
 
+#include <optional>
+
 enum class NotAFile { Device, Fifo, Socket };
 
-// "… ist ein Gerät, keine Datei" and its kin.
+// "ein Gerät, keine Datei" and its kin.
+QString notAFileWords(NotAFile kind);
+// "PATH ist ein Gerät, keine Datei".
 QString notAFileRefusal(const QString &path, NotAFile kind);
+// What the path names where it is a device, a FIFO or a socket, looked up without opening it
+// (opening a FIFO waits for its other end). Nothing for a file, a folder, a missing path, and on
+// Windows, whose devices go by name.
+std::optional<NotAFile> notAFileAt(const QString &path);
 
 // The names Windows gives its devices, in any folder and with any extension (the console, the
 // null device, the serial and parallel ports), and every path into the device namespace. Plain

@@ -47,10 +47,6 @@ ReportTarget ReportTarget::of(const QString &path)
         return {Kind::Nothing, {}};
     if (S_ISDIR(seen.st_mode))
         return {Kind::Refused, fileErrorText(EISDIR, path)};
-    if (S_ISFIFO(seen.st_mode))
-        return {Kind::Refused, notAFileRefusal(path, NotAFile::Fifo)};
-    if (S_ISSOCK(seen.st_mode))
-        return {Kind::Refused, notAFileRefusal(path, NotAFile::Socket)};
-    return {Kind::Refused, notAFileRefusal(path, NotAFile::Device)};
+    return {Kind::Refused, notAFileRefusal(path, notAFileAt(path).value_or(NotAFile::Device))};
 #endif
 }

@@ -3,6 +3,7 @@
 #include "protocol/channels.h"
 #include "link/linkerrors.h"
 #include "protocol/pioprotocol.h"
+#include "common/filekinds.h"
 #include "common/programoptions.h"
 #include "commands/pulsecommands.h"
 
@@ -18,9 +19,6 @@
 #include <vector>
 #include <sstream>
 
-#ifndef Q_OS_WIN
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -546,23 +544,11 @@ PanelError tooLarge(const QString &file, qint64 size)
                           .arg(PlanLimits::MaxFileBytes));
 }
 
-// What a path that is no regular file is, in words: looked at without opening it, since opening a
-// FIFO waits for a writer.
+// What a path that is no regular file is, in words.
 QString notAFile(const QString &file)
 {
-#ifndef Q_OS_WIN
-    struct stat status{};
-    if (::stat(QFile::encodeName(file).constData(), &status) == 0) {
-        if (S_ISFIFO(status.st_mode))
-            return QStringLiteral("das ist eine FIFO, keine Datei");
-        if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
-            return QStringLiteral("das ist ein Gerät, keine Datei");
-        if (S_ISSOCK(status.st_mode))
-            return QStringLiteral("das ist ein Socket, keine Datei");
-    }
-#else
-    Q_UNUSED(file);
-#endif
+    if (const std::optional<NotAFile> kind = notAFileAt(file))
+        return QStringLiteral("das ist %1").arg(notAFileWords(*kind));
     return QStringLiteral("das ist keine gewöhnliche Datei");
 }
 

@@ -664,7 +664,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("cause"); // after "PATH: "
         QTest::newRow("missing") << "missing" << "der Plan kann nicht gelesen werden: No such file or directory";
-        QTest::newRow("fifo") << "fifo" << "der Plan kann nicht gelesen werden: das ist eine FIFO, keine Datei";
+        QTest::newRow("fifo") << "fifo" << "der Plan kann nicht gelesen werden: das ist ein FIFO, keine Datei";
         QTest::newRow("folder") << "folder" << "der Plan kann nicht gelesen werden: das ist ein Ordner, keine Datei";
         QTest::newRow("/dev/zero") << "/dev/zero" << "der Plan kann nicht gelesen werden: das ist ein Gerät, keine Datei";
         QTest::newRow("1 MiB and a byte") << "big"
