@@ -277,8 +277,10 @@ private slots:
                 }
                 break;
             case Hold::LetGo:
-                if (heldFor.elapsed() < 900)
-                    break; // what the last release set off has come up by then
+                // what the last release set off has come up by then; a box that is slow to come
+                // (a loaded machine) is waited for a while longer
+                if (heldFor.elapsed() < 900 || (!box && heldFor.elapsed() < 5000))
+                    break;
                 sentAfterTheHold = requestBytes(board());
                 for (QWidget *window : QApplication::topLevelWidgets())
                     if (auto *open = qobject_cast<QMessageBox *>(window); open && open->isVisible())
