@@ -51,16 +51,3 @@ void runPulse(const PulseCommand &command, SerialLink &link, PanelView &view)
     showReplyBytes(exchange(link, PioRequest::allOff()), view);
     view.inform(QString::fromUtf8(command.confirmation));
 }
-
-void switchOffAndClose(SerialLink &link, const QString &reason)
-{
-    if (outputsMayBeOn(link.lastRequest())) {
-        // One try: a board that has gone must not hold the program's end.
-        try {
-            link.setOpen(true);
-            link.writeOutput(PioRequest::allOff().bytes());
-        } catch (const PanelError &) {
-        }
-    }
-    link.closeBecause(reason);
-}

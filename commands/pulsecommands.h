@@ -42,11 +42,6 @@ QString outputsMayBeOnWarning(const QByteArray &lastRequest);
 // Shows elements 0 to 14 of the reply; error 9 and no box if the reply is shorter.
 void showReplyBytes(const PioReply &reply, PanelView &view);
 
-// Where the last request that reached the board may have left outputs on, sends the all-off request
-// once (opening the port for it if need be, never waiting for a reply), then closes the port for
-// the reason given. For a program that is about to end: it raises nothing.
-void switchOffAndClose(SerialLink &link, const QString &reason);
-
 // On-request, reply, off-request, reply, confirmation. Errors go up to the caller's trap; a
 // failure before the off-request leaves the output as the board holds it.
 void runPulse(const PulseCommand &command, SerialLink &link, PanelView &view);

@@ -8,6 +8,10 @@
 #include "common/exchangelog.h"
 #include "panel/failurereport.h"
 #include "commands/inputrefresh.h"
+#include "commands/leftonoutputs.h"
+#include "panel/buttonaccessible.h"
+#include "panel/closerequestwatch.h"
+#include "panel/keyrepeatfilter.h"
 #include "panel/linkstatusarea.h"
 #include "protocol/panelerror.h"
 #include "link/portlisting.h"
@@ -19,6 +23,8 @@
 #include "panel/wrappingbutton.h"
 
 #include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QInputDialog>
 #include <QMenu>
@@ -27,6 +33,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 Form1::Form1(SerialLink &link, QWidget *parent)
@@ -35,6 +42,7 @@ Form1::Form1(SerialLink &link, QWidget *parent)
       m_lightImage(QPixmap::fromImage(lightButtonImage())),
       m_darkImage(QPixmap::fromImage(darkButtonImage()))
 {
+    installButtonAccessible();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Formular1"));
     // The controls stand on a canvas of the window's size, in a scroll area that shows scroll
@@ -97,6 +105,15 @@ Form1::Form1(SerialLink &link, QWidget *parent)
     connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, m_refreshButton, &QAbstractButton::click);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this), &QShortcut::activated, this,
             [this] { openPortMenu(m_statusArea->mapToGlobal(m_statusArea->rect().center())); });
+
+    // A held key presses once, in the window and in its boxes alike.
+    QCoreApplication::instance()->installEventFilter(new KeyRepeatFilter(this));
+    // The toolkit drops a close that the window system asks for while a box holds the window.
+    auto *closeRequests = new CloseRequestWatch(this);
+    connect(closeRequests, &CloseRequestWatch::requested, this, [this] {
+        if (QApplication::activeModalWidget())
+            wantClose();
+    }, Qt::QueuedConnection);
 
     connectDataLossWarning();
     // The box that the reply will fill is made while the panel waits for the reply.
@@ -171,6 +188,9 @@ std::pair<PortChoice, QString> Form1::startPortAndWhy() const
 void Form1::choosePort(const PortChoice &port)
 {
     m_statusArea->setRememberedPortIgnored({});
+    // An output left on stays with the board on this port: switched off before the panel leaves it.
+    if (!(port == m_link->port()))
+        LeftOnOutputs::of(*m_link).switchOffBeforeLeaving();
     m_link->closeBecause(QStringLiteral("andere Schnittstelle gewählt: %1").arg(port.text()));
     m_link->setPort(port);
     rememberPort(port);
@@ -238,6 +258,9 @@ ChannelButton *Form1::channelButton(int channelIndex) const
 
 void Form1::inform(const QString &text)
 {
+    // A close asked for: what is left of the command runs without the operator.
+    if (m_closeWanted)
+        return;
     showMessageBox(this, PanelTitle, text);
 }
 
@@ -247,6 +270,8 @@ void Form1::prepareToInform(const QString &text)
     // their repaint with one update request to the window, which the stopped event loop would
     // deliver only with the box.
     QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+    if (m_closeWanted)
+        return;
     prepareMessageBox(this, PanelTitle, text);
 }
 
@@ -285,6 +310,39 @@ void Form1::runCommand(const std::function<void()> &command)
     runTrapped(*m_link, this, command,
                [this](std::int32_t number, const QString &text) { noteReportedError(number, text); });
     m_statusArea->setCommandRunning(false);
+    if (m_closeWanted)
+        closeWhenFree();
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    // The command ends first, with its exchange and, in a pulse, the off-request.
+    if (m_commandRunning) {
+        event->ignore();
+        wantClose();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void Form1::wantClose()
+{
+    m_closeWanted = true;
+    // The box goes (in a pulse the output is on while it is open), so that the command can end.
+    if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+        box->reject();
+    QTimer::singleShot(0, this, &Form1::closeWhenFree);
+}
+
+void Form1::closeWhenFree()
+{
+    if (m_commandRunning)
+        return; // the command's end comes back here
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(10, this, &Form1::closeWhenFree);
+        return;
+    }
+    close();
 }
 
 void Form1::pulse(const PulseCommand &command)

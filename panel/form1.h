@@ -66,6 +66,10 @@ public:
     void showInputsRead() override;
     void showInputsUnknown() override;
 
+protected:
+    // A close while a command runs is carried out once the command has ended.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     // Where the screen's available area is smaller than the window, the window fits the screen
     // and its content scrolls; elsewhere it keeps its one fixed size.
@@ -76,6 +80,10 @@ private:
     void askForOtherPort();
     void noteReportedError(std::int32_t number, const QString &text);
     void connectDataLossWarning();
+    // A close asked for while a box or a command holds the window: the box goes, no other box
+    // comes, and the window closes once the command is over.
+    void wantClose();
+    void closeWhenFree();
 
     SerialLink *m_link; // never null
     QPixmap m_lightImage;
@@ -88,6 +96,7 @@ private:
     ExchangeLog *m_log = nullptr;
     QMenu *m_portMenu = nullptr;
     bool m_commandRunning = false;
+    bool m_closeWanted = false;
 };
 
 inline const QString PortMenuHint = QStringLiteral("Rechtsklick: andere serielle Schnittstelle wählen");

@@ -3,7 +3,7 @@
 #include "panel/keyboardfocus.h"
 #include "panel/linkstatusaccessible.h"
 #include "protocol/pioprotocol.h"
-#include "commands/pulsecommands.h"
+#include "commands/leftonoutputs.h"
 #include "link/seriallink.h"
 
 #include <QAccessible>
@@ -13,8 +13,8 @@
 #include <QLabel>
 #include <QPainter>
 
-LinkStatusArea::LinkStatusArea(const SerialLink &link, QWidget *parent)
-    : QFrame(parent), m_link(link), m_text(new QLabel(this))
+LinkStatusArea::LinkStatusArea(SerialLink &link, QWidget *parent)
+    : QFrame(parent), m_link(link), m_leftOn(LeftOnOutputs::of(link)), m_text(new QLabel(this))
 {
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Sunken);
@@ -25,6 +25,7 @@ LinkStatusArea::LinkStatusArea(const SerialLink &link, QWidget *parent)
     m_text->setWordWrap(true);
     m_text->setTextFormat(Qt::PlainText);
     connect(&link, &SerialLink::statusChanged, this, &LinkStatusArea::refresh);
+    connect(&m_leftOn, &LeftOnOutputs::changed, this, &LinkStatusArea::refresh);
     // The request's lines go on screen inside the wait for the reply, while the event loop stands
     // still, rather than after the reply, together with the reply's lines.
     connect(&link, &SerialLink::waitingForReply, this, [this] {
@@ -139,8 +140,10 @@ void LinkStatusArea::refresh()
         QStringLiteral("Letzte Anfrage: %1").arg(shown(m_link.lastRequest())),
         QStringLiteral("Letzte Antwort: %1").arg(shown(m_link.lastReply())),
     };
-    if (const QString outputsOn = outputsMayBeOnWarning(m_link.lastRequest()); !outputsOn.isEmpty() && !m_commandRunning)
+    if (const QString outputsOn = m_leftOn.warningHere(); !outputsOn.isEmpty() && !m_commandRunning)
         lines << outputsOn;
+    // A port left behind keeps its warning, with its name, until the all-off request reaches it.
+    lines << m_leftOn.warningsElsewhere();
     if (!m_logStopReason.isEmpty())
         lines << QStringLiteral("Protokoll angehalten: %1").arg(m_logStopReason);
     if (!m_rememberedPortIgnored.isEmpty())

@@ -1,6 +1,6 @@
 // The serial link's status area on the window: port and device, open or not (and why not),
 // line settings, bytes sent and received, the last request and reply in hex, and, after a pulse
-// that failed half-way, which output may still be switched on; when the log of exchanges has
+// that failed half-way, which output may still be switched on (also at a port the panel has left); when the log of exchanges has
 // stopped, why; and when the remembered port was none, why not. It takes the keyboard focus,
 // read-only; assistive technology reads its text.
 #pragma once
@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QString>
 
+class LeftOnOutputs;
 class QLabel;
 class SerialLink;
 
@@ -16,7 +17,7 @@ class LinkStatusArea : public QFrame
     Q_OBJECT
 
 public:
-    explicit LinkStatusArea(const SerialLink &link, QWidget *parent = nullptr);
+    explicit LinkStatusArea(SerialLink &link, QWidget *parent = nullptr);
 
     QString statusText() const;
 
@@ -38,6 +39,7 @@ private:
     void refresh();
 
     const SerialLink &m_link;
+    const LeftOnOutputs &m_leftOn;
     QLabel *m_text;
     bool m_commandRunning = false;
     QString m_logStopReason;

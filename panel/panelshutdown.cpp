@@ -1,6 +1,6 @@
 #include "panel/panelshutdown.h"
 
-#include "commands/pulsecommands.h"
+#include "commands/leftonoutputs.h"
 #include "link/seriallink.h"
 
 #include <QCoreApplication>
@@ -18,6 +18,8 @@ bool exitHandlerRegistered = false;
 PanelShutdown::PanelShutdown(SerialLink &link, QObject *parent) : QObject(parent), m_link(link)
 {
     activeShutdown = this;
+    // Made now, so that it has followed every request by the time the panel ends.
+    LeftOnOutputs::of(link);
     // Qt ends the process with exit() when the display connection breaks, from inside whatever
     // event loop runs, a message box's too; an exit handler is the last place to act.
     if (!exitHandlerRegistered) {
@@ -39,18 +41,18 @@ void PanelShutdown::atProcessExit()
 {
     if (!activeShutdown)
         return;
-    switchOffAndClose(activeShutdown->m_link, ClosedByPanel);
+    LeftOnOutputs::of(activeShutdown->m_link).switchOffAndClose(ClosedByPanel);
     emit activeShutdown->endingWithoutWindowSystem();
 }
 
 void PanelShutdown::endFor(int signalNumber)
 {
-    switchOffAndClose(m_link, ClosedByPanel);
+    LeftOnOutputs::of(m_link).switchOffAndClose(ClosedByPanel);
     emit ending(signalNumber);
     StopSignals::endAsKilledBy(signalNumber);
 }
 
 void PanelShutdown::endWithTheEventLoop()
 {
-    switchOffAndClose(m_link, ClosedAtProgramEnd);
+    LeftOnOutputs::of(m_link).switchOffAndClose(ClosedAtProgramEnd);
 }

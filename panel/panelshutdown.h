@@ -1,7 +1,7 @@
 // Ends the panel cleanly however it is ended: its window closed (the application's event loop
 // ends), SIGINT, SIGTERM or SIGHUP, or the toolkit ending the process by itself (the display
-// connection lost). Each time an output that a pulse left switched on is switched off and the
-// port is closed, so that neither the output nor the port's lock file outlives the panel.
+// connection lost). Each time an output that a pulse left switched on is switched off, on the port
+// where it was left on, and the port is closed, so that neither the output nor the port's lock file outlives the panel.
 #pragma once
 
 #include "common/stopsignals.h"

@@ -7,11 +7,18 @@
 //   ok     presses OK on the next message box (waiting for one to come up) and prints
 //          "box <title>|<text>"
 //   close  closes the window as the window system's close button does
+//   window prints "window <id>": the window's id on the window system, for a test that asks the
+//          window system itself to close it
+//   press N presses the button of object name N (a channel's name, PIOAusgabeX for the refresh)
+//   port P chooses the port P (a device or a URL) as the port chooser does
+//   status prints the status area's text, each line as "status <line>", then "status end"
 #include "protocol/channels.h"
 #include "panel/channelbutton.h"
 #include "panel/form1.h"
 #include "panel/panelshutdown.h"
+#include "link/portchoice.h"
 #include "link/seriallink.h"
+#include "panel/linkstatusarea.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -75,7 +82,8 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
     if (!channel.isEmpty()) {
         QTimer::singleShot(0, &form, [&form, channel] {
-            if (auto *button = form.findChild<ChannelButton *>(channel))
+            // a channel by its name, or any other button by its object name
+            if (auto *button = form.findChild<QAbstractButton *>(channel))
                 button->click();
         });
     }
@@ -97,6 +105,22 @@ int main(int argc, char *argv[])
                 answerNextBox();
             else if (command == "close")
                 form.windowHandle()->close();
+            else if (command.startsWith("press ")) {
+                const QString name = QString::fromLatin1(command.mid(6));
+                QTimer::singleShot(0, &form, [&form, name] {
+                    if (auto *button = form.findChild<QAbstractButton *>(name))
+                        button->click();
+                });
+            } else if (command == "window")
+                std::printf("window %llu\n", static_cast<unsigned long long>(form.winId()));
+            else if (command.startsWith("port "))
+                form.choosePort(parsePortChoice(QString::fromLocal8Bit(command.mid(5))));
+            else if (command == "status") {
+                for (const QString &line : form.statusArea()->statusText().split(QLatin1Char('\n')))
+                    std::printf("status %s\n", qPrintable(line));
+                std::printf("status end\n");
+            }
+            std::fflush(stdout);
         }
     });
     return app.exec();

@@ -9,6 +9,8 @@
 #include "panel/wrappingbutton.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QInputDialog>
 #include <QMenu>
 #include <QSettings>
@@ -217,6 +219,93 @@ private slots:
         QCOMPARE(sentWhileOpen.at(1), (QList<QByteArray>{onRequest, OffRequest}));
         QCOMPARE(requestBytes(board()), (QList<QByteArray>{onRequest, OffRequest}));
         QCOMPARE(focused(), channel);
+    }
+
+    // The key that answers the pulse's first box is held down: while it is down the window system
+    // repeats it, either as further presses or as pairs of release and press, each marked as a
+    // repeat. Only the first press, and the last release, count; the off-request's box stays open.
+    void heldKeyAnswersOneBoxOnly_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("pairs"); // repeats as release and press, as X11 sends them
+        QTest::newRow("Return, repeated presses") << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
+        QTest::newRow("Return, repeated pairs") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+        QTest::newRow("keypad Enter, repeated pairs") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+        QTest::newRow("Space, repeated presses") << int(Qt::Key_Space) << int(Qt::NoModifier) << false;
+        QTest::newRow("Space, repeated pairs") << int(Qt::Key_Space) << int(Qt::NoModifier) << true;
+    }
+    void heldKeyAnswersOneBoxOnly()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, pairs);
+        const QByteArray onRequest = QByteArray::fromHex("013F3FFC200080");
+        const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+        const auto send = [&](bool press, bool repeat) {
+            if (QWindow *window = QGuiApplication::focusWindow())
+                QTest::simulateEvent(window, press, key, Qt::KeyboardModifiers(modifiers), text, repeat);
+        };
+
+        // Runs from the boxes' own event loops: held for 600 ms of them, repeated every 20 ms.
+        enum class Hold { WaitingForTheBox, Held, LetGo, Done };
+        Hold hold = Hold::WaitingForTheBox;
+        QElapsedTimer heldFor;
+        QList<QByteArray> sentAfterTheHold;
+        QStringList openAfterTheHold; // the texts of the boxes open once the key was let go
+        QStringList answeredAfterwards;
+        QTimer ticks;
+        ticks.setInterval(20);
+        connect(&ticks, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            switch (hold) {
+            case Hold::WaitingForTheBox:
+                if (box && box->isVisible() && QGuiApplication::focusWindow() == box->windowHandle()) {
+                    send(true, false);
+                    heldFor.start();
+                    hold = Hold::Held;
+                }
+                break;
+            case Hold::Held:
+                if (heldFor.elapsed() < 600) {
+                    if (pairs)
+                        send(false, true);
+                    send(true, true);
+                } else {
+                    send(false, false);
+                    hold = Hold::LetGo;
+                }
+                break;
+            case Hold::LetGo:
+                // what the last release set off has come up by then; a box that is slow to come
+                // (a loaded machine) is waited for a while longer
+                if (heldFor.elapsed() < 900 || (!box && heldFor.elapsed() < 5000))
+                    break;
+                sentAfterTheHold = requestBytes(board());
+                for (QWidget *window : QApplication::topLevelWidgets())
+                    if (auto *open = qobject_cast<QMessageBox *>(window); open && open->isVisible())
+                        openAfterTheHold << open->text();
+                hold = Hold::Done;
+                break;
+            case Hold::Done:
+                if (box && box->isVisible()) { // the rest of the pulse, answered with the mouse
+                    answeredAfterwards << box->text();
+                    box->button(QMessageBox::Ok)->click();
+                }
+                break;
+            }
+        });
+        startActive();
+        ticks.start();
+        QTest::mouseClick(panel->button("B5"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(hold == Hold::Done && !QApplication::activeModalWidget(), 10000);
+        ticks.stop();
+
+        QCOMPARE(sentAfterTheHold, (QList<QByteArray>{onRequest, OffRequest}));
+        QCOMPARE(openAfterTheHold, QStringList{QStringLiteral("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0")});
+        QCOMPARE(answeredAfterwards, (QStringList{QStringLiteral("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"),
+                                                  Expected::pulseDone(QStringLiteral("B5"))}));
+        QCOMPARE(requestBytes(board()), (QList<QByteArray>{onRequest, OffRequest}));
     }
 
     void quietChannelsShowTheKeyPressAndSendNothing_data()

@@ -278,6 +278,28 @@ private slots:
                  (QList<QByteArray>{QByteArray::fromHex("013F3FFC200080"), QByteArray::fromHex("013F3FFC000000")}));
     }
 
+    // A press that the panel refuses because a box holds the window is no press done: the reader
+    // that asked is told so.
+    void pressRefusedWhileABoxIsOpenIsAnsweredAsFailed()
+    {
+        // a quiet channel, with no box open, takes the press
+        ReaderRun run = read({QStringLiteral("try-press"), Expected::channelName(QStringLiteral("B0"))});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        QCOMPARE(run.lines, QStringList{QStringLiteral("pressed")});
+
+        // B5's first box answered: its second one comes up after the off-request's reply
+        run = read({QStringLiteral("press"), Expected::channelName(QStringLiteral("B5"))});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        QVERIFY(board->board->waitForRequests(2, std::chrono::seconds(5)));
+
+        run = read({QStringLiteral("try-press"), Expected::channelName(QStringLiteral("C4"))});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        QCOMPARE(run.lines, QStringList{QStringLiteral("refused")});
+        QTest::qWait(300); // a press taken after all would have sent C4's on-request by now
+        QCOMPARE(requestBytes(*board->board),
+                 (QList<QByteArray>{QByteArray::fromHex("013F3FFC200080"), QByteArray::fromHex("013F3FFC000000")}));
+    }
+
     void statusAreaIsReadAsText()
     {
         board->board->setInputs({0x00, 0x00, 0x00});

@@ -17,6 +17,8 @@
 
 #include <csignal>
 
+#include <xcb/xcb.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -71,6 +73,30 @@ public:
         return line.startsWith("box ") ? QString::fromUtf8(line.mid(4)) : QStringLiteral("(no box: %1)").arg(QString::fromUtf8(line));
     }
     void closeWindow() { m_process.write("close\n"); }
+    // Presses the button of that object name.
+    void press(const QString &button)
+    {
+        m_process.write("press " + button.toLatin1() + "\n");
+        m_process.waitForBytesWritten(1000); // the test waits for the board next, not for the panel
+    }
+    // Chooses the port as the port chooser does.
+    void choosePort(const QString &port) { m_process.write("port " + port.toLocal8Bit() + "\n"); }
+    // The status area's lines.
+    QStringList statusLines()
+    {
+        m_process.write("status\n");
+        QStringList lines;
+        for (QByteArray line = nextLine(); line.startsWith("status ") && line != "status end"; line = nextLine())
+            lines << QString::fromUtf8(line.mid(7));
+        return lines;
+    }
+    // The window's id on the window system.
+    std::uint32_t windowId()
+    {
+        m_process.write("window\n");
+        const QByteArray line = nextLine();
+        return line.startsWith("window ") ? std::uint32_t(line.mid(7).toULongLong()) : 0;
+    }
     // The exit status, -1 if the panel did not end within the time, -2 if a signal ended it.
     int exitStatus(int milliseconds)
     {
@@ -133,6 +159,36 @@ public:
     }
 
     QString device() const { return folder.filePath(QStringLiteral("ttyPIO")); }
+
+    // Asks for the window to close as a window manager does, through the X server: the
+    // WM_DELETE_WINDOW message of the window manager's protocol. False where it was not sent.
+    bool askToClose(std::uint32_t window) const
+    {
+        xcb_connection_t *connection = xcb_connect(qPrintable(m_display), nullptr);
+        if (!connection || xcb_connection_has_error(connection))
+            return false;
+        const auto atom = [connection](const char *name) {
+            xcb_intern_atom_reply_t *reply =
+                xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(qstrlen(name)), name), nullptr);
+            const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            free(reply);
+            return value;
+        };
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        // Checked: the X server has taken the message in before the connection ends.
+        xcb_generic_error_t *error = xcb_request_check(
+            connection, xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event)));
+        const bool sent = !error && event.type != XCB_ATOM_NONE && event.data.data32[0] != XCB_ATOM_NONE;
+        free(error);
+        xcb_disconnect(connection);
+        return sent;
+    }
 
     QTemporaryDir folder;
     SimulatedBoard board;
@@ -241,6 +297,91 @@ private slots:
         // Nothing more can reach a board that has gone.
         QCOMPARE(situation.endsWith(QLatin1String("gone")) ? requestBytes(board) : requestsTakenInSoFar(board), requests);
         QVERIFY2(!QFile::exists(lockFileOf(device)), "the panel left its lock file behind");
+    }
+
+    // The window manager asks for the window to close while a command holds it: the command ends
+    // with its exchange (a pulse with its off-request, no more boxes), then the panel ends.
+    void windowManagerCloseDuringACommandIsCarriedOut_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QList<QByteArray>>("requests");
+        QTest::newRow("pulse, its first box open") << "B5" << "box" << QList<QByteArray>{OnRequestB5, OffRequest};
+        QTest::newRow("pulse, waiting for the reply") << "B5" << "request" << QList<QByteArray>{OnRequestB5, OffRequest};
+        QTest::newRow("refresh, settling") << "PIOAusgabeX" << "settle" << QList<QByteArray>{OffRequest};
+    }
+    void windowManagerCloseDuringACommandIsCarriedOut()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, when);
+        QFETCH(QList<QByteArray>, requests);
+        DisplayFixture fixture;
+        if (!fixture.startXServer())
+            QSKIP("no X server to be had (Xvfb)");
+        OperatedPanel panel(fixture.device(), QString(), fixture.environment());
+        QVERIFY2(panel.nextLine() == "started", panel.errors().constData());
+        const std::uint32_t window = panel.windowId();
+        QVERIFY(window != 0);
+        panel.press(button);
+        QVERIFY(fixture.board.waitForRequests(1, 5s));
+        if (when == QLatin1String("box"))
+            QVERIFY(panel.nextLine().startsWith("open "));
+        else if (when == QLatin1String("settle"))
+            QTest::qSleep(115); // the reply is read 100 ms after the request, the box comes 50 ms later
+        QVERIFY(fixture.askToClose(window));
+
+        const int status = panel.exitStatus(5000);
+        QVERIFY2(status == 0, qPrintable(QStringLiteral("status %1: %2").arg(status).arg(QString::fromLocal8Bit(panel.errors()))));
+        QCOMPARE(requestsTakenInSoFar(fixture.board), requests);
+        QVERIFY2(!QFile::exists(lockFileOf(fixture.device())), "the panel left its lock file behind");
+    }
+
+    // An output left on at one port belongs to the board there: choosing another port first
+    // switches it off there (a second time on the port opened afresh), and where no reply proves
+    // that, the status area keeps the warning with that port's name and the end of the panel
+    // tries that port again; the new port's board gets nothing of it.
+    void outputLeftOnStaysWithItsPort_data()
+    {
+        QTest::addColumn<bool>("firstBoardAnswers");
+        QTest::addColumn<QList<QByteArray>>("firstBoardGets");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("off-request answered") << true << QList<QByteArray>{OnRequestB5, OffRequest} << false;
+        QTest::newRow("off-request unanswered")
+            << false << QList<QByteArray>{OnRequestB5, OffRequest, OffRequest, OffRequest} << true;
+    }
+    void outputLeftOnStaysWithItsPort()
+    {
+        QFETCH(bool, firstBoardAnswers);
+        QFETCH(QList<QByteArray>, firstBoardGets);
+        QFETCH(bool, warned);
+        QTemporaryDir folder;
+        const QString firstDevice = folder.filePath(QStringLiteral("ttyFirst"));
+        const QString secondDevice = folder.filePath(QStringLiteral("ttySecond"));
+        SimulatedBoard first(firstDevice);
+        SimulatedBoard second(secondDevice);
+        QProcessEnvironment environment = offscreen();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
+
+        OperatedPanel panel(firstDevice, QStringLiteral("B5"), environment);
+        QVERIFY2(panel.nextLine() == "started", panel.errors().constData());
+        QVERIFY(panel.nextLine().startsWith("open ")); // the on-request's reply
+        first.unplug(); // the off-request finds no board
+        QVERIFY(panel.pressOk().startsWith(Expected::PanelTitle + u'|'));
+        QVERIFY(panel.pressOk().startsWith(Expected::GeneralFailureTitle + u'|')); // the line is broken
+        QVERIFY(panel.statusLines().contains(Expected::statusOutputMaybeOn(QStringLiteral("B5"))));
+        first.plugIn();
+        first.setSilent(!firstBoardAnswers);
+
+        panel.choosePort(secondDevice);
+        const QStringList status = panel.statusLines();
+        QCOMPARE(status.first(), Expected::statusPortThroughLink(secondDevice, second.devicePath()));
+        QVERIFY2(!status.contains(Expected::statusOutputMaybeOn(QStringLiteral("B5"))), qPrintable(status.join(u'\n')));
+        QCOMPARE(status.contains(Expected::statusOutputMaybeOnAt(QStringLiteral("3 (%1)").arg(firstDevice), QStringLiteral("B5"))), warned);
+
+        panel.closeWindow();
+        QCOMPARE(panel.exitStatus(5000), 0);
+        QCOMPARE(requestsTakenInSoFar(first), firstBoardGets);
+        QCOMPARE(requestsTakenInSoFar(second), QList<QByteArray>{});
     }
 
     void lostDisplaySwitchesThePulseOff()

@@ -11,6 +11,9 @@
  *       listens for changed descriptions, presses NAME, answers the first N message boxes (1 if not
  *       given) with their OK button; prints "changed<TAB>NAME<TAB>DESCRIPTION" for each change
  *       and "box<TAB>TITLE<TAB>TEXT" for each box, in the order they come
+ *   velunka-atspi-reader [--timeout S] try-press NAME
+ *       presses NAME and waits for the application's answer: "pressed" when it took the press,
+ *       "refused" when it offers no press or answers that the press failed
  *
  * Objects are searched in every application on the bus; each is waited for up to the timeout
  * (default 20 s). Nothing is cached: every read asks the application. Exit status: 0 done, 1 not
@@ -256,6 +259,27 @@ static int press(const char *name, int boxes)
     return Done;
 }
 
+static int tryPress(const char *name)
+{
+    AtspiAccessible *button = find(name);
+    if (!button)
+        return Failed;
+    const int index = pressAction(button);
+    gboolean pressed = FALSE;
+    if (index >= 0) {
+        AtspiAction *action = atspi_accessible_get_action_iface(button);
+        GError *error = NULL;
+        pressed = atspi_action_do_action(action, index, &error) && !error;
+        if (error)
+            g_error_free(error);
+        g_object_unref(action);
+    }
+    printf("%s\n", pressed ? "pressed" : "refused");
+    fflush(stdout);
+    g_object_unref(button);
+    return Done;
+}
+
 static int describe(char **names, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -302,7 +326,7 @@ int main(int argc, char **argv)
             break;
     }
     if (first >= argc || timeoutSeconds <= 0 || boxes < 1) {
-        fprintf(stderr, "usage: velunka-atspi-reader [--timeout S] [--boxes N] bus | describe NAME... | text NAME | press NAME\n");
+        fprintf(stderr, "usage: velunka-atspi-reader [--timeout S] [--boxes N] bus | describe NAME... | text NAME | press NAME | try-press NAME\n");
         return Usage;
     }
     const char *command = argv[first];
@@ -331,6 +355,8 @@ int main(int argc, char **argv)
         status = text(argv[first + 1]);
     else if (strcmp(command, "press") == 0 && first + 2 == argc)
         status = press(argv[first + 1], boxes);
+    else if (strcmp(command, "try-press") == 0 && first + 2 == argc)
+        status = tryPress(argv[first + 1]);
     else
         fprintf(stderr, "velunka-atspi-reader: unknown command or arguments: %s\n", command);
     atspi_exit();

@@ -121,6 +121,11 @@ inline QString statusOutputMaybeOn(const QString &channel)
 {
     return QStringLiteral("Ausgang %1 ist möglicherweise noch eingeschaltet").arg(channel);
 }
+// The same for a port the panel has left.
+inline QString statusOutputMaybeOnAt(const QString &port, const QString &channel)
+{
+    return QStringLiteral("Schnittstelle %1: Ausgang %2 ist möglicherweise noch eingeschaltet").arg(port, channel);
+}
 
 // The port chooser on the status area.
 inline const QString PortMenuHint = QStringLiteral("Rechtsklick: andere serielle Schnittstelle wählen");
