@@ -51,4 +51,5 @@ private:
     bool m_open = false;
     QByteArray m_data;
     QString m_failureDetails;
+    bool m_heardFromServer = false; // since the last open began: anything at all
 };

@@ -145,7 +145,8 @@ private slots:
         QTest::newRow("nothing listens") << "refused" << "socket" << 3 << "Verbindung abgelehnt.";
         QTest::newRow("unknown host") << "unknown host" << "rfc2217" << 3 << "Rechner nicht gefunden.";
         QTest::newRow("no answer to connecting") << "silent" << "socket" << 3 << "keine Antwort in 3 s.";
-        QTest::newRow("plain TCP server, no Telnet") << "plain" << "rfc2217" << 3 << "Gegenstelle unterstützt RFC 2217 nicht.";
+        // A plain TCP server that never says a word, to the negotiation nor to the line settings.
+        QTest::newRow("plain TCP server, no Telnet") << "plain" << "rfc2217" << 3 << "keine Antwort in 1 s.";
         QTest::newRow("second client while the first holds it")
             << "busy" << "socket" << 3 << "Gegenstelle schließt die Verbindung sofort wieder (besetzt oder abgewiesen).";
     }
