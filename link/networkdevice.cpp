@@ -2,6 +2,14 @@
 
 #include <QDeadlineTimer>
 
+#include <chrono>
+#include <thread>
+
+#ifdef Q_OS_LINUX
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
+
 namespace {
 // How long a connection that the server accepted is watched for closing at once (a server that
 // takes one client only, ser2net's max-connections, lets a second one in and drops it).
@@ -179,9 +187,27 @@ bool NetworkDevice::waitFor(const std::function<bool()> &done, int withinMs)
 
 void NetworkDevice::close()
 {
+    if (m_open && m_socket.state() == QAbstractSocket::ConnectedState)
+        drainOutput();
     m_open = false;
     m_socket.abort();
     m_data.clear();
+}
+
+// The last request must reach the server before the connection ends: a socket closed with
+// bytes still in its send queue drops them.
+void NetworkDevice::drainOutput()
+{
+    const QDeadlineTimer deadline(WriteWithinMs);
+    while (m_socket.bytesToWrite() > 0 && m_socket.waitForBytesWritten(int(deadline.remainingTime()))) {
+    }
+#ifdef Q_OS_LINUX
+    // Sent is not yet received: wait until the server has acknowledged every byte.
+    int unacknowledged = 0;
+    while (::ioctl(int(m_socket.socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0
+           && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#endif
 }
 
 bool NetworkDevice::isOpen() const

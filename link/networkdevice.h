@@ -41,6 +41,7 @@ private:
     // Waits for what the server sends, until `done` holds or the time is up; false when the
     // connection ended on the way.
     bool waitFor(const std::function<bool()> &done, int withinMs);
+    void drainOutput();
     void takeFromSocket();
     void onSocketError(QAbstractSocket::SocketError error);
 
