@@ -19,7 +19,7 @@ namespace CliLimits {
 inline constexpr int DefaultIntervalMs = 200;
 inline constexpr int MaxIntervalMs = 3600000;
 // How long watch keeps trying to reopen a device that went away.
-inline constexpr int ReconnectWithinMs = 5000;
+inline constexpr int ReconnectWithinMs = LineReturn::WithinMs;
 }
 
 struct CliArguments

@@ -35,6 +35,10 @@ QString causeText(OpenFailure cause, const QString &device)
         return QStringLiteral("%1: Gegenstelle schließt die Verbindung sofort wieder (besetzt oder abgewiesen).").arg(device);
     case OpenFailure::LineRefused:
         return QStringLiteral("%1: Gegenstelle übernimmt die Leitungseinstellung nicht.").arg(device);
+    case OpenFailure::NoAnswerToSetup:
+        return QStringLiteral("%1: keine Antwort in %2 s.").arg(device, QString::number(NetworkDevice::AnswerWithinMs / 1000));
+    case OpenFailure::NoBinary:
+        return QStringLiteral("%1: Gegenstelle überträgt keine Binärdaten.").arg(device);
     case OpenFailure::NameTooLong:
         return QStringLiteral("Der Name des Geräts %1 ist zu lang.").arg(device);
     }

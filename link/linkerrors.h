@@ -36,6 +36,8 @@ enum class OpenFailure {
     NoRfc2217,
     ClosedAtOnce,
     LineRefused,
+    NoAnswerToSetup, // the server said nothing at all to the Telnet negotiation and line settings
+    NoBinary,        // the server will not carry every byte unchanged, both ways
 };
 
 // The cause in words; details (who holds the port) follow it as further sentences.

@@ -44,7 +44,10 @@ std::optional<NetworkAddress> parseNetworkAddress(const QString &text)
             throw malformed(text, QStringLiteral("der Port fehlt"));
         throw malformed(text, QStringLiteral("Rechner oder Port sind nicht lesbar"));
     }
-    const QString portText = match.captured(4);
+    // The port's value decides, not how many digits it is written with: "00002013" is 2013.
+    QString portText = match.captured(4);
+    while (portText.size() > 1 && portText.startsWith(u'0'))
+        portText.remove(0, 1);
     bool isNumber = false;
     const int port = portText.size() <= 5 ? portText.toInt(&isNumber) : 0;
     if (!isNumber || port < 1 || port > 65535)

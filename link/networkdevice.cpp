@@ -2,10 +2,20 @@
 
 #include <QDeadlineTimer>
 
+#include <chrono>
+#include <thread>
+
+#ifdef Q_OS_LINUX
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
+
 namespace {
 // How long a connection that the server accepted is watched for closing at once (a server that
 // takes one client only, ser2net's max-connections, lets a second one in and drops it).
 constexpr int ClosedAtOnceWithinMs = 50;
+// SET-BAUDRATE carries the rate as four bytes, most significant first (RFC 2217).
+constexpr qsizetype BaudRateBytes = 4;
 
 std::uint8_t rfc2217Parity(LineSettings::Parity parity)
 {
@@ -62,6 +72,7 @@ OpenFailure NetworkDevice::open(const QString &, const LineSettings &settings, b
     m_failureDetails.clear();
     m_codec = TelnetCodec();
     m_data.clear();
+    m_heardFromServer = false;
 
     OpenFailure failure = connectToServer();
     if (failure == OpenFailure::None && m_telnet)
@@ -115,22 +126,35 @@ OpenFailure NetworkDevice::setFarLine(const LineSettings &settings, bool request
     m_socket.write(TelnetCodec::setByte(ComPortCommand::SetControl, requestToSend ? ComPortValue::RtsOn : ComPortValue::RtsOff));
     m_socket.flush();
 
-    const auto answered = [this] {
-        return m_codec.comPortRefused()
-            || (m_codec.answerTo(ComPortCommand::SetBaudRate) && m_codec.answerTo(ComPortCommand::SetDataSize)
-                && m_codec.answerTo(ComPortCommand::SetParity) && m_codec.answerTo(ComPortCommand::SetStopSize));
+    const auto lineAnswered = [this] {
+        return m_codec.answerTo(ComPortCommand::SetBaudRate) && m_codec.answerTo(ComPortCommand::SetDataSize)
+            && m_codec.answerTo(ComPortCommand::SetParity) && m_codec.answerTo(ComPortCommand::SetStopSize);
     };
+    const auto answered = [&] { return m_codec.comPortRefused() || (m_codec.binarySettled() && lineAnswered()); };
     if (!waitFor(answered, AnswerWithinMs))
         return OpenFailure::ClosedAtOnce;
+    if (!m_heardFromServer)
+        return OpenFailure::NoAnswerToSetup;
     if (m_codec.comPortRefused() || !m_codec.comPortAgreed())
         return OpenFailure::NoRfc2217;
-    if (!answered()) {
+    // The board's bytes are binary: a server that turns CR NUL into CR, or takes 0xFF for
+    // Telnet's own, would hand the panel replies the board never sent.
+    if (!m_codec.binaryAgreed())
+        return OpenFailure::NoBinary;
+    if (!lineAnswered()) {
         m_failureDetails = QStringLiteral("Keine Antwort auf die Leitungseinstellung in %1 s.").arg(AnswerWithinMs / 1000);
         return OpenFailure::LineRefused;
     }
 
+    // A baud rate is four bytes: a longer answer is no baud rate, whatever its last four say.
+    const QByteArray baudAnswer = *m_codec.answerTo(ComPortCommand::SetBaudRate);
+    if (baudAnswer.size() != BaudRateBytes) {
+        m_failureDetails =
+            QStringLiteral("Ihre Antwort auf die Baudrate hat %1 Bytes statt %2.").arg(baudAnswer.size()).arg(BaudRateBytes);
+        return OpenFailure::LineRefused;
+    }
     QStringList refused;
-    const quint32 baud = bigEndian(*m_codec.answerTo(ComPortCommand::SetBaudRate));
+    const quint32 baud = bigEndian(baudAnswer);
     if (baud != quint32(settings.baudRate))
         refused << QStringLiteral("%1 statt %2 Baud").arg(baud).arg(settings.baudRate);
     const auto checkByte = [&](ComPortCommand command, std::uint8_t wanted, const QString &what) {
@@ -163,9 +187,27 @@ bool NetworkDevice::waitFor(const std::function<bool()> &done, int withinMs)
 
 void NetworkDevice::close()
 {
+    if (m_open && m_socket.state() == QAbstractSocket::ConnectedState)
+        drainOutput();
     m_open = false;
     m_socket.abort();
     m_data.clear();
+}
+
+// The last request must reach the server before the connection ends: a socket closed with
+// bytes still in its send queue drops them.
+void NetworkDevice::drainOutput()
+{
+    const QDeadlineTimer deadline(WriteWithinMs);
+    while (m_socket.bytesToWrite() > 0 && m_socket.waitForBytesWritten(int(deadline.remainingTime()))) {
+    }
+#ifdef Q_OS_LINUX
+    // Sent is not yet received: wait until the server has acknowledged every byte.
+    int unacknowledged = 0;
+    while (::ioctl(int(m_socket.socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0
+           && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#endif
 }
 
 bool NetworkDevice::isOpen() const
@@ -225,6 +267,7 @@ void NetworkDevice::takeFromSocket()
     const QByteArray received = m_socket.readAll();
     if (received.isEmpty())
         return;
+    m_heardFromServer = true;
     const qsizetype before = m_data.size();
     if (m_telnet) {
         m_data += m_codec.decode(received);

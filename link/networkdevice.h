@@ -41,6 +41,7 @@ private:
     // Waits for what the server sends, until `done` holds or the time is up; false when the
     // connection ended on the way.
     bool waitFor(const std::function<bool()> &done, int withinMs);
+    void drainOutput();
     void takeFromSocket();
     void onSocketError(QAbstractSocket::SocketError error);
 
@@ -51,4 +52,5 @@ private:
     bool m_open = false;
     QByteArray m_data;
     QString m_failureDetails;
+    bool m_heardFromServer = false; // since the last open began: anything at all
 };

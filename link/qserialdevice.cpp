@@ -2,14 +2,20 @@
 
 #include "link/portholder.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+
+#include <chrono>
+#include <thread>
 
 // Built for Linux only; Windows has its own device (win32serialdevice.cpp).
 #include <cerrno>
+#include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 // LineSettings keeps QSerialPort's values, so they pass through as they are.
@@ -64,7 +70,51 @@ OpenFailure QSerialDevice::open(const QString &device, const LineSettings &setti
 
 void QSerialDevice::close()
 {
+    if (!m_port.isOpen())
+        return;
+    drainOutput();
+    closeKeepingLineSettings();
+}
+
+// A request takes 7 ms on the wire at 9600 baud: closing or changing the line before it has left
+// the UART turns its end into noise.
+void QSerialDevice::drainOutput()
+{
+    const QDeadlineTimer deadline(WriteWithinMs);
+    while (m_port.bytesToWrite() > 0 && m_port.waitForBytesWritten(int(deadline.remainingTime()))) {
+    }
+    const int handle = m_port.handle();
+    int queued = 0;
+    while (::ioctl(handle, TIOCOUTQ, &queued) == 0 && queued > 0) {
+        if (deadline.hasExpired())
+            return; // a line that does not empty (a stuck adapter) must not hold the close
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The driver's queue is empty; this waits out the UART's own buffer and shift register.
+    ::tcdrain(handle);
+}
+
+// Qt puts back, as it closes a port, the settings the device had before it was opened. A far
+// end that reads the last request only after the close (the board on a pseudo-terminal, a serial
+// port server) would find the line at those; a UART could switch in the middle of a byte. The
+// line keeps the link's settings instead: Qt 6 has no switch for it, so Qt's own close works on
+// a stand-in for the port's descriptor, and the port's descriptor is closed here.
+void QSerialDevice::closeKeepingLineSettings()
+{
+    const int handle = m_port.handle();
+    const int port = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+    const int standIn = port >= 0 ? ::open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+    const bool replaced = standIn >= 0 && ::dup3(standIn, handle, O_CLOEXEC) == handle;
+    if (standIn >= 0)
+        ::close(standIn);
     m_port.close();
+    m_port.clearError();
+    if (port >= 0) {
+        // Qt's end of the exclusive use went to the stand-in; the flock goes with the descriptor.
+        if (replaced)
+            ::ioctl(port, TIOCNXCL);
+        ::close(port);
+    }
 }
 
 bool QSerialDevice::isOpen() const

@@ -24,6 +24,8 @@ public:
 private:
     void onPortError(QSerialPort::SerialPortError error);
     bool lockExclusively();
+    void drainOutput();
+    void closeKeepingLineSettings();
     OpenFailure classifyOpenFailure(const QString &device, QSerialPort::SerialPortError error) const;
 
     QSerialPort m_port;

@@ -33,7 +33,10 @@ public:
     // Opens the device with the line format and RTS as given, for this program alone, and drops
     // what it queued before. On failure the device stays closed and the cause is returned.
     virtual OpenFailure open(const QString &device, const LineSettings &settings, bool requestToSend) = 0;
-    // Closing a closed device does nothing.
+    // First waits, at most WriteWithinMs, until what was written has left this side (the driver's
+    // queue and the UART, or the network's send queue), and the line keeps its settings while
+    // it does: a last request (an off-request before the program ends) is never cut off, nor
+    // sent at other settings. Closing a closed device does nothing.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     // Hands every byte to the driver before it returns; false when that failed or did not finish

@@ -121,6 +121,18 @@ std::optional<QByteArray> TelnetCodec::answerTo(ComPortCommand command) const
     return m_answers.at(std::size_t(command));
 }
 
+bool TelnetCodec::binarySettled() const
+{
+    const OptionState &binary = m_state[BinaryOption];
+    return !binary.weAsked && !binary.heAsked;
+}
+
+bool TelnetCodec::binaryAgreed() const
+{
+    const OptionState &binary = m_state[BinaryOption];
+    return binary.us && binary.him;
+}
+
 bool TelnetCodec::takeOverrun()
 {
     return std::exchange(m_overrun, false);

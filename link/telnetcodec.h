@@ -85,6 +85,11 @@ public:
     // The server agreed to the COM port option, or refused it.
     bool comPortAgreed() const { return m_comPortAgreed; }
     bool comPortRefused() const { return m_comPortRefused; }
+    // Binary transmission, asked for both ways, has its answers (agreed or refused) both ways.
+    bool binarySettled() const;
+    // Binary transmission holds both ways: without it, a carriage return followed by a zero byte
+    // reaches the other side as a carriage return alone.
+    bool binaryAgreed() const;
 
     // The server's last answer to a COM port request (its value as it sent it), if any.
     std::optional<QByteArray> answerTo(ComPortCommand command) const;

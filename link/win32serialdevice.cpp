@@ -1,5 +1,7 @@
 #include "link/win32serialdevice.h"
 
+#include <QDeadlineTimer>
+
 #include <windows.h>
 
 #include <utility>
@@ -145,9 +147,26 @@ void Win32SerialDevice::close()
 {
     m_arrivalCheck.stop();
     if (m_handle != INVALID_HANDLE_VALUE) {
+        drainOutput();
         ::CloseHandle(handleOf(m_handle));
         m_handle = INVALID_HANDLE_VALUE;
     }
+}
+
+// A request takes 7 ms on the wire at 9600 baud: a port closed before it has left the UART cuts
+// it off.
+void Win32SerialDevice::drainOutput()
+{
+    const QDeadlineTimer deadline(WriteWithinMs);
+    DWORD errors = 0;
+    COMSTAT status{};
+    while (::ClearCommError(handleOf(m_handle), &errors, &status) && status.cbOutQue > 0) {
+        if (deadline.hasExpired())
+            return; // a line that does not empty (a stuck adapter) must not hold the close
+        ::Sleep(1);
+    }
+    // The driver's queue is empty; this waits until the driver has handed the rest to the UART.
+    ::FlushFileBuffers(handleOf(m_handle));
 }
 
 bool Win32SerialDevice::isOpen() const

@@ -29,6 +29,7 @@ private:
     // Bytes waiting in the driver's input queue, -1 when the device failed; notes the data-loss
     // flags that the driver reports on the way.
     qint64 queryDevice();
+    void drainOutput();
     void deviceFailed();
 
     Qt::HANDLE m_handle;

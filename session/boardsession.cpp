@@ -101,6 +101,8 @@ PulseOutcome BoardSession::pulse(const PioRequest &on, qint64 holdMs, const Whil
     // or a stop sends it at once.
     if (!outcome.failure && sinceOn.isValid())
         holdUntil(sinceOn, holdMs);
+    if (sinceOn.isValid())
+        reopenIfLost();
     bool offConfirmed = false;
     try {
         const PioReply reply = exchange(PioRequest::allOff());
@@ -113,6 +115,23 @@ PulseOutcome BoardSession::pulse(const PioRequest &on, qint64 holdMs, const Whil
     }
     outcome.mayBeOn = sinceOn.isValid() && !offConfirmed;
     return outcome;
+}
+
+void BoardSession::reopenIfLost()
+{
+    // The link closes itself from the event loop when its line goes.
+    QCoreApplication::processEvents();
+    QElapsedTimer trying;
+    trying.start();
+    while (!m_link.isOpen()) {
+        try {
+            m_link.setOpen(true);
+        } catch (const PanelError &) {
+            if (trying.elapsed() >= LineReturn::WithinMs)
+                return;
+            QThread::msleep(LineReturn::PauseMs);
+        }
+    }
 }
 
 bool BoardSession::holdUntil(const QElapsedTimer &since, qint64 ms)

@@ -31,6 +31,13 @@ inline constexpr int DefaultMs = 500;
 inline constexpr int MaxMs = 60000;
 }
 
+// How long a line that went away (a serial port server restarted, an adapter plugged out and in)
+// is tried again: by watch between its readings, and by a pulse for its off-request.
+namespace LineReturn {
+inline constexpr int WithinMs = 5000;
+inline constexpr int PauseMs = 100; // between two tries
+}
+
 // What became of a pulse. The off-request went out whatever happened once the on-request may
 // have reached the board.
 struct PulseOutcome
@@ -67,7 +74,8 @@ public:
     using WhileOn = std::function<void(const PioReply &onReply, const QElapsedTimer &sinceOn)>;
     // The on-request; the work while on; the hold, counted from the on-request's writing, which a
     // stop ends early; then the off-request, always, once the on-request may have reached the
-    // board, also after a failure. Raises nothing: the outcome says what happened.
+    // board, also after a failure, on a line opened again if it went away meanwhile. Raises
+    // nothing: the outcome says what happened.
     PulseOutcome pulse(const PioRequest &on, qint64 holdMs, const WhileOn &whileOn = {});
 
     // Blocks in an event loop until `ms` have passed since `since` or a stop is requested; false
@@ -91,6 +99,9 @@ signals:
 
 private:
     void heardEvent(std::int32_t eventCode);
+    // Opens the link again if the line went away, trying for up to LineReturn::WithinMs; what
+    // still fails is left to the exchange that follows to raise.
+    void reopenIfLost();
 
     SerialLink &m_link;
     std::atomic<int> m_stopCause{0};

@@ -145,7 +145,8 @@ private slots:
         QTest::newRow("nothing listens") << "refused" << "socket" << 3 << "Verbindung abgelehnt.";
         QTest::newRow("unknown host") << "unknown host" << "rfc2217" << 3 << "Rechner nicht gefunden.";
         QTest::newRow("no answer to connecting") << "silent" << "socket" << 3 << "keine Antwort in 3 s.";
-        QTest::newRow("plain TCP server, no Telnet") << "plain" << "rfc2217" << 3 << "Gegenstelle unterstützt RFC 2217 nicht.";
+        // A plain TCP server that never says a word, to the negotiation nor to the line settings.
+        QTest::newRow("plain TCP server, no Telnet") << "plain" << "rfc2217" << 3 << "keine Antwort in 1 s.";
         QTest::newRow("second client while the first holds it")
             << "busy" << "socket" << 3 << "Gegenstelle schließt die Verbindung sofort wieder (besetzt oder abgewiesen).";
     }
@@ -202,6 +203,40 @@ private slots:
         const Finished finished = ProgramRun::finish(watch);
         QCOMPARE(finished.exitStatus, 143);
         QVERIFY2(finished.err.contains(QStringLiteral("Die Verbindung zu %1 steht wieder.").arg(server->url())), qPrintable(finished.err));
+    }
+
+    // ser2net stops during a pulse's hold and starts again, before the off-request is due or only
+    // after: the off-request reaches the board once the server is back (within 5 s), as the
+    // panel's next command would, and the pulse ends as a pulse that went well.
+    void pulseSwitchesOffAcrossAServerRestart_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<int>("downMs");
+        QTest::newRow("raw, back within the hold") << Mode::Raw << 3000 << 0;
+        QTest::newRow("raw, back after the hold") << Mode::Raw << 1200 << 2000;
+        QTest::newRow("rfc2217, back within the hold") << Mode::Rfc2217 << 3000 << 0;
+    }
+    void pulseSwitchesOffAcrossAServerRestart()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(int, holdMs);
+        QFETCH(int, downMs);
+        serve(mode);
+        QProcess pulse;
+        Cli.start(pulse, {QStringLiteral("pulse"), QStringLiteral("B5"), QStringLiteral("--hold"), QString::number(holdMs),
+                          QStringLiteral("--port"), server->url()});
+        QVERIFY(board->board->waitForRequests(1, std::chrono::seconds(10)));
+        // The on-request's reply is read 100 ms after it; the server goes only after that.
+        QTest::qWait(400);
+        server->stop();
+        QTest::qWait(downMs);
+        QVERIFY2(server->start(), qPrintable(server->log()));
+        const Finished finished = ProgramRun::finish(pulse);
+        QCOMPARE(finished.err, QString());
+        QCOMPARE(finished.out, QStringLiteral("B5 ein: 00 00 00 20 00 80 00 00\nB5 aus: 00 00 00 00 00 00 00 00\n"));
+        QCOMPARE(finished.exitStatus, 0);
+        QCOMPARE(dataBytesReceived(*board->board), (QStringList{"20 00 80", "00 00 00"}));
     }
 
     // The real window on a board behind ser2net: the refresh paints the board's inputs, and the

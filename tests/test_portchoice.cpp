@@ -134,6 +134,9 @@ private slots:
         QTest::newRow("scheme in capitals, blanks around") << "  SOCKET://rig-3:1  " << "raw" << "rig-3" << 1
                                                            << "SOCKET://rig-3:1";
         QTest::newRow("highest port") << "socket://rig-3:65535" << "raw" << "rig-3" << 65535 << "socket://rig-3:65535";
+        // A port number's value decides, not how many digits it is written with.
+        QTest::newRow("leading zeros") << "socket://127.0.0.1:00002013" << "raw" << "127.0.0.1" << 2013
+                                       << "socket://127.0.0.1:00002013";
         const QString forms = QStringLiteral("; erwartet wird socket://RECHNER:PORT oder rfc2217://RECHNER:PORT");
         QTest::newRow("unknown scheme") << "tcp://rig-3:2013" << "" << "" << 0
                                         << "Ungültige Netzwerkschnittstelle \"tcp://rig-3:2013\": unbekannte Art tcp://" + forms;
@@ -145,6 +148,14 @@ private slots:
         QTest::newRow("port 65536") << "rfc2217://rig-3:65536" << "" << "" << 0
                                     << "Ungültige Netzwerkschnittstelle \"rfc2217://rig-3:65536\": der Port muss zwischen 1 und "
                                        "65535 liegen"
+                + forms;
+        QTest::newRow("leading zeros before 65536") << "socket://rig-3:0065536" << "" << "" << 0
+                                                    << "Ungültige Netzwerkschnittstelle \"socket://rig-3:0065536\": der Port muss "
+                                                       "zwischen 1 und 65535 liegen"
+                + forms;
+        QTest::newRow("zeros only") << "socket://rig-3:0000000" << "" << "" << 0
+                                    << "Ungültige Netzwerkschnittstelle \"socket://rig-3:0000000\": der Port muss zwischen 1 "
+                                       "und 65535 liegen"
                 + forms;
         QTest::newRow("blank in the host") << "socket://rig 3:2013" << "" << "" << 0
                                            << "Ungültige Netzwerkschnittstelle \"socket://rig 3:2013\": Rechner oder Port sind "

@@ -10,6 +10,13 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -254,6 +261,57 @@ private slots:
         link->setOpen(true);
         QVERIFY(link->isOpen());
         QCOMPARE(exchange(*link, PioRequest(0, 0, 0)).size(), 16);
+    }
+
+    // The last request before a close (the panel's off-request on SIGTERM, velunka-cli's, a plan's
+    // all-off) is read by the far end after the close, under the line settings it finds then: they
+    // must still be the link's, not those the terminal had before the link opened it. The far end
+    // here is the test itself, on a pseudo-terminal that starts at 38400 baud.
+    void lastRequestIsReadUnderTheLinksSettings_data()
+    {
+        QTest::addColumn<QString>("lineSettings");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<bool>("twoStopBits");
+        QTest::newRow("9600 8N1") << "9600, N, 8, 1" << 9600 << false;
+        QTest::newRow("57600 8N2") << "57600, N, 8, 2" << 57600 << true;
+    }
+    void lastRequestIsReadUnderTheLinksSettings()
+    {
+        QFETCH(QString, lineSettings);
+        QFETCH(int, baud);
+        QFETCH(bool, twoStopBits);
+        const int farEnd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(farEnd >= 0 && ::grantpt(farEnd) == 0 && ::unlockpt(farEnd) == 0);
+        const QString device = QString::fromLocal8Bit(::ptsname(farEnd));
+        termios before{};
+        QCOMPARE(::tcgetattr(farEnd, &before), 0);
+        ::cfmakeraw(&before);
+        ::cfsetspeed(&before, B38400);
+        before.c_cflag &= ~CSTOPB;
+        QCOMPARE(::tcsetattr(farEnd, TCSANOW, &before), 0);
+
+        SerialLink closing([device](int) { return device; });
+        closing.setPort(PortChoice::number(BoardFixture::BoardPort));
+        closing.setLineSettings(lineSettings);
+        closing.setOpen(true);
+        const QByteArray lastRequest("\x01\x3F\x3F\xFC\x00\x00\x00", 7);
+        closing.writeOutput(lastRequest);
+        closing.closeBecause(QStringLiteral("Programmende"));
+
+        pollfd ready{farEnd, POLLIN, 0};
+        QCOMPARE(::poll(&ready, 1, 2000), 1);
+        termios seen{};
+        QCOMPARE(::tcgetattr(farEnd, &seen), 0);
+        char bytes[16];
+        const ssize_t count = ::read(farEnd, bytes, sizeof bytes);
+        ::close(farEnd);
+        QCOMPARE(QByteArray(bytes, int(std::max<ssize_t>(count, 0))).toHex(' '), lastRequest.toHex(' '));
+        const speed_t expectedSpeed = baud == 9600 ? B9600 : B57600;
+        QCOMPARE(::cfgetospeed(&seen), expectedSpeed);
+        QCOMPARE(::cfgetispeed(&seen), expectedSpeed);
+        QCOMPARE(bool(seen.c_cflag & CSTOPB), twoStopBits);
+        QCOMPARE(int(seen.c_cflag & CSIZE), int(CS8));
+        QVERIFY(!(seen.c_cflag & PARENB));
     }
 
     // Reached by its link in a private folder and by its own /dev/pts path: the text names the

@@ -65,7 +65,9 @@ public:
     // Waits for a started process; one that is still running when the time is up is killed.
     static Finished finish(QProcess &process, int timeoutMs = 20000)
     {
-        if (!process.waitForFinished(timeoutMs)) {
+        // A program that has ended already (while the test did something else) is not waited for.
+        const bool ended = process.state() == QProcess::NotRunning && process.error() != QProcess::FailedToStart;
+        if (!ended && !process.waitForFinished(timeoutMs)) {
             process.kill();
             process.waitForFinished();
             return {-1, QString::fromUtf8(process.readAllStandardOutput()), QStringLiteral("(still running)")};
