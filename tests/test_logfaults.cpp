@@ -98,8 +98,8 @@ class LogFaultsTest : public QObject
             return run(program).run({"read", "--port", port, "--log", logPath});
         QProcess panel;
         run(program).start(panel, {"--port", port, "--log", logPath});
-        // Where it never shows, the caller's checks of the log fail.
-        QTest::qWaitFor([&] { return eventsOf(readLog(logPath)).join(QLatin1Char('\n')).contains(shows); }, 20000);
+        // Where it never shows, the caller's checks of the log fail and say more than a time-out.
+        (void)QTest::qWaitFor([&] { return eventsOf(readLog(logPath)).join(QLatin1Char('\n')).contains(shows); }, 20000);
         panel.terminate();
         return ProgramRun::finish(panel, 10000);
     }
