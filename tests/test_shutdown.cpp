@@ -147,6 +147,15 @@ public:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DISPLAY"), m_display);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path());
+        // In the sanitizer build: libdbus, which Qt's desktop platform loads, keeps a buffer to the
+        // end on purpose; the panel's own leaks are still reported.
+        const QString suppressions = folder.filePath(QStringLiteral("leaks-of-the-desktop.supp"));
+        QFile file(suppressions);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("leak:libdbus-1.so\n");
+        const QString sanitizer = environment.value(QStringLiteral("LSAN_OPTIONS"));
+        environment.insert(QStringLiteral("LSAN_OPTIONS"), (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':'))
+                                                               + QStringLiteral("suppressions=") + suppressions);
         return environment;
     }
 
