@@ -31,11 +31,16 @@ const OptionSpec UnitOption{QStringLiteral("unit"), {}, QStringLiteral("ID"),
                             QStringLiteral("Der Prüfling (etwa seine Seriennummer), in jedem Bericht genannt.")};
 const OptionSpec KeepGoingOption{QStringLiteral("keep-going"), {}, {},
                                  QStringLiteral("Führt nach einer nicht erfüllten Erwartung die übrigen Schritte doch aus.")};
+const OptionSpec FixedWaitOption{QStringLiteral("fixed-wait"), {}, {},
+                                 QStringLiteral("Liest jede Antwort einmal, %1 ms nach ihrer Anfrage, wie das Panel "
+                                                "(sonst, sobald sie vollständig ist), für eine Platine, die diesen "
+                                                "Takt braucht.")
+                                     .arg(PioProtocol::ReplyWaitMs)};
 const OptionSpec PortOption = SharedOption::Port.withMoreHelp(QStringLiteral("Sonst gilt 3."));
 const OptionSpec LogOption = SharedOption::Log;
 
 // Every command takes these.
-const QList<OptionSpec> commonOptions{PortOption, LogOption, JsonOption, SharedOption::Help};
+const QList<OptionSpec> commonOptions{PortOption, LogOption, JsonOption, FixedWaitOption, SharedOption::Help};
 
 QString pulseChannels(const QString &lastSeparator)
 {
@@ -330,6 +335,7 @@ CliArguments parseCliArguments(const QStringList &arguments)
     result.port = given.port();
     result.logFile = given.logFile();
     result.json = given.isSet(JsonOption);
+    result.fixedWait = given.isSet(FixedWaitOption);
     const qsizetype wanted = spec.readValues ? spec.readValues(given, positional, result) : 0;
     if (positional.size() > wanted)
         throw unexpectedArgument(positional.at(wanted));
