@@ -66,7 +66,8 @@ QString memoryDifferences(const IdleFigures &more, const IdleFigures &less, int 
 QString wholeLine(const QString &name, const WholeSeries &s)
 {
     return QStringLiteral("| %1 | %2 ms | %3 ms | %4 ms | %5 | %6 |\n")
-        .arg(name, fixed(median(s.wallMs), 1), fixed(minOf(s.wallMs), 1), fixed(maxOf(s.wallMs), 1), mib(median(s.peakKiB)))
+        .arg(name, fixed(median(s.wallMs), 1), fixed(minOf(s.wallMs), 1), fixed(maxOf(s.wallMs), 1),
+             s.peakKiB.empty() ? QStringLiteral("–") : mib(median(s.peakKiB)))
         .arg(s.failures);
 }
 
