@@ -141,6 +141,7 @@ const QList<CommandSpec> &commandTable()
                         "Leitung oder eine zu kurze Antwort (weniger als %6 Bytes beim Lesen, %7 bei send und pulse).\n"
                         "\n"
                         "name: Endprüfung                 # der Name im Bericht\n"
+                        "fixed_wait: false                # true: jede Antwort 100 ms nach der Anfrage lesen\n"
                         "steps:\n"
                         "  - name: B5 auf C0               # sonst \"Schritt N\"\n"
                         "    send: [0x20, 0, 0]            # Datenbytes B, C, D; die Ausgänge bleiben so\n"
