@@ -132,8 +132,11 @@ std::vector<Goal> judge(const Figures &f)
     const int locks = std::max({f.click.lockFilesLeft, f.startupLockFilesLeft, f.idleLockFilesLeft});
     const CliReadFigures &cli = f.cliRead;
     const bool cliOk = cli.cli.failures + cli.raw.failures == 0 && !cli.cli.wallMs.empty() && !cli.raw.wallMs.empty();
+    const bool cliExchangeOk = cliOk && cli.exchange.failures == 0 && !cli.exchange.wallMs.empty();
+    const bool cliPythonOk = cliOk && cli.python.failures == 0 && !cli.python.wallMs.empty();
     std::vector<double> planRequests(f.plan.requests.begin(), f.plan.requests.end());
     const bool planOk = f.plan.failures == 0 && !f.plan.wallMs.empty();
+    const bool planRawOk = planOk && !f.plan.rawMs.empty();
 
     // {figure, value, yardstick, rule, limit, unit, decimals, yardstick's name, measured}
     return {
@@ -147,7 +150,12 @@ std::vector<Goal> judge(const Figures &f)
         {QStringLiteral("memory: peak resident (VmHWM) of velunka, idle"), double(panel.before.peakKiB) / 1024.0, double(text.before.peakKiB) / 1024.0, Rule::RatioAtMost, 1.05, QStringLiteral("MiB"), 1, QStringLiteral("one line of text"), panel.before.ok && text.before.ok},
         {QStringLiteral("`velunka-cli read`: whole process, median"), median(cli.cli.wallMs), median(cli.raw.wallMs), Rule::RatioAtMost, 1.05, QStringLiteral("ms"), 1, QStringLiteral("raw-read, the same reading in C"), cliOk},
         {QStringLiteral("`velunka-cli read`: peak resident (maxrss), median"), median(cli.cli.peakKiB) / 1024.0, median(cli.raw.peakKiB) / 1024.0, Rule::None, NAN, QStringLiteral("MiB"), 1, QStringLiteral("raw-read"), cliOk},
+        {QStringLiteral("`velunka-cli read`: whole process, median, beside a reading in C that ends with the reply"), median(cli.cli.wallMs), median(cli.exchange.wallMs), Rule::RatioAtMost, 1.5, QStringLiteral("ms"), 1, QStringLiteral("raw-exchange, one exchange"), cliExchangeOk},
+        {QStringLiteral("`velunka-cli read`: whole process, median, beside pyserial"), median(cli.cli.wallMs), median(cli.python.wallMs), Rule::RatioAtMost, 0.5, QStringLiteral("ms"), 1, QStringLiteral("py-read, the same reading with pyserial"), cliPythonOk},
         {QStringLiteral("`velunka-cli test`, a plan of %1 read steps: whole process, median").arg(PlanReadSteps), median(f.plan.wallMs), median(f.plan.fixedWaitsMs), Rule::RatioAtMost, 1.05, QStringLiteral("ms"), 1, QStringLiteral("of fixed waits (%1 requests)").arg(fixed(median(planRequests), 0)), planOk},
+        {QStringLiteral("`velunka-cli test`, the same plan, beside its exchanges in C"), median(f.plan.wallMs), median(f.plan.rawMs), Rule::RatioAtMost, 1.10, QStringLiteral("ms"), 1, QStringLiteral("raw-exchange, %1 exchanges back to back").arg(f.plan.plannedRequests), planRawOk},
+        {QStringLiteral("`velunka-cli test`, the same plan, beside its exchanges in C 10 ms apart"), median(f.plan.wallMs), median(f.plan.rawGapMs), Rule::None, NAN, QStringLiteral("ms"), 1, QStringLiteral("raw-exchange, %1 exchanges %2 ms apart").arg(f.plan.plannedRequests).arg(PioProtocol::RequestGapMs), planRawOk},
+        {QStringLiteral("`velunka-cli test`, the same plan, beside the run that read after 100 ms"), median(f.plan.wallMs), PlanBeforeEarlyReadingMs, Rule::RatioAtMost, 0.10, QStringLiteral("ms"), 1, QStringLiteral("of the run before"), planOk},
         {QStringLiteral("idle, local port: CPU time over %1 s, most of before/after a refresh, with/without log").arg(IdleWindowMs / 1000), local.runMs, NAN, Rule::Zero, 0, QStringLiteral("ms"), 3, QString(), local.ok},
         {QStringLiteral("idle, local port: wake-ups over %1 s, most of the same four").arg(IdleWindowMs / 1000), local.wakeUps, NAN, Rule::Zero, 0, QString(), 0, QString(), local.ok},
         {QStringLiteral("idle, socket:// through ser2net: CPU time over %1 s, most of before/after a refresh").arg(IdleWindowMs / 1000), socket.runMs, NAN, Rule::Zero, 0, QStringLiteral("ms"), 3, QString(), socket.ok},

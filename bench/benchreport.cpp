@@ -66,7 +66,8 @@ QString memoryDifferences(const IdleFigures &more, const IdleFigures &less, int 
 QString wholeLine(const QString &name, const WholeSeries &s)
 {
     return QStringLiteral("| %1 | %2 ms | %3 ms | %4 ms | %5 | %6 |\n")
-        .arg(name, fixed(median(s.wallMs), 1), fixed(minOf(s.wallMs), 1), fixed(maxOf(s.wallMs), 1), mib(median(s.peakKiB)))
+        .arg(name, fixed(median(s.wallMs), 1), fixed(minOf(s.wallMs), 1), fixed(maxOf(s.wallMs), 1),
+             s.peakKiB.empty() ? QStringLiteral("–") : mib(median(s.peakKiB)))
         .arg(s.failures);
 }
 
@@ -233,6 +234,15 @@ QString cliSection(const Figures &f)
     r += QStringLiteral("| program | median | fastest | slowest | peak resident (median) | failed runs |\n|---|---:|---:|---:|---:|---:|\n");
     r += wholeLine(QStringLiteral("`velunka-cli read`"), f.cliRead.cli);
     r += wholeLine(QStringLiteral("`raw-read`"), f.cliRead.raw);
+    r += wholeLine(QStringLiteral("`raw-exchange`, one exchange"), f.cliRead.exchange);
+    r += wholeLine(QStringLiteral("`py-read.py` (pyserial)"), f.cliRead.python);
+    r += QStringLiteral(
+             "\nIn the same turns: `raw-exchange <board> 1 0 %1 %2` (bench/raw-exchange.c: the same as raw-read, but "
+             "it reads with `poll` until the 8 bytes are in, at most %1 ms) and `/usr/bin/python3 py-read.py <board> %1 "
+             "%2` (bench/py-read.py: pyserial opens the port at 57600 8N1, writes the request and reads 8 bytes with a "
+             "%1 ms time-out). Neither is measured for memory.\n")
+             .arg(PioProtocol::ReplyWaitMs)
+             .arg(QString::fromLatin1(PioRequest::allOff().bytes().toHex()));
     return r;
 }
 
@@ -259,6 +269,15 @@ QString planSection(const Figures &f)
              .arg(fixed(median(f.plan.wallMs), 1), fixed(median(f.plan.fixedWaitsMs), 1),
                   fixed(median(f.plan.wallMs) / median(f.plan.fixedWaitsMs), 2), fixed(minOf(f.plan.wallMs), 1));
     r += QStringLiteral(", slowest %1 ms; failed runs: %2.").arg(fixed(maxOf(f.plan.wallMs), 1)).arg(f.plan.failures);
+    r += QStringLiteral(" Before each run, in turns with it, `raw-exchange <board> %1 0 %2 <request>` made the same %1 "
+                        "exchanges in one process, back to back: median %3 ms (velunka-cli %4×); and `raw-exchange "
+                        "<board> %1 %5 %2 <request>` the same with %5 ms from request to request, as velunka-cli keeps "
+                        "them: median %6 ms.")
+             .arg(f.plan.plannedRequests)
+             .arg(PioProtocol::ReplyWaitMs)
+             .arg(fixed(median(f.plan.rawMs), 1), fixed(median(f.plan.wallMs) / median(f.plan.rawMs), 2))
+             .arg(PioProtocol::RequestGapMs)
+             .arg(fixed(median(f.plan.rawGapMs), 1));
     if (!f.plan.failure.isEmpty())
         r += QStringLiteral(" Not measured: %1.").arg(f.plan.failure);
     return r + QLatin1Char('\n');

@@ -96,7 +96,7 @@ Figures measure(const QString &here, const XSession &x)
     server.stop();
     f.idleLockFilesLeft = lockFilesFor(folder.path());
 
-    announce("6", QStringLiteral("cli: %1 runs each of velunka-cli read and raw-read, in turns").arg(CliReadCount));
+    announce("6", QStringLiteral("cli: %1 runs each of velunka-cli read, raw-read, raw-exchange and py-read, in turns").arg(CliReadCount));
     f.cliRead = benchCliRead(here, boardLink);
 
     announce("7", QStringLiteral("test plan: %1 runs of velunka-cli test on %2 read steps").arg(PlanRunCount).arg(PlanReadSteps));

@@ -24,12 +24,18 @@ CliReadFigures benchCliRead(const QString &here, const QString &board)
     const Command raw{here + QStringLiteral("/raw-read"),
                       {board, QString::number(PioProtocol::ReplyWaitMs),
                        QString::fromLatin1(PioRequest::allOff().bytes().toHex())}};
+    const QString request = QString::fromLatin1(PioRequest::allOff().bytes().toHex());
+    const QString wait = QString::number(PioProtocol::ReplyWaitMs);
+    const Command exchange{here + QStringLiteral("/raw-exchange"), {board, QStringLiteral("1"), QStringLiteral("0"), wait, request}};
+    const Command python{QStringLiteral("/usr/bin/python3"), {here + QStringLiteral("/py-read.py"), board, wait, request}};
     CliReadFigures figures;
     const std::array<std::pair<const Command *, WholeSeries *>, 2> both{{{&cli, &figures.cli}, {&raw, &figures.raw}}};
+    const std::array<std::pair<const Command *, WholeSeries *>, 4> all{
+        {{&cli, &figures.cli}, {&raw, &figures.raw}, {&exchange, &figures.exchange}, {&python, &figures.python}}};
     for (int run = -1; run < CliReadCount; ++run) { // run -1 fills the file cache
-        for (std::size_t k = 0; k < both.size(); ++k) {
-            // Every other run the other one goes first.
-            const auto &[command, series] = both[(k + std::size_t(run + 1)) % both.size()];
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            // Each run another one goes first.
+            const auto &[command, series] = all[(k + std::size_t(run + 1)) % all.size()];
             const WholeRun whole = runWhole(command->program, command->arguments);
             if (!whole.ok)
                 ++series->failures;

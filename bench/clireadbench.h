@@ -1,6 +1,7 @@
 // velunka-cli read as a whole process, as a script starts it, beside raw-read, a plain C program
-// that makes the same reading on the same board with libc alone: both spawned and reaped the same
-// way, in turns; and the peak memory of each.
+// that makes the same reading on the same board with libc alone after the panel's fixed wait,
+// raw-exchange, the same in C read as soon as the reply is whole, and py-read, the same with
+// pyserial: all spawned and reaped the same way, in turns; and the peak memory of the first two.
 #pragma once
 
 #include <vector>
@@ -21,6 +22,8 @@ struct CliReadFigures
 {
     WholeSeries cli;
     WholeSeries raw;
+    WholeSeries exchange; // raw-exchange, one exchange
+    WholeSeries python;   // py-read
 };
 
 // `board` is the link of a pio-board-sim process.

@@ -69,9 +69,23 @@ PlanFigures benchPlan(const QString &here)
     }
     requestsLogged(board);
     const QString cli = here + QStringLiteral("/velunka-cli");
+    const auto rawExchanges = [&](int gapMs) {
+        return runWhole(here + QStringLiteral("/raw-exchange"),
+                        {link, QString::number(figures.plannedRequests), QString::number(gapMs),
+                         QString::number(PioProtocol::ReplyWaitMs), QString::fromLatin1(PioRequest::allOff().bytes().toHex())});
+    };
     for (int run = -1; run < PlanRunCount; ++run) { // run -1 fills the file cache
+        const WholeRun raw = rawExchanges(0);
+        const WholeRun rawGap = rawExchanges(PioProtocol::RequestGapMs);
+        requestsLogged(board);
         const WholeRun whole = runWhole(cli, {QStringLiteral("test"), planFile, QStringLiteral("--port"), link});
         const int requests = requestsLogged(board);
+        if (!raw.ok || !rawGap.ok)
+            ++figures.failures;
+        else if (run >= 0) {
+            figures.rawMs.push_back(raw.wallMs);
+            figures.rawGapMs.push_back(rawGap.wallMs);
+        }
         if (!whole.ok) {
             ++figures.failures;
         } else if (run >= 0) {

@@ -31,11 +31,16 @@ const OptionSpec UnitOption{QStringLiteral("unit"), {}, QStringLiteral("ID"),
                             QStringLiteral("Der Prüfling (etwa seine Seriennummer), in jedem Bericht genannt.")};
 const OptionSpec KeepGoingOption{QStringLiteral("keep-going"), {}, {},
                                  QStringLiteral("Führt nach einer nicht erfüllten Erwartung die übrigen Schritte doch aus.")};
+const OptionSpec FixedWaitOption{QStringLiteral("fixed-wait"), {}, {},
+                                 QStringLiteral("Liest jede Antwort einmal, %1 ms nach ihrer Anfrage, wie das Panel "
+                                                "(sonst, sobald sie vollständig ist), für eine Platine, die diesen "
+                                                "Takt braucht.")
+                                     .arg(PioProtocol::ReplyWaitMs)};
 const OptionSpec PortOption = SharedOption::Port.withMoreHelp(QStringLiteral("Sonst gilt 3."));
 const OptionSpec LogOption = SharedOption::Log;
 
 // Every command takes these.
-const QList<OptionSpec> commonOptions{PortOption, LogOption, JsonOption, SharedOption::Help};
+const QList<OptionSpec> commonOptions{PortOption, LogOption, JsonOption, FixedWaitOption, SharedOption::Help};
 
 QString pulseChannels(const QString &lastSeparator)
 {
@@ -136,6 +141,7 @@ const QList<CommandSpec> &commandTable()
                         "Leitung oder eine zu kurze Antwort (weniger als %6 Bytes beim Lesen, %7 bei send und pulse).\n"
                         "\n"
                         "name: Endprüfung                 # der Name im Bericht\n"
+                        "fixed_wait: false                # true: jede Antwort 100 ms nach der Anfrage lesen\n"
                         "steps:\n"
                         "  - name: B5 auf C0               # sonst \"Schritt N\"\n"
                         "    send: [0x20, 0, 0]            # Datenbytes B, C, D; die Ausgänge bleiben so\n"
@@ -330,6 +336,7 @@ CliArguments parseCliArguments(const QStringList &arguments)
     result.port = given.port();
     result.logFile = given.logFile();
     result.json = given.isSet(JsonOption);
+    result.fixedWait = given.isSet(FixedWaitOption);
     const qsizetype wanted = spec.readValues ? spec.readValues(given, positional, result) : 0;
     if (positional.size() > wanted)
         throw unexpectedArgument(positional.at(wanted));

@@ -30,6 +30,7 @@ struct CliArguments
     std::optional<PortChoice> port; // none: port 3
     QString logFile;                // empty: no log
     bool json = false;
+    bool fixedWait = false; // each reply read once, the reply wait after its request
     QString channel;                // pulse
     int holdMs = PulseHold::DefaultMs;
     std::array<std::uint8_t, 3> data{}; // send: B, C, D

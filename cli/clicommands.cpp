@@ -14,6 +14,7 @@ CliSession::CliSession(const CliArguments &arguments, QObject *parent)
     : QObject(parent), m_arguments(arguments), m_board(m_link)
 {
     m_link.setPort(arguments.port.value_or(PortChoice::number(BoardLine::PortNumber)));
+    m_board.setFixedWait(arguments.fixedWait);
     connect(&m_stopSignals, &StopSignals::received, &m_board, &BoardSession::requestStop);
     connect(&m_log, &ExchangeLog::stopped, this, [](const QString &reason) {
         printMessage(QStringLiteral("Das Protokoll wird nicht weiter geschrieben: %1").arg(reason));

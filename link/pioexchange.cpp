@@ -12,6 +12,14 @@ PioReply exchange(SerialLink &link, const PioRequest &request)
     return PioReply::fromReceivedBytes(link.readInput());
 }
 
+PioReply exchangeUntilComplete(SerialLink &link, const PioRequest &request)
+{
+    link.setOpen(true);
+    link.writeOutput(request.bytes());
+    link.waitSinceRequestFor(PioProtocol::FullReplyBytes, std::chrono::milliseconds(PioProtocol::ReplyWaitMs));
+    return PioReply::fromReceivedBytes(link.readInput());
+}
+
 QString replyBytesText(const PioReply &reply)
 {
     QStringList numbers;

@@ -139,6 +139,11 @@ bool QSerialDevice::pollArrived()
     return m_port.waitForReadyRead(0);
 }
 
+bool QSerialDevice::waitArrived(int ms)
+{
+    return m_port.waitForReadyRead(ms);
+}
+
 QByteArray QSerialDevice::readAll()
 {
     return m_port.readAll();

@@ -18,6 +18,7 @@ public:
     bool isOpen() const override;
     bool write(const QByteArray &bytes) override;
     bool pollArrived() override;
+    bool waitArrived(int ms) override;
     QByteArray readAll() override;
     DataLoss takeDataLoss() override;
 

@@ -9,7 +9,9 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 class SerialDevice : public QObject
 {
@@ -45,6 +47,19 @@ public:
     // Asks the device, without waiting, whether bytes have arrived; if so, bytesArrived is
     // emitted before this returns. False when none were there.
     virtual bool pollArrived() = 0;
+    // Blocks at most `ms` until bytes have arrived; if so, bytesArrived is emitted before this
+    // returns. False when none came in time. This one looks every millisecond; a device that can
+    // sleep until its bytes come does better.
+    virtual bool waitArrived(int ms)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!pollArrived()) {
+            if (!isOpen() || std::chrono::steady_clock::now() >= until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
     // Every byte that has arrived and not been read yet (possibly none).
     virtual QByteArray readAll() = 0;
     virtual DataLoss takeDataLoss() = 0;

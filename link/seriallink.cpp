@@ -144,6 +144,24 @@ void SerialLink::waitSinceRequest(std::chrono::milliseconds wait)
     std::this_thread::sleep_until(m_requestHandedOver + wait);
 }
 
+void SerialLink::waitSinceRequestFor(qsizetype enough, std::chrono::milliseconds wait)
+{
+    emit waitingForReply();
+    const auto due = m_requestHandedOver + wait;
+    m_deviceFailed = false;
+    while (m_port->isOpen() && !m_deviceFailed) {
+        takeInPendingFromDevice();
+        if (m_pending.size() >= enough)
+            return;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return;
+        m_port->waitArrived(int(left.count()));
+    }
+    // A failed device is raised by the reading that follows; the wait runs out as the panel's does.
+    std::this_thread::sleep_until(due);
+}
+
 QByteArray SerialLink::takeAllReceived()
 {
     if (!m_port->isOpen())

@@ -38,6 +38,9 @@ public:
     // device: first whatever the link's followers do in it (waitingForReply), then asleep for the
     // rest. Work done inside the wait does not lengthen it, so the reply is read when it is due.
     void waitSinceRequest(std::chrono::milliseconds wait);
+    // The same wait, ended early once `enough` bytes have come in since the last reading: for a
+    // caller that takes the reply as soon as it is whole (velunka-cli and test plans).
+    void waitSinceRequestFor(qsizetype enough, std::chrono::milliseconds wait);
     // Every byte received and not yet read, as it came off the line.
     QByteArray readInput();
     // Drops every byte received and not yet read, for a caller that takes only the reply to its

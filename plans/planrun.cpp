@@ -42,6 +42,8 @@ const PlanRunRecord &PlanRun::run()
     m_record.started = QDateTime::currentDateTime();
     emit noted(QStringLiteral("Prüfplan %1 (%2)").arg(m_plan.name, m_plan.file)
                + (m_record.unit.isEmpty() ? QString() : QStringLiteral(", Prüfling ") + m_record.unit));
+    if (m_plan.fixedWait)
+        m_session.setFixedWait(true);
     if (!openBoard())
         return end(); // nothing reached the board: nothing to switch off
     // A line that went while the run was on may be back by the next request, but the board may

@@ -22,7 +22,7 @@
 
 namespace {
 
-const QStringList PlanKeys{QStringLiteral("name"), QStringLiteral("steps")};
+const QStringList PlanKeys{QStringLiteral("name"), QStringLiteral("fixed_wait"), QStringLiteral("steps")};
 const QStringList StepKeys{QStringLiteral("name"), QStringLiteral("send"), QStringLiteral("pulse"),
                            QStringLiteral("hold"), QStringLiteral("wait"), QStringLiteral("expect")};
 const QStringList ActionKeys{QStringLiteral("send"), QStringLiteral("pulse"), QStringLiteral("wait")};
@@ -195,6 +195,8 @@ public:
         plan.name = QFileInfo(m_file).completeBaseName();
         if (const YAML::Node name = root["name"])
             plan.name = text(name, QStringLiteral("name"));
+        if (const YAML::Node fixedWait = root["fixed_wait"])
+            plan.fixedWait = yesOrNo(fixedWait, QStringLiteral("fixed_wait"));
         const YAML::Node steps = root["steps"];
         if (!steps)
             fail(root.Mark(), QStringLiteral("der Plan hat keine Schritte (steps fehlt)"));
@@ -226,6 +228,17 @@ private:
         if (!node.IsScalar() || node.Scalar().empty())
             fail(node.Mark(), QStringLiteral("%1 ist ein Text").arg(what));
         return QString::fromStdString(node.Scalar());
+    }
+
+    // YAML's true or false, as YAML 1.2 writes them.
+    bool yesOrNo(const YAML::Node &node, const QString &what) const
+    {
+        static const QStringList yes{QStringLiteral("true"), QStringLiteral("True"), QStringLiteral("TRUE")};
+        static const QStringList no{QStringLiteral("false"), QStringLiteral("False"), QStringLiteral("FALSE")};
+        const QString written = node.IsScalar() ? QString::fromStdString(node.Scalar()) : QString();
+        if (!node.IsScalar() || !(yes.contains(written) || no.contains(written)))
+            fail(node.Mark(), QStringLiteral("%1 ist true oder false").arg(what));
+        return yes.contains(written);
     }
 
     // A whole number from `low` to `high`: decimal, 0x hex or 0b binary.

@@ -87,6 +87,7 @@ struct PlanStep
 struct TestPlan
 {
     QString name;
+    bool fixedWait = false; // fixed_wait: each reply read once, the reply wait after its request
     QString file;
     QList<PlanStep> steps;
 };

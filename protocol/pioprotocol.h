@@ -60,8 +60,12 @@ constexpr qsizetype portIndex(char port) { return port == 'B' ? 0 : port == 'C' 
 // The reply element that carries a port's inputs: 0, 2 and 4.
 constexpr qsizetype inputElementOf(char port) { return elementOf(InputsB + portIndex(port)); }
 
-// The wait between writing a request and reading its reply.
+// The wait between writing a request and reading its reply: the panel reads once when it is over;
+// scripts and plans read as soon as the full reply is in and give up on it when it is over.
 inline constexpr int ReplyWaitMs = 100;
+// Scripts and plans send no two requests closer than this, so that a loop of readings on a board
+// that answers at once never floods it.
+inline constexpr int RequestGapMs = 10;
 // The refresh's wait between reading the inputs and confirming them to the operator.
 inline constexpr int RefreshSettleMs = 50;
 

@@ -15,6 +15,7 @@
 BoardSession::BoardSession(SerialLink &link, QObject *parent) : QObject(parent), m_link(link)
 {
     connect(&m_link, &SerialLink::commEvent, this, &BoardSession::heardEvent);
+    connect(&m_link, &SerialLink::requestWritten, this, [this] { m_sinceRequest.start(); });
 }
 
 void BoardSession::heardEvent(std::int32_t eventCode)
@@ -40,6 +41,12 @@ PioReply BoardSession::exchange(const PioRequest &request)
             QThread::msleep(std::uint64_t(left));
         m_sinceIncompleteReply.invalidate();
     }
+    // A board that answers at once is still asked no faster than the gap allows.
+    if (m_sinceRequest.isValid()) {
+        const qint64 leftNs = qint64(PioProtocol::RequestGapMs) * 1000000 - m_sinceRequest.nsecsElapsed();
+        if (leftNs > 0)
+            QThread::usleep(std::uint64_t((leftNs + 999) / 1000));
+    }
     // The link raises its events queued: those from before this exchange are heard as such.
     QCoreApplication::processEvents();
     if (!m_link.isOpen())
@@ -50,7 +57,7 @@ PioReply BoardSession::exchange(const PioRequest &request)
     PioReply reply;
     try {
         m_link.dropInput();
-        reply = ::exchange(m_link, request);
+        reply = m_fixedWait ? ::exchange(m_link, request) : exchangeUntilComplete(m_link, request);
     } catch (...) {
         m_inExchange = false;
         throw;

@@ -7,6 +7,11 @@
 // ends them early. The panel reads the line as it stands (link/pioexchange.h): only scripts and
 // plans drop.
 //
+// It reads a reply as soon as the board's full reply is in, and gives up on it once the reply wait
+// has passed since the request; no two requests go out closer than the request gap. With the
+// fixed wait it reads each reply once, when the reply wait is over, as the panel does, for a board
+// that needs that pacing.
+//
 // A session lives on one thread, the one its link lives on; requestStop may come from any thread.
 #pragma once
 
@@ -57,10 +62,15 @@ public:
 
     SerialLink &link() const { return m_link; }
 
+    // The panel's pacing: each reply read once, the reply wait after its request.
+    void setFixedWait(bool fixed) { m_fixedWait = fixed; }
+    bool fixedWait() const { return m_fixedWait; }
+
     // Opens the port (an open one stays as it is). Nothing has reached the board when this fails.
     void open();
 
-    // Drops what waits, writes the request, waits and reads, as the panel's exchange does. Raises
+    // Drops what waits, writes the request, waits and reads, as the panel's exchange does (but
+    // ending the wait early for a full reply, unless the wait is fixed). Raises
     // the link's failures; a link that has closed is one of them (it is not opened again here).
     PioReply exchange(const PioRequest &request);
     // Raises, in this order: data lost while the last exchange ran, a reply longer than the
@@ -108,4 +118,6 @@ private:
     bool m_inExchange = false;
     std::optional<std::int32_t> m_lossDuringExchange;
     QElapsedTimer m_sinceIncompleteReply;
+    QElapsedTimer m_sinceRequest; // since the last request was handed to the device
+    bool m_fixedWait = false;
 };

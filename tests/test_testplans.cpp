@@ -573,7 +573,7 @@ private slots:
         QTest::newRow("tab indentation") << QByteArray("steps:\n\t- wait: 1\n") << 2 << 2
                                          << "kein gültiges YAML: illegal block entry";
         QTest::newRow("unknown top key") << QByteArray("name: x\nschritte:\n  - wait: 1\n") << 2 << 1
-                                         << "unbekannter Schlüssel \"schritte\" (erlaubt sind name, steps)";
+                                         << "unbekannter Schlüssel \"schritte\" (erlaubt sind name, fixed_wait, steps)";
         QTest::newRow("unknown step key") << QByteArray("steps:\n  - sned: [0, 0, 0]\n") << 2 << 5
                                           << "unbekannter Schlüssel \"sned\" (erlaubt sind name, send, pulse, hold, wait, expect)";
         QTest::newRow("unknown expect key") << QByteArray("steps:\n  - expect: {E: 1}\n") << 2 << 14
@@ -618,9 +618,11 @@ private slots:
         QTest::newRow("a step not a map") << QByteArray("steps:\n  - wait\n") << 2 << 5
                                           << "ein Schritt ist eine Zuordnung (erlaubt sind name, send, pulse, hold, wait, expect)";
         QTest::newRow("a list, not a plan") << QByteArray("- wait: 1\n") << 1 << 1
-                                            << "ein Plan ist eine Zuordnung mit den Schlüsseln name, steps";
+                                            << "ein Plan ist eine Zuordnung mit den Schlüsseln name, fixed_wait, steps";
         QTest::newRow("empty file") << QByteArray() << 1 << 1 << "der Plan ist leer (erwartet sind name und steps)";
         QTest::newRow("a name that is a list") << QByteArray("name: [a, b]\nsteps:\n  - wait: 1\n") << 1 << 7 << "name ist ein Text";
+        QTest::newRow("fixed_wait not true or false") << QByteArray("fixed_wait: ja\nsteps:\n  - wait: 1\n") << 1 << 13
+                                                      << "fixed_wait ist true oder false";
         // A step after "---" would never run: the whole file is one plan or none.
         QTest::newRow("a second document") << QByteArray("name: a\nsteps:\n  - wait: 1\n---\nsteps:\n  - expect: {B: 0x55}\n")
                                            << 4 << 1 << "ein zweites YAML-Dokument (ein Plan ist genau ein Dokument)";
@@ -727,7 +729,9 @@ private slots:
         const QString junit = fixture.folder.filePath("report.xml");
         const QString plan = writePlan(fixture, JigPlan);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        const Finished finished = Cli.run({"test", plan, "--port", fixture.linkPath(), "--junit", junit, "--unit", "SN 4711"});
+        // At the panel's pacing each exchange takes its 100 ms, which the step's time must show.
+        const Finished finished =
+            Cli.run({"test", plan, "--port", fixture.linkPath(), "--junit", junit, "--unit", "SN 4711", "--fixed-wait"});
         QCOMPARE(finished.exitStatus, 1);
 
         const JunitSuite suite = readJunit(junit);
@@ -767,7 +771,9 @@ private slots:
         fixture.board->setInputs({0x21, 0, 0});
         wire(fixture, JigWiring);
         const QString junit = fixture.folder.filePath("report.xml");
-        const Finished finished = Cli.run({"test", writePlan(fixture, JigPlan), "--port", fixture.linkPath(), "--junit", junit});
+        // At the panel's pacing each exchange takes its 100 ms, which the run's time must show.
+        const Finished finished =
+            Cli.run({"test", writePlan(fixture, JigPlan), "--port", fixture.linkPath(), "--junit", junit, "--fixed-wait"});
         QCOMPARE(finished.exitStatus, 0);
         const JunitSuite suite = readJunit(junit);
         checkJunitShape(suite, JigPlanName, 5, 0, 0, 0);
@@ -788,8 +794,9 @@ private slots:
         const QString failing = writePlan(fixture, "name: Schleife, kurz\nsteps:\n  - name: B4 auf C0\n    send: [0x10, 0, 0]\n"
                                                    "    expect: {set: [C0]}\n", "short.yaml");
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        QCOMPARE(Cli.run({"test", passing, "--port", fixture.linkPath(), "--csv", csv, "--unit", "A-1"}).exitStatus, 0);
-        QCOMPARE(Cli.run({"test", failing, "--port", fixture.linkPath(), "--csv", csv, "--unit", "A-2"}).exitStatus, 1);
+        // At the panel's pacing each exchange takes its 100 ms, which the recorded times must show.
+        QCOMPARE(Cli.run({"test", passing, "--port", fixture.linkPath(), "--csv", csv, "--unit", "A-1", "--fixed-wait"}).exitStatus, 0);
+        QCOMPARE(Cli.run({"test", failing, "--port", fixture.linkPath(), "--csv", csv, "--unit", "A-2", "--fixed-wait"}).exitStatus, 1);
 
         const QList<QStringList> rows = readCsv(csv);
         QCOMPARE(rows.size(), 3);
