@@ -1,4 +1,4 @@
-#include "link/networkdevice.h"
+#include "link/tcpremoteport.h"
 
 #include <QDeadlineTimer>
 
@@ -56,17 +56,17 @@ quint32 bigEndian(const QByteArray &bytes)
 }
 } // namespace
 
-NetworkDevice::NetworkDevice(NetworkAddress address, QObject *parent)
-    : SerialDevice(parent), m_address(std::move(address)), m_telnet(m_address.protocol == NetworkAddress::Protocol::Rfc2217)
+TcpRemotePort::TcpRemotePort(NetworkAddress address)
+    : m_address(std::move(address)), m_telnet(m_address.protocol == NetworkAddress::Protocol::Rfc2217)
 {
     connect(&m_socket, &QTcpSocket::readyRead, this, [this] {
         if (m_open)
             takeFromSocket();
     });
-    connect(&m_socket, &QTcpSocket::errorOccurred, this, &NetworkDevice::onSocketError);
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, &TcpRemotePort::onSocketError);
 }
 
-OpenFailure NetworkDevice::open(const QString &, const LineSettings &settings, bool requestToSend)
+OpenFailure TcpRemotePort::open(const LineSettings &settings, bool requestToSend)
 {
     close();
     m_failureDetails.clear();
@@ -89,7 +89,7 @@ OpenFailure NetworkDevice::open(const QString &, const LineSettings &settings, b
     return OpenFailure::None;
 }
 
-OpenFailure NetworkDevice::connectToServer()
+OpenFailure TcpRemotePort::connectToServer()
 {
     m_socket.connectToHost(m_address.host, m_address.port);
     if (!m_socket.waitForConnected(ConnectWithinMs)) {
@@ -114,7 +114,7 @@ OpenFailure NetworkDevice::connectToServer()
     return OpenFailure::None;
 }
 
-OpenFailure NetworkDevice::setFarLine(const LineSettings &settings, bool requestToSend)
+OpenFailure TcpRemotePort::setFarLine(const LineSettings &settings, bool requestToSend)
 {
     m_socket.write(m_codec.negotiation());
     m_socket.write(TelnetCodec::setBaudRate(quint32(settings.baudRate)));
@@ -172,7 +172,7 @@ OpenFailure NetworkDevice::setFarLine(const LineSettings &settings, bool request
     return OpenFailure::None;
 }
 
-bool NetworkDevice::waitFor(const std::function<bool()> &done, int withinMs)
+bool TcpRemotePort::waitFor(const std::function<bool()> &done, int withinMs)
 {
     const QDeadlineTimer deadline(withinMs);
     while (!done()) {
@@ -185,7 +185,7 @@ bool NetworkDevice::waitFor(const std::function<bool()> &done, int withinMs)
     return true;
 }
 
-void NetworkDevice::close()
+void TcpRemotePort::close()
 {
     if (m_open && m_socket.state() == QAbstractSocket::ConnectedState)
         drainOutput();
@@ -196,7 +196,7 @@ void NetworkDevice::close()
 
 // The last request must reach the server before the connection ends: a socket closed with
 // bytes still in its send queue drops them.
-void NetworkDevice::drainOutput()
+void TcpRemotePort::drainOutput()
 {
     const QDeadlineTimer deadline(WriteWithinMs);
     while (m_socket.bytesToWrite() > 0 && m_socket.waitForBytesWritten(int(deadline.remainingTime()))) {
@@ -210,12 +210,12 @@ void NetworkDevice::drainOutput()
 #endif
 }
 
-bool NetworkDevice::isOpen() const
+bool TcpRemotePort::isOpen() const
 {
     return m_open;
 }
 
-bool NetworkDevice::write(const QByteArray &bytes)
+bool TcpRemotePort::write(const QByteArray &bytes)
 {
     if (!m_open || m_socket.state() != QAbstractSocket::ConnectedState)
         return false;
@@ -230,7 +230,7 @@ bool NetworkDevice::write(const QByteArray &bytes)
     return true;
 }
 
-bool NetworkDevice::pollArrived()
+bool TcpRemotePort::pollArrived()
 {
     if (!m_open)
         return false;
@@ -240,19 +240,17 @@ bool NetworkDevice::pollArrived()
     return m_data.size() > before;
 }
 
-QByteArray NetworkDevice::readAll()
+QByteArray TcpRemotePort::readAll()
 {
     return std::exchange(m_data, {});
 }
 
-SerialDevice::DataLoss NetworkDevice::takeDataLoss()
+bool TcpRemotePort::takeOverrun()
 {
-    DataLoss loss;
-    loss.overrun = m_codec.takeOverrun();
-    return loss;
+    return m_codec.takeOverrun();
 }
 
-QString NetworkDevice::connectedTo() const
+QString TcpRemotePort::connectedTo() const
 {
     if (!m_open)
         return {};
@@ -262,7 +260,7 @@ QString NetworkDevice::connectedTo() const
     return QStringLiteral("%1:%2").arg(host).arg(m_socket.peerPort());
 }
 
-void NetworkDevice::takeFromSocket()
+void TcpRemotePort::takeFromSocket()
 {
     const QByteArray received = m_socket.readAll();
     if (received.isEmpty())
@@ -278,17 +276,22 @@ void NetworkDevice::takeFromSocket()
     } else {
         m_data += received;
     }
-    if (m_open && m_data.size() > before)
-        emit bytesArrived();
+    if (m_open && m_data.size() > before && bytesArrived)
+        bytesArrived();
 }
 
-void NetworkDevice::onSocketError(QAbstractSocket::SocketError error)
+void TcpRemotePort::onSocketError(QAbstractSocket::SocketError error)
 {
     // Asking for what has arrived without waiting ends in a time-out when nothing has: no failure.
     if (error == QAbstractSocket::SocketTimeoutError)
         return;
     // A server that stops or drops this client: the link closes the port and the next command
     // connects again.
-    if (m_open)
-        emit failed();
+    if (m_open && failed)
+        failed();
+}
+
+extern "C" Q_DECL_EXPORT RemotePort *velunkaMakeRemotePort(const NetworkAddress &address)
+{
+    return new TcpRemotePort(address);
 }
