@@ -1,6 +1,6 @@
 // The network module (velunka-network.so, velunka-network.dll), loaded once, on the first
 // network port: beside the program (the build folder, the Windows zip) or in the installed
-// library folder (../lib/velunka from the program's folder).
+// library folder (../lib/velunka/modules from the program's folder).
 #pragma once
 
 #include "link/remoteport.h"
