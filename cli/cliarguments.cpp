@@ -124,7 +124,8 @@ const QList<CommandSpec> &commandTable()
         {CliCommand::Ports, QStringLiteral("ports"), {}, QStringLiteral("Zeigt die seriellen Schnittstellen des Systems."),
          QStringLiteral("Zeigt die seriellen Schnittstellen des Systems, wie velunka --list-ports.\n"
                         "JSON: {\"ports\": [{\"device\": …, \"description\": …, \"manufacturer\": …, \"serialNumber\": …,\n"
-                        "       \"vendorId\": …, \"productId\": …, \"line\": …}]}\n"
+                        "       \"vendorId\": …, \"productId\": …, \"latencyMs\": …, \"line\": …}]}\n"
+                        "\"latencyMs\" ist der Latenz-Timer eines USB-Seriell-Adapters, sonst null.\n"
                         "\"line\" ist die Zeile, die der Befehl ohne --json für die Schnittstelle zeigt."),
          {}},
         {CliCommand::Test, QStringLiteral("test"), QStringLiteral("PLAN"),

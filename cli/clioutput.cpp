@@ -92,6 +92,7 @@ QString portsJson(const QList<SerialPortEntry> &entries)
                          {QStringLiteral("line"), serialPortLine(entry)}};
         port.insert(QStringLiteral("vendorId"), entry.vendorId ? QJsonValue(int(*entry.vendorId)) : QJsonValue());
         port.insert(QStringLiteral("productId"), entry.productId ? QJsonValue(int(*entry.productId)) : QJsonValue());
+        port.insert(QStringLiteral("latencyMs"), entry.latencyMs ? QJsonValue(*entry.latencyMs) : QJsonValue());
         ports.append(port);
     }
     return compact(QJsonObject{{QStringLiteral("ports"), ports}});

@@ -3,7 +3,7 @@
 #include "link/commevents.h"
 
 #include "link/escapedtext.h"
-#include "link/networkdevice.h"
+#include "link/remoteport.h"
 
 namespace {
 QString causeText(OpenFailure cause, const QString &device)
@@ -28,7 +28,7 @@ QString causeText(OpenFailure cause, const QString &device)
     case OpenFailure::HostNotFound:
         return QStringLiteral("%1: Rechner nicht gefunden.").arg(device);
     case OpenFailure::NoAnswer:
-        return QStringLiteral("%1: keine Antwort in %2 s.").arg(device, QString::number(NetworkDevice::ConnectWithinMs / 1000));
+        return QStringLiteral("%1: keine Antwort in %2 s.").arg(device, QString::number(RemotePort::ConnectWithinMs / 1000));
     case OpenFailure::NoRfc2217:
         return QStringLiteral("%1: Gegenstelle unterstützt RFC 2217 nicht.").arg(device);
     case OpenFailure::ClosedAtOnce:
@@ -36,9 +36,11 @@ QString causeText(OpenFailure cause, const QString &device)
     case OpenFailure::LineRefused:
         return QStringLiteral("%1: Gegenstelle übernimmt die Leitungseinstellung nicht.").arg(device);
     case OpenFailure::NoAnswerToSetup:
-        return QStringLiteral("%1: keine Antwort in %2 s.").arg(device, QString::number(NetworkDevice::AnswerWithinMs / 1000));
+        return QStringLiteral("%1: keine Antwort in %2 s.").arg(device, QString::number(RemotePort::AnswerWithinMs / 1000));
     case OpenFailure::NoBinary:
         return QStringLiteral("%1: Gegenstelle überträgt keine Binärdaten.").arg(device);
+    case OpenFailure::NoNetworkModule:
+        return QStringLiteral("%1: Netzwerkanschlüsse gehen nicht, ihr Modul fehlt.").arg(device);
     case OpenFailure::NameTooLong:
         return QStringLiteral("Der Name des Geräts %1 ist zu lang.").arg(device);
     }

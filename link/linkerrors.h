@@ -38,6 +38,7 @@ enum class OpenFailure {
     LineRefused,
     NoAnswerToSetup, // the server said nothing at all to the Telnet negotiation and line settings
     NoBinary,        // the server will not carry every byte unchanged, both ways
+    NoNetworkModule, // this installation lacks the module that talks to the network
 };
 
 // The cause in words; details (who holds the port) follow it as further sentences.

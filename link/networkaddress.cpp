@@ -21,6 +21,10 @@ QString NetworkAddress::hostAndPort() const
 
 std::optional<NetworkAddress> parseNetworkAddress(const QString &text)
 {
+    // Every local port's text ends here, before the regular-expression engine is started: a
+    // panel on a local port never pays for its compiling and its memory.
+    if (!text.contains(QLatin1String("://")))
+        return std::nullopt;
     static const QRegularExpression scheme(QStringLiteral(R"(^([A-Za-z][A-Za-z0-9+.-]*)://(.*)$)"));
     const QRegularExpressionMatch schemeMatch = scheme.match(text);
     if (!schemeMatch.hasMatch())

@@ -1,26 +1,25 @@
 // The serial link's device for a board on another machine, behind a serial port server such as
-// ser2net: raw TCP (socket://) carries the line's bytes and nothing else; Telnet with the COM port
-// control option (rfc2217://) also sets the far side's line as a local port is set. Small writes
-// go out at once, and opening never blocks longer than its bounds: 3 s to connect, 1 s for the
-// server's answers to the line settings.
+// ser2net (socket:// and rfc2217://). The connection itself lives in the network module, loaded
+// on the first network port, so that a program on a local port maps no Qt Network.
 #pragma once
 
 #include "link/networkaddress.h"
+#include "link/remoteport.h"
 #include "link/serialdevice.h"
-#include "link/telnetcodec.h"
 
-#include <QTcpSocket>
+#include <memory>
 
 class NetworkDevice : public SerialDevice
 {
     Q_OBJECT
 
 public:
-    static constexpr int ConnectWithinMs = 3000;
-    static constexpr int AnswerWithinMs = 1000;
+    static constexpr int ConnectWithinMs = RemotePort::ConnectWithinMs;
+    static constexpr int AnswerWithinMs = RemotePort::AnswerWithinMs;
 
     // The device connects to this address, read when the port was chosen.
     explicit NetworkDevice(NetworkAddress address, QObject *parent = nullptr);
+    ~NetworkDevice() override;
 
     const NetworkAddress &address() const { return m_address; }
     // `device` is the port as written ("socket://rig-3:2013"), for nothing but the interface's
@@ -32,25 +31,12 @@ public:
     bool pollArrived() override;
     QByteArray readAll() override;
     DataLoss takeDataLoss() override;
-    QString openFailureDetails() const override { return m_failureDetails; }
+    QString openFailureDetails() const override;
     QString connectedTo() const override;
 
 private:
-    OpenFailure connectToServer();
-    OpenFailure setFarLine(const LineSettings &settings, bool requestToSend);
-    // Waits for what the server sends, until `done` holds or the time is up; false when the
-    // connection ended on the way.
-    bool waitFor(const std::function<bool()> &done, int withinMs);
-    void drainOutput();
-    void takeFromSocket();
-    void onSocketError(QAbstractSocket::SocketError error);
-
-    QTcpSocket m_socket;
     const NetworkAddress m_address;
-    const bool m_telnet;
-    TelnetCodec m_codec;
-    bool m_open = false;
-    QByteArray m_data;
-    QString m_failureDetails;
-    bool m_heardFromServer = false; // since the last open began: anything at all
+    // Null when the module could not be loaded; every open then fails, and says why.
+    std::unique_ptr<RemotePort> m_port;
+    QString m_moduleFailure;
 };

@@ -1,5 +1,7 @@
 #include "link/portlisting.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #ifdef Q_OS_WIN
@@ -10,7 +12,7 @@
 // Qt's serial port module is not in the Windows build. Every serial driver enters its ports
 // under HARDWARE\DEVICEMAP\SERIALCOMM: the value is the COM name, the value's name the
 // driver's device, which serves as the description.
-QList<SerialPortEntry> availableSerialPorts()
+QList<SerialPortEntry> availableSerialPorts(const QString &)
 {
     QList<SerialPortEntry> entries;
     HKEY key = nullptr;
@@ -41,7 +43,7 @@ QList<SerialPortEntry> availableSerialPorts()
 #else
 #include <QSerialPortInfo>
 
-QList<SerialPortEntry> availableSerialPorts()
+QList<SerialPortEntry> availableSerialPorts(const QString &sysRoot)
 {
     QList<SerialPortEntry> entries;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
@@ -53,9 +55,24 @@ QList<SerialPortEntry> availableSerialPorts()
             entry.productId = info.productIdentifier();
         entries << entry;
     }
-    return entries;
+    return withLatencyTimers(entries, sysRoot);
 }
 #endif
+
+QList<SerialPortEntry> withLatencyTimers(QList<SerialPortEntry> entries, const QString &sysRoot)
+{
+    for (SerialPortEntry &entry : entries) {
+        QFile file(QStringLiteral("%1/bus/usb-serial/devices/%2/latency_timer")
+                       .arg(sysRoot, QFileInfo(entry.device).fileName()));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        bool number = false;
+        const int ms = file.read(16).trimmed().toInt(&number);
+        if (number && ms >= 0)
+            entry.latencyMs = ms;
+    }
+    return entries;
+}
 
 QString serialPortLine(const SerialPortEntry &entry)
 {
@@ -73,6 +90,8 @@ QString serialPortLine(const SerialPortEntry &entry)
         parts << QStringLiteral("USB-Hersteller %1").arg(hex4(*entry.vendorId));
     else if (entry.productId)
         parts << QStringLiteral("USB-Produkt %1").arg(hex4(*entry.productId));
+    if (entry.latencyMs)
+        parts << QStringLiteral("Latenz-Timer %1 ms").arg(*entry.latencyMs);
     if (parts.isEmpty())
         return entry.device;
     return entry.device + QStringLiteral(" – ") + parts.join(QStringLiteral(", "));

@@ -12,6 +12,8 @@
 #include "link/portnaming.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #ifdef VELUNKA_BINARY
@@ -266,6 +268,55 @@ private slots:
         const SerialPortEntry usb{QStringLiteral("/dev/ttyUSB1"), QStringLiteral("CP2102"), {}, {}, std::nullopt, std::nullopt};
         const SerialPortEntry classic{QStringLiteral("/dev/ttyS0"), {}, {}, {}, std::nullopt, std::nullopt};
         QCOMPARE(serialPortListing({usb, classic}), QStringLiteral("/dev/ttyUSB1 – CP2102\n/dev/ttyS0\n"));
+    }
+
+    // A prepared folder stands for /sys: an adapter's latency timer is its file
+    // bus/usb-serial/devices/NAME/latency_timer, as ftdi_sio shows it.
+    void latencyTimers_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("usbSerialName"); // empty: not a USB serial adapter
+        QTest::addColumn<QByteArray>("latencyFile"); // null: the adapter has no such file
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("latencyMs"); // -1: none
+
+        QTest::newRow("FTDI adapter at 16 ms") << "/dev/ttyUSB0" << "ttyUSB0" << QByteArray("16\n")
+                                               << "/dev/ttyUSB0 – FT232R USB UART, USB 0403:6001, Latenz-Timer 16 ms" << 16;
+        QTest::newRow("FTDI adapter set to 1 ms") << "/dev/ttyUSB1" << "ttyUSB1" << QByteArray("1\n")
+                                                  << "/dev/ttyUSB1 – FT232R USB UART, USB 0403:6001, Latenz-Timer 1 ms" << 1;
+        QTest::newRow("adapter without a latency file") << "/dev/ttyUSB2" << "ttyUSB2" << QByteArray()
+                                                        << "/dev/ttyUSB2 – FT232R USB UART, USB 0403:6001" << -1;
+        QTest::newRow("port not on USB") << "/dev/ttyS0" << "" << QByteArray() << "/dev/ttyS0" << -1;
+    }
+    void latencyTimers()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, usbSerialName);
+        QFETCH(QByteArray, latencyFile);
+        QFETCH(QString, line);
+        QFETCH(int, latencyMs);
+
+        QTemporaryDir sys;
+        QVERIFY(sys.isValid());
+        if (!usbSerialName.isEmpty()) {
+            const QString adapter = sys.filePath(QStringLiteral("bus/usb-serial/devices/") + usbSerialName);
+            QVERIFY(QDir().mkpath(adapter));
+            if (!latencyFile.isNull()) {
+                QFile file(adapter + QStringLiteral("/latency_timer"));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                QCOMPARE(file.write(latencyFile), latencyFile.size());
+            }
+        }
+        SerialPortEntry entry{device, {}, {}, {}, std::nullopt, std::nullopt};
+        if (device.startsWith(QStringLiteral("/dev/ttyUSB"))) {
+            entry.description = QStringLiteral("FT232R USB UART");
+            entry.vendorId = 0x0403;
+            entry.productId = 0x6001;
+        }
+        const QList<SerialPortEntry> listed = withLatencyTimers({entry}, sys.path());
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed[0].latencyMs.value_or(-1), latencyMs);
+        QCOMPARE(serialPortListing(listed), line + QLatin1Char('\n'));
     }
 
     void noPortsIsSaid()

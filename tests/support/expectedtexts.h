@@ -196,9 +196,9 @@ inline QString elementMissing(int index, int size)
 // --- The serial ports the system knows ----------------------------------------------------------
 inline const QString NoSerialPorts = QStringLiteral("Keine seriellen Schnittstellen gefunden.");
 // One port's line: the device, then what is known of it; USB ids as four lower-case hex digits,
-// -1 where one is not known.
+// -1 where one or the adapter's latency timer is not known.
 inline QString portLine(const QString &device, const QString &description, const QString &manufacturer,
-                        const QString &serialNumber, int vendorId, int productId)
+                        const QString &serialNumber, int vendorId, int productId, int latencyMs = -1)
 {
     const auto hex4 = [](int id) { return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')); };
     QStringList known;
@@ -214,6 +214,8 @@ inline QString portLine(const QString &device, const QString &description, const
         known << QStringLiteral("USB-Hersteller ") + hex4(vendorId);
     else if (productId >= 0)
         known << QStringLiteral("USB-Produkt ") + hex4(productId);
+    if (latencyMs >= 0)
+        known << QStringLiteral("Latenz-Timer %1 ms").arg(latencyMs);
     return known.isEmpty() ? device : device + QStringLiteral(" – ") + known.join(QStringLiteral(", "));
 }
 

@@ -4,6 +4,8 @@
 
 #include "tests/support/expectedtexts.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSerialPortInfo>
 
 struct KnownPort
@@ -12,6 +14,15 @@ struct KnownPort
     QString line;
 };
 
+// A USB serial adapter's latency timer as the kernel shows it, -1 for a port without one.
+inline int knownLatencyMs(const QString &device)
+{
+    QFile file(QStringLiteral("/sys/bus/usb-serial/devices/") + QFileInfo(device).fileName() + QStringLiteral("/latency_timer"));
+    bool number = false;
+    const int ms = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt(&number) : -1;
+    return number ? ms : -1;
+}
+
 inline QList<KnownPort> knownSerialPorts()
 {
     QList<KnownPort> ports;
@@ -19,7 +30,8 @@ inline QList<KnownPort> knownSerialPorts()
         ports << KnownPort{info.systemLocation(),
                            Expected::portLine(info.systemLocation(), info.description(), info.manufacturer(),
                                               info.serialNumber(), info.hasVendorIdentifier() ? info.vendorIdentifier() : -1,
-                                              info.hasProductIdentifier() ? info.productIdentifier() : -1)};
+                                              info.hasProductIdentifier() ? info.productIdentifier() : -1,
+                                              knownLatencyMs(info.systemLocation()))};
     return ports;
 }
 
