@@ -6,6 +6,7 @@
 #include "link/linesettings.h"
 #include "link/linkerrors.h"
 #include "link/networkaddress.h"
+#include "link/serialdevice.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,7 +21,7 @@ public:
     static constexpr int ConnectWithinMs = 3000;
     static constexpr int AnswerWithinMs = 1000;
     // The same bound as for a local device's writes.
-    static constexpr int WriteWithinMs = 1000;
+    static constexpr int WriteWithinMs = SerialDevice::WriteWithinMs;
 
     virtual ~RemotePort() = default;
 
