@@ -81,14 +81,16 @@ bool sameHeader(QByteArray line)
 
 CsvRecordFile::CsvRecordFile(QString path) : m_path(std::move(path)) {}
 
+bool CsvRecordFile::isNone() const
+{
+    return m_path.isEmpty() || ReportTarget::of(m_path).kind() == ReportTarget::Kind::Nothing;
+}
+
 bool CsvRecordFile::check(QString *error) const
 {
-    if (m_path.isEmpty())
+    if (isNone())
         return true;
-    const ReportTarget target = ReportTarget::of(m_path);
-    if (target.kind() == ReportTarget::Kind::Nothing)
-        return true;
-    QString why = target.refusal();
+    QString why = ReportTarget::of(m_path).refusal();
     QFile file;
     if (why.isEmpty() && openRecord(file, m_path, &why) && file.size() > 0 && !sameHeader(firstLine(file)))
         why = QStringLiteral("ihre erste Zeile ist nicht die Kopfzeile des Prüfprotokolls (%1)").arg(PlanCsv::header().trimmed());
@@ -100,12 +102,9 @@ bool CsvRecordFile::check(QString *error) const
 
 bool CsvRecordFile::append(const QString &row, QString *error) const
 {
-    if (m_path.isEmpty())
+    if (isNone())
         return true;
-    const ReportTarget target = ReportTarget::of(m_path);
-    if (target.kind() == ReportTarget::Kind::Nothing)
-        return true;
-    QString why = target.refusal();
+    QString why = ReportTarget::of(m_path).refusal();
     QFile file;
     if (!why.isEmpty() || !openRecord(file, m_path, &why)) {
         *error = failure(m_path, why);

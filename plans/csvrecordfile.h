@@ -18,5 +18,8 @@ public:
     bool append(const QString &row, QString *error) const;
 
 private:
+    // No path, or the null device: no record is kept.
+    bool isNone() const;
+
     QString m_path;
 };

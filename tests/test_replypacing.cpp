@@ -28,8 +28,8 @@ const ProgramRun Cli{QStringLiteral(VELUNKA_CLI_BINARY)};
 // The board's facts as this test knows them: a full reply is eight bytes, a reply that stays
 // short is read 100 ms after its request, and requests are at least 10 ms apart.
 constexpr qsizetype FullReply = 8;
-constexpr long long ReplyWaitMs = 100;
-constexpr long long RequestGapMs = 10;
+constexpr long long ShortReplyReadAtMs = 100;
+constexpr long long TestGapMs = 10;
 // How late a loaded two-core machine may let the session read after the bytes were there.
 constexpr long long LateAllowanceMs = 50;
 
@@ -135,8 +135,8 @@ private slots:
         const double sinceHandedOver = on.readAt.first() - on.handedOver.first();
         const long long sinceTakenIn = systemMs(on.readAtSystem.first()) - systemMs(board.requests().front().receivedAt);
         if (readAtTheDeadline) {
-            QVERIFY2(sinceBefore >= ReplyWaitMs, qPrintable(QStringLiteral("read %1 ms after the exchange began").arg(sinceBefore)));
-            QVERIFY2(sinceHandedOver < ReplyWaitMs + LateAllowanceMs,
+            QVERIFY2(sinceBefore >= ShortReplyReadAtMs, qPrintable(QStringLiteral("read %1 ms after the exchange began").arg(sinceBefore)));
+            QVERIFY2(sinceHandedOver < ShortReplyReadAtMs + LateAllowanceMs,
                      qPrintable(QStringLiteral("read %1 ms after the request").arg(sinceHandedOver)));
         } else {
             QVERIFY2(sinceTakenIn >= lastByteMs - 1,
@@ -165,11 +165,11 @@ private slots:
         QCOMPARE(fixture.board->requests().size(), std::size_t(14));
         for (qsizetype k = 1; k < on.handedOver.size(); ++k) {
             const double gap = on.handedOver[k] - on.handedOver[k - 1];
-            QVERIFY2(gap >= RequestGapMs, qPrintable(QStringLiteral("request %1 went out %2 ms after the one before").arg(k).arg(gap)));
+            QVERIFY2(gap >= TestGapMs, qPrintable(QStringLiteral("request %1 went out %2 ms after the one before").arg(k).arg(gap)));
         }
         // The readings themselves were not held to the reply wait.
         for (qsizetype k = 0; k < on.readAt.size(); ++k)
-            QVERIFY2(on.readAt[k] - on.handedOver[k] < ReplyWaitMs - 20,
+            QVERIFY2(on.readAt[k] - on.handedOver[k] < ShortReplyReadAtMs - 20,
                      qPrintable(QStringLiteral("reply %1 read %2 ms after its request").arg(k).arg(on.readAt[k] - on.handedOver[k])));
     }
 
