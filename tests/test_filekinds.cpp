@@ -1,13 +1,12 @@
 // The names that the log and the reports take for Windows' devices, and the words that refuse
 // what is no file. The name rules are plain string rules: they are checked here on every system.
 #include "common/filekinds.h"
+#include "tests/support/unixsocket.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 class TestFileKinds : public QObject
@@ -48,12 +47,8 @@ private slots:
         const QString fifo = dir.filePath("fifo");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         const QString socketPath = dir.filePath("sock");
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const int fd = unixSocketAt(socketPath);
         QVERIFY(fd >= 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        qstrncpy(address.sun_path, QFile::encodeName(socketPath).constData(), sizeof address.sun_path);
-        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
         const QString file = dir.filePath("plain");
         QFile plain(file);
         QVERIFY(plain.open(QIODevice::WriteOnly));

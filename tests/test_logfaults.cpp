@@ -3,6 +3,7 @@
 // can start a line of its own; it writes only to a regular file, a FIFO or a standard stream and
 // never onto a device such as another board's serial line; and why it could not be opened is
 // said in German.
+#include "tests/support/unixsocket.h"
 #include "tests/support/boxanswerer.h"
 #include "common/exchangelog.h"
 #include "tests/support/expectedtexts.h"
@@ -46,23 +47,6 @@ QString someBlockDevice()
             return entry.filePath();
     }
     return {};
-}
-
-// A listening socket at the path, as a local server makes one; its descriptor, or -1.
-int socketAt(const QString &path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
-    if (fd < 0 || std::size_t(native.size()) >= sizeof address.sun_path)
-        return -1;
-    std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
-    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // What the log file on disk holds, byte for byte.
@@ -238,7 +222,7 @@ private slots:
             reason = Expected::isAFolder(path);
         } else if (what == QLatin1String("socket")) {
             path = board.folder.filePath(QStringLiteral("socket"));
-            socket = socketAt(path);
+            socket = unixSocketAt(path);
             QVERIFY(socket >= 0);
             reason = Expected::isASocket(path);
         } else {

@@ -3,6 +3,7 @@
 // null device are no files), a disk that refuses the bytes in the middle of a run (a real failed
 // write: the file size limit of the process), a JUnit file that a killed run leaves behind, the
 // cost of keeping it current on a long plan, and the cells and lines of the CSV record.
+#include "tests/support/unixsocket.h"
 #include "tests/support/boardfixture.h"
 #include "tests/support/programrun.h"
 
@@ -101,23 +102,6 @@ JunitCounts readJunit(const QString &path)
     if (xml.hasError())
         counts.error = xml.errorString();
     return counts;
-}
-
-// A unix socket bound at the path, as a service leaves one in a folder.
-int boundSocket(const QString &path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
-    if (fd < 0 || std::size_t(native.size()) >= sizeof address.sun_path)
-        return -1;
-    std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // Writes past `bytes` fail in the child with EFBIG, as on a full disk (its signal ignored, as a
@@ -219,7 +203,7 @@ private slots:
             kind = S_IFCHR;
             break;
         case Target::Socket:
-            held = boundSocket(path);
+            held = unixSocketAt(path);
             kind = S_IFSOCK;
             break;
         case Target::NullDeviceNode: {
