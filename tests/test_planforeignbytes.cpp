@@ -3,6 +3,7 @@
 // (from the board's line and from a raw TCP server), every reply 150 ms late, a reply longer than
 // the board sends. A plan takes only the reply to its own request, as `read` does: a good board
 // passes, the log says what was dropped, and what is no reading fails the step.
+#include "tests/support/planfile.h"
 #include "tests/support/boardfixture.h"
 #include "tests/support/logreader.h"
 #include "tests/support/programrun.h"
@@ -104,14 +105,6 @@ private:
     std::thread m_thread;
 };
 
-QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteArray &text)
-{
-    const QString path = folder.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-        return {};
-    return path;
-}
 } // namespace
 
 Q_DECLARE_METATYPE(Line)

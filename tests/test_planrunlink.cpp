@@ -3,6 +3,7 @@
 // leaves the all-off at the end without a full reply. A line that went is the failure of the step
 // it went in, also once it is back, and an all-off that no full reply confirmed fails the run:
 // exit status 4, and stderr names the outputs the plan had set that may still be on.
+#include "tests/support/planfile.h"
 #include "tests/support/boardfixture.h"
 #include "tests/support/logreader.h"
 #include "tests/support/programrun.h"
@@ -16,15 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 const ProgramRun Cli{QStringLiteral(VELUNKA_CLI_BINARY)};
-
-QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteArray &text)
-{
-    const QString path = folder.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-        return {};
-    return path;
-}
 
 QStringList lines(const QString &text)
 {
