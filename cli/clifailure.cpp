@@ -19,6 +19,8 @@ const QList<ExitStatusMeaning> &cliExitStatuses()
         {QString::number(CliExit::LinkFailure),
          QStringLiteral("Fehler auf der Leitung (auch eine Verbindung, die nach dem Öffnen abbricht), eine zu kurze "
                         "oder zu lange Antwort oder ein Datenverlust")},
+        {QString::number(CliExit::ResultsFailed),
+         QStringLiteral("results, yield: die Ergebnisdatenbank lässt sich nicht öffnen, lesen oder beschreiben")},
     } + sharedExitStatuses();
     return statuses;
 }
@@ -30,6 +32,8 @@ int exitStatusFor(const PanelError &error)
         return CliExit::Usage;
     case ErrorKind::NotReachable:
         return CliExit::Unreachable;
+    case ErrorKind::Results:
+        return CliExit::ResultsFailed;
     case ErrorKind::LineFailure:
     case ErrorKind::ReplyTooShort:
     case ErrorKind::ReplyTooLong:

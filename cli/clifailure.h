@@ -16,6 +16,8 @@ inline constexpr int Usage = ExitStatus::Usage;
 inline constexpr int Unreachable = 3;
 inline constexpr int LinkFailure = 4;
 inline constexpr int OutputFailed = ExitStatus::OutputFailed;
+// results, yield, results sync: the results database can't be opened, read or written.
+inline constexpr int ResultsFailed = 6;
 inline constexpr int interruptedBy(int signalNumber) { return ExitStatus::interruptedBy(signalNumber); }
 }
 

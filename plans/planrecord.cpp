@@ -46,11 +46,13 @@ PlanRunRecord PlanRunRecord::forPlan(const TestPlan &plan)
     PlanRunRecord record;
     record.planName = plan.name;
     record.planFile = plan.file;
+    record.planHash = plan.contentHash;
     for (const PlanStep &step : plan.steps) {
         StepResult result;
         result.number = step.number;
         result.name = step.name;
         result.title = step.title();
+        result.action = step.actionName();
         result.line = step.line;
         result.message = StepMessage::notRun();
         record.steps << result;

@@ -42,6 +42,7 @@ struct StepResult
     int number = 0;
     QString name;
     QString title; // "Schritt 3: Puls D3"
+    QString action; // "send", "pulse", "wait" or "expect"
     int line = 0;  // where the step starts in the plan
     StepOutcome outcome = StepOutcome::Skipped;
     qint64 ms = 0;
@@ -59,6 +60,7 @@ struct PlanRunRecord
 {
     QString planName;
     QString planFile;
+    QString planHash; // SHA-256 of the plan file's bytes, hex
     QString port;
     QString unit;
     QString programVersion; // "velunka-cli 1.0"

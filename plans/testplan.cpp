@@ -7,6 +7,7 @@
 #include "common/programoptions.h"
 #include "commands/pulsecommands.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -537,9 +538,26 @@ QString PlanStep::title() const
     return name == numbered ? numbered : QStringLiteral("%1: %2").arg(numbered, name);
 }
 
+QString PlanStep::actionName() const
+{
+    switch (action) {
+    case Action::Send:
+        return QStringLiteral("send");
+    case Action::Pulse:
+        return QStringLiteral("pulse");
+    case Action::Wait:
+        return QStringLiteral("wait");
+    case Action::None:
+        break;
+    }
+    return QStringLiteral("expect");
+}
+
 TestPlan parseTestPlan(const QByteArray &yaml, const QString &file)
 {
-    return PlanReader(file).read(yaml);
+    TestPlan plan = PlanReader(file).read(yaml);
+    plan.contentHash = QString::fromLatin1(QCryptographicHash::hash(yaml, QCryptographicHash::Sha256).toHex());
+    return plan;
 }
 
 namespace {

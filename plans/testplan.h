@@ -82,6 +82,9 @@ struct PlanStep
 
     // "Schritt 3: Puls D3", or "Schritt 3" for a step without a name of its own: unique in a plan.
     QString title() const;
+    // What the step does, by the plan's own key: "send", "pulse", "wait", or "expect" for a step
+    // that only reads.
+    QString actionName() const;
 };
 
 struct TestPlan
@@ -89,6 +92,7 @@ struct TestPlan
     QString name;
     bool fixedWait = false; // fixed_wait: each reply read once, the reply wait after its request
     QString file;
+    QString contentHash; // SHA-256 of the file's bytes, hex: the same plan on every station
     QList<PlanStep> steps;
 };
 

@@ -16,6 +16,7 @@ enum class ErrorKind {
     ReplyTooShort, // the board's reply lacks bytes that were needed
     ReplyTooLong,  // more bytes came than the board's reply has: no reply of the board's alone
     DataLoss,      // received bytes were lost while a command ran
+    Results,       // the results database can't be opened, read or written
     Internal,      // anything else
 };
 

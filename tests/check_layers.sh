@@ -15,7 +15,8 @@ allowed() {
     commands) echo "protocol link commands" ;;
     session) echo "protocol link common commands session" ;;
     plans) echo "protocol link common commands session plans" ;;
-    cli) echo "protocol link common commands session plans cli" ;;
+    results) echo "protocol link common commands session plans results" ;;
+    cli) echo "protocol link common commands session plans results cli" ;;
     assets) echo "assets" ;;
     panel) echo "protocol link common commands assets panel" ;;
     sim) echo "sim" ;;
@@ -23,7 +24,7 @@ allowed() {
 }
 
 bad=0
-for folder in protocol link common commands session plans cli assets panel sim; do
+for folder in protocol link common commands session plans results cli assets panel sim; do
     [ -d "$folder" ] || { echo "no folder $folder"; bad=1; continue; }
     for file in "$folder"/*.h "$folder"/*.cpp "$folder"/*.in; do
         [ -f "$file" ] || continue

@@ -1,0 +1,20 @@
+// The results database's failures as the panel's one error type: the database's own words, with
+// what was being done when it failed.
+#pragma once
+
+#include "protocol/panelerror.h"
+
+class QSqlError;
+
+namespace ResultsErrorNumber {
+// The database could not be opened (a file that can't be made, a server not reached, refused).
+inline constexpr std::int32_t NotOpened = 8101;
+// A statement failed on an open database.
+inline constexpr std::int32_t StatementFailed = 8102;
+// The database was made by a newer program.
+inline constexpr std::int32_t NewerSchema = 8103;
+}
+
+// "<doing>: <the database's text>", with the kind Results.
+PanelError resultsError(std::int32_t number, const QString &doing, const QSqlError &error);
+PanelError resultsError(std::int32_t number, const QString &description);

@@ -1,0 +1,155 @@
+#include "results/resultsschema.h"
+
+namespace ResultsSchema {
+
+// Times are UTC. SQLite keeps them as ISO 8601 text with milliseconds and a "Z"
+// ("2026-12-14T10:29:03.123Z"), which sorts as time does; PostgreSQL as timestamptz.
+// verdict: passed, failed, error (the line failed), aborted (a stop signal).
+// outcome: passed, failed, error, skipped.
+const QList<Migration> &migrations()
+{
+    static const QList<Migration> list{
+        {1,
+         {
+             QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)"),
+             QStringLiteral("INSERT INTO schema_version (version) VALUES (0)"),
+             QStringLiteral("CREATE TABLE runs ("
+                            " id TEXT PRIMARY KEY,"
+                            " plan_name TEXT NOT NULL,"
+                            " plan_hash TEXT NOT NULL,"
+                            " unit TEXT NOT NULL,"
+                            " station TEXT NOT NULL,"
+                            " socket INTEGER NOT NULL,"
+                            " port TEXT NOT NULL,"
+                            " started_at TEXT NOT NULL,"
+                            " ended_at TEXT NOT NULL,"
+                            " duration_ms INTEGER NOT NULL,"
+                            " verdict TEXT NOT NULL CHECK (verdict IN ('passed', 'failed', 'error', 'aborted')),"
+                            " first_failed_step INTEGER,"
+                            " first_failed_name TEXT,"
+                            " program_version TEXT NOT NULL)"),
+             QStringLiteral("CREATE TABLE steps ("
+                            " run_id TEXT NOT NULL REFERENCES runs (id) ON DELETE CASCADE,"
+                            " number INTEGER NOT NULL,"
+                            " name TEXT NOT NULL,"
+                            " action TEXT NOT NULL,"
+                            " outcome TEXT NOT NULL CHECK (outcome IN ('passed', 'failed', 'error', 'skipped')),"
+                            " expected TEXT NOT NULL,"
+                            " read TEXT NOT NULL,"
+                            " mismatches TEXT NOT NULL,"
+                            " message TEXT NOT NULL,"
+                            " reads INTEGER NOT NULL,"
+                            " duration_ms INTEGER NOT NULL,"
+                            " PRIMARY KEY (run_id, number))"),
+             QStringLiteral("CREATE INDEX runs_by_started ON runs (started_at)"),
+             QStringLiteral("CREATE INDEX runs_by_unit ON runs (unit, started_at)"),
+             QStringLiteral("CREATE INDEX runs_by_plan ON runs (plan_name, started_at)"),
+             QStringLiteral("CREATE INDEX runs_by_station ON runs (station, started_at)"),
+             // The runs that wait for a server, by the server's address (without a password,
+             // which an address never holds).
+             QStringLiteral("CREATE TABLE forward_queue ("
+                            " run_id TEXT NOT NULL REFERENCES runs (id) ON DELETE CASCADE,"
+                            " server TEXT NOT NULL,"
+                            " PRIMARY KEY (server, run_id))"),
+         },
+         {
+             QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)"),
+             QStringLiteral("INSERT INTO schema_version (version) VALUES (0)"),
+             QStringLiteral("CREATE TABLE runs ("
+                            " id TEXT PRIMARY KEY,"
+                            " plan_name TEXT NOT NULL,"
+                            " plan_hash TEXT NOT NULL,"
+                            " unit TEXT NOT NULL,"
+                            " station TEXT NOT NULL,"
+                            " socket INTEGER NOT NULL,"
+                            " port TEXT NOT NULL,"
+                            " started_at TIMESTAMPTZ NOT NULL,"
+                            " ended_at TIMESTAMPTZ NOT NULL,"
+                            " duration_ms BIGINT NOT NULL,"
+                            " verdict TEXT NOT NULL CHECK (verdict IN ('passed', 'failed', 'error', 'aborted')),"
+                            " first_failed_step INTEGER,"
+                            " first_failed_name TEXT,"
+                            " program_version TEXT NOT NULL)"),
+             QStringLiteral("CREATE TABLE steps ("
+                            " run_id TEXT NOT NULL REFERENCES runs (id) ON DELETE CASCADE,"
+                            " number INTEGER NOT NULL,"
+                            " name TEXT NOT NULL,"
+                            " action TEXT NOT NULL,"
+                            " outcome TEXT NOT NULL CHECK (outcome IN ('passed', 'failed', 'error', 'skipped')),"
+                            " expected TEXT NOT NULL,"
+                            " read TEXT NOT NULL,"
+                            " mismatches TEXT NOT NULL,"
+                            " message TEXT NOT NULL,"
+                            " reads INTEGER NOT NULL,"
+                            " duration_ms BIGINT NOT NULL,"
+                            " PRIMARY KEY (run_id, number))"),
+             QStringLiteral("CREATE INDEX runs_by_started ON runs (started_at)"),
+             QStringLiteral("CREATE INDEX runs_by_unit ON runs (unit, started_at)"),
+             QStringLiteral("CREATE INDEX runs_by_plan ON runs (plan_name, started_at)"),
+             QStringLiteral("CREATE INDEX runs_by_station ON runs (station, started_at)"),
+         }},
+    };
+    return list;
+}
+
+int currentVersion()
+{
+    return migrations().constLast().version;
+}
+
+} // namespace ResultsSchema
+
+#include "results/resultserror.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace ResultsSchema {
+
+int versionOf(QSqlDatabase &database)
+{
+    if (!database.tables().contains(QStringLiteral("schema_version")))
+        return 0;
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("SELECT version FROM schema_version")) || !query.next())
+        throw resultsError(ResultsErrorNumber::StatementFailed, QStringLiteral("Die Version der Ergebnisdatenbank ist nicht lesbar"),
+                           query.lastError());
+    return query.value(0).toInt();
+}
+
+void bringUpToDate(QSqlDatabase &database, ResultsDialect dialect)
+{
+    int version = versionOf(database);
+    if (version > currentVersion())
+        throw resultsError(ResultsErrorNumber::NewerSchema,
+                           QStringLiteral("Die Ergebnisdatenbank hat die Version %1, dieses Programm kennt nur bis %2")
+                               .arg(version)
+                               .arg(currentVersion()));
+    for (const Migration &migration : migrations()) {
+        if (migration.version <= version)
+            continue;
+        const QString doing = QStringLiteral("Die Ergebnisdatenbank kann nicht auf Version %1 gebracht werden").arg(migration.version);
+        if (!database.transaction())
+            throw resultsError(ResultsErrorNumber::StatementFailed, doing, database.lastError());
+        QSqlQuery query(database);
+        const QStringList &statements = dialect == ResultsDialect::Sqlite ? migration.sqlite : migration.postgresql;
+        for (const QString &statement : statements) {
+            if (!query.exec(statement)) {
+                const QSqlError error = query.lastError();
+                database.rollback();
+                throw resultsError(ResultsErrorNumber::StatementFailed, doing, error);
+            }
+        }
+        query.prepare(QStringLiteral("UPDATE schema_version SET version = ?"));
+        query.addBindValue(migration.version);
+        if (!query.exec() || !database.commit()) {
+            const QSqlError error = query.lastError().isValid() ? query.lastError() : database.lastError();
+            database.rollback();
+            throw resultsError(ResultsErrorNumber::StatementFailed, doing, error);
+        }
+        version = migration.version;
+    }
+}
+
+} // namespace ResultsSchema
