@@ -5,6 +5,7 @@
 #include "commands/pulsecommands.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +37,15 @@ const OptionSpec FixedWaitOption{QStringLiteral("fixed-wait"), {}, {},
                                                 "(sonst, sobald sie vollständig ist), für eine Platine, die diesen "
                                                 "Takt braucht.")
                                      .arg(PioProtocol::ReplyWaitMs)};
+const OptionSpec ResultsOption{QStringLiteral("results"), {}, QStringLiteral("ADRESSE"),
+                               QStringLiteral("Die Ergebnisdatenbank: sqlite:DATEI, postgresql://[BENUTZER@]RECHNER[:PORT]/"
+                                              "DATENBANK[?sslmode=…] (ein Server der Linie; jeder Lauf wird zuerst in der "
+                                              "Datei der Station gespeichert und von dort weitergeleitet) oder none. Sonst "
+                                              "gilt VELUNKA_RESULTS, sonst die Datei der Station (velunka/results.sqlite im "
+                                              "Datenordner des Benutzers). Ein Passwort gehört nicht in die Adresse: libpq "
+                                              "liest es aus ~/.pgpass, PGPASSFILE oder PGPASSWORD.")};
+const OptionSpec StationOption{QStringLiteral("station"), {}, QStringLiteral("NAME"),
+                               QStringLiteral("Der Name der Prüfstation in den Ergebnissen (sonst der Rechnername).")};
 const OptionSpec PortOption = SharedOption::Port.withMoreHelp(QStringLiteral("Sonst gilt 3."));
 const OptionSpec LogOption = SharedOption::Log;
 
@@ -67,6 +77,7 @@ qsizetype readPulseValues(const ProgramOptions &given, const QStringList &positi
 qsizetype readSendValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
 qsizetype readWatchValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
 qsizetype readTestValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
+qsizetype readResultsValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
 
 const QList<CommandSpec> &commandTable()
 {
@@ -161,8 +172,18 @@ const QList<CommandSpec> &commandTable()
              .arg(CliExit::LinkFailure)
              .arg(InputReplyBytes)
              .arg(FullReplyBytes),
-         {JunitOption, CsvOption, UnitOption, KeepGoingOption},
+         {JunitOption, CsvOption, UnitOption, KeepGoingOption, ResultsOption, StationOption},
          readTestValues},
+        {CliCommand::Results, QStringLiteral("results"), QStringLiteral("sync"),
+         QStringLiteral("Leitet die Läufe weiter, die auf einen Server warten."),
+         QStringLiteral("results sync leitet die Läufe, die in der Datei der Station auf einen Server warten (weil er\n"
+                        "beim Lauf nicht erreichbar war), an ihn weiter; jeder Lauf kommt dort einmal an. Mit --results\n"
+                        "postgresql://… nur die für diesen Server, sonst die für jeden. Zeigt je Server, wie viele\n"
+                        "Läufe weitergeleitet sind. Rückgabewert %1, wenn ein Server nicht erreichbar ist oder die\n"
+                        "Datei der Station sich nicht lesen lässt; die Läufe warten dann weiter.")
+             .arg(CliExit::ResultsFailed),
+         {ResultsOption},
+         readResultsValues},
     };
     return table;
 }
@@ -297,7 +318,28 @@ qsizetype readTestValues(const ProgramOptions &given, const QStringList &positio
     if (given.isSet(UnitOption) && result.unit.trimmed().isEmpty())
         throw usageError(QStringLiteral("Die Option --unit braucht einen Wert."));
     result.keepGoing = given.isSet(KeepGoingOption);
+    result.results = given.value(ResultsOption);
+    result.station = given.value(StationOption).value_or(QString());
+    if (given.isSet(StationOption) && result.station.trimmed().isEmpty())
+        throw usageError(QStringLiteral("Die Option --station braucht einen Namen."));
     return 1;
+}
+
+qsizetype readResultsValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result)
+{
+    if (positional.isEmpty() || positional.first() != QLatin1String("sync"))
+        throw usageError(positional.isEmpty() ? QStringLiteral("Der Befehl results braucht eine Aufgabe: sync.")
+                                              : QStringLiteral("Unbekannte Aufgabe von results: \"%1\" (erlaubt ist sync)")
+                                                    .arg(positional.first()));
+    result.resultsTask = positional.first();
+    result.results = given.value(ResultsOption);
+    return 1;
+}
+
+bool isOwnOption(const CommandSpec &spec, const OptionSpec &option)
+{
+    return std::any_of(spec.ownOptions.cbegin(), spec.ownOptions.cend(),
+                       [&option](const OptionSpec &own) { return own.name == option.name; });
 }
 
 // An option of another command is refused by name, not taken silently.
@@ -305,7 +347,7 @@ void refuseOptionsOfOtherCommands(const ProgramOptions &given, const CommandSpec
 {
     for (const CommandSpec &other : commandTable())
         for (const OptionSpec &option : other.ownOptions)
-            if (given.isSet(option) && other.command != spec.command)
+            if (given.isSet(option) && other.command != spec.command && !isOwnOption(spec, option))
                 throw usageError(QStringLiteral("Die Option --%1 gilt nur für %2, nicht für %3.")
                                      .arg(option.name, other.name, spec.name));
 }
