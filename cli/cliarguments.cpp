@@ -3,6 +3,7 @@
 #include "cli/clifailure.h"
 #include "protocol/pioprotocol.h"
 #include "commands/pulsecommands.h"
+#include "results/resultslocation.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -74,6 +75,8 @@ struct CommandSpec
 };
 
 qsizetype readPulseValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
+// --results, refused here when it is bad: before the log, which names the command line, is opened.
+std::optional<QString> readResultsOption(const ProgramOptions &given);
 qsizetype readSendValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
 qsizetype readWatchValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
 qsizetype readTestValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
@@ -318,7 +321,7 @@ qsizetype readTestValues(const ProgramOptions &given, const QStringList &positio
     if (given.isSet(UnitOption) && result.unit.trimmed().isEmpty())
         throw usageError(QStringLiteral("Die Option --unit braucht einen Wert."));
     result.keepGoing = given.isSet(KeepGoingOption);
-    result.results = given.value(ResultsOption);
+    result.results = readResultsOption(given);
     result.station = given.value(StationOption).value_or(QString());
     if (given.isSet(StationOption) && result.station.trimmed().isEmpty())
         throw usageError(QStringLiteral("Die Option --station braucht einen Namen."));
@@ -332,8 +335,16 @@ qsizetype readResultsValues(const ProgramOptions &given, const QStringList &posi
                                               : QStringLiteral("Unbekannte Aufgabe von results: \"%1\" (erlaubt ist sync)")
                                                     .arg(positional.first()));
     result.resultsTask = positional.first();
-    result.results = given.value(ResultsOption);
+    result.results = readResultsOption(given);
     return 1;
+}
+
+std::optional<QString> readResultsOption(const ProgramOptions &given)
+{
+    const std::optional<QString> text = given.value(ResultsOption);
+    if (text)
+        parseResultsLocation(*text);
+    return text;
 }
 
 bool isOwnOption(const CommandSpec &spec, const OptionSpec &option)
