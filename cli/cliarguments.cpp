@@ -3,8 +3,10 @@
 #include "cli/clifailure.h"
 #include "protocol/pioprotocol.h"
 #include "commands/pulsecommands.h"
+#include "results/resultslocation.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +38,15 @@ const OptionSpec FixedWaitOption{QStringLiteral("fixed-wait"), {}, {},
                                                 "(sonst, sobald sie vollständig ist), für eine Platine, die diesen "
                                                 "Takt braucht.")
                                      .arg(PioProtocol::ReplyWaitMs)};
+const OptionSpec ResultsOption{QStringLiteral("results"), {}, QStringLiteral("ADRESSE"),
+                               QStringLiteral("Die Ergebnisdatenbank: sqlite:DATEI, postgresql://[BENUTZER@]RECHNER[:PORT]/"
+                                              "DATENBANK[?sslmode=…] (ein Server der Linie; jeder Lauf wird zuerst in der "
+                                              "Datei der Station gespeichert und von dort weitergeleitet) oder none. Sonst "
+                                              "gilt VELUNKA_RESULTS, sonst die Datei der Station (velunka/results.sqlite im "
+                                              "Datenordner des Benutzers). Ein Passwort gehört nicht in die Adresse: libpq "
+                                              "liest es aus ~/.pgpass, PGPASSFILE oder PGPASSWORD.")};
+const OptionSpec StationOption{QStringLiteral("station"), {}, QStringLiteral("NAME"),
+                               QStringLiteral("Der Name der Prüfstation in den Ergebnissen (sonst der Rechnername).")};
 const OptionSpec PortOption = SharedOption::Port.withMoreHelp(QStringLiteral("Sonst gilt 3."));
 const OptionSpec LogOption = SharedOption::Log;
 
@@ -64,9 +75,12 @@ struct CommandSpec
 };
 
 qsizetype readPulseValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
+// --results, refused here when it is bad: before the log, which names the command line, is opened.
+std::optional<QString> readResultsOption(const ProgramOptions &given);
 qsizetype readSendValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
 qsizetype readWatchValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
 qsizetype readTestValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
+qsizetype readResultsValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
 
 const QList<CommandSpec> &commandTable()
 {
@@ -161,8 +175,18 @@ const QList<CommandSpec> &commandTable()
              .arg(CliExit::LinkFailure)
              .arg(InputReplyBytes)
              .arg(FullReplyBytes),
-         {JunitOption, CsvOption, UnitOption, KeepGoingOption},
+         {JunitOption, CsvOption, UnitOption, KeepGoingOption, ResultsOption, StationOption},
          readTestValues},
+        {CliCommand::Results, QStringLiteral("results"), QStringLiteral("sync"),
+         QStringLiteral("Leitet die Läufe weiter, die auf einen Server warten."),
+         QStringLiteral("results sync leitet die Läufe, die in der Datei der Station auf einen Server warten (weil er\n"
+                        "beim Lauf nicht erreichbar war), an ihn weiter; jeder Lauf kommt dort einmal an. Mit --results\n"
+                        "postgresql://… nur die für diesen Server, sonst die für jeden. Zeigt je Server, wie viele\n"
+                        "Läufe weitergeleitet sind. Rückgabewert %1, wenn ein Server nicht erreichbar ist oder die\n"
+                        "Datei der Station sich nicht lesen lässt; die Läufe warten dann weiter.")
+             .arg(CliExit::ResultsFailed),
+         {ResultsOption},
+         readResultsValues},
     };
     return table;
 }
@@ -297,7 +321,36 @@ qsizetype readTestValues(const ProgramOptions &given, const QStringList &positio
     if (given.isSet(UnitOption) && result.unit.trimmed().isEmpty())
         throw usageError(QStringLiteral("Die Option --unit braucht einen Wert."));
     result.keepGoing = given.isSet(KeepGoingOption);
+    result.results = readResultsOption(given);
+    result.station = given.value(StationOption).value_or(QString());
+    if (given.isSet(StationOption) && result.station.trimmed().isEmpty())
+        throw usageError(QStringLiteral("Die Option --station braucht einen Namen."));
     return 1;
+}
+
+qsizetype readResultsValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result)
+{
+    if (positional.isEmpty() || positional.first() != QLatin1String("sync"))
+        throw usageError(positional.isEmpty() ? QStringLiteral("Der Befehl results braucht eine Aufgabe: sync.")
+                                              : QStringLiteral("Unbekannte Aufgabe von results: \"%1\" (erlaubt ist sync)")
+                                                    .arg(positional.first()));
+    result.resultsTask = positional.first();
+    result.results = readResultsOption(given);
+    return 1;
+}
+
+std::optional<QString> readResultsOption(const ProgramOptions &given)
+{
+    const std::optional<QString> text = given.value(ResultsOption);
+    if (text)
+        parseResultsLocation(*text);
+    return text;
+}
+
+bool isOwnOption(const CommandSpec &spec, const OptionSpec &option)
+{
+    return std::any_of(spec.ownOptions.cbegin(), spec.ownOptions.cend(),
+                       [&option](const OptionSpec &own) { return own.name == option.name; });
 }
 
 // An option of another command is refused by name, not taken silently.
@@ -305,7 +358,7 @@ void refuseOptionsOfOtherCommands(const ProgramOptions &given, const CommandSpec
 {
     for (const CommandSpec &other : commandTable())
         for (const OptionSpec &option : other.ownOptions)
-            if (given.isSet(option) && other.command != spec.command)
+            if (given.isSet(option) && other.command != spec.command && !isOwnOption(spec, option))
                 throw usageError(QStringLiteral("Die Option --%1 gilt nur für %2, nicht für %3.")
                                      .arg(option.name, other.name, spec.name));
 }

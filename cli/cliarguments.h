@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <optional>
 
-enum class CliCommand { None, Read, Pulse, Send, Watch, Ports, Test };
+enum class CliCommand { None, Read, Pulse, Send, Watch, Ports, Test, Results };
 
 namespace CliLimits {
 inline constexpr int DefaultIntervalMs = 200;
@@ -40,6 +40,9 @@ struct CliArguments
     QString csvFile;   // empty: none
     QString unit;      // the unit under test; empty: not named
     bool keepGoing = false;
+    std::optional<QString> results; // test, results: --results, the results database's address
+    QString station;                // test: the station's name in the results; empty: the host's
+    QString resultsTask;            // results: what to do ("sync")
 };
 
 inline constexpr const char *CliProgram = "velunka-cli";

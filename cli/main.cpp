@@ -4,6 +4,7 @@
 #include "cli/clicommands.h"
 #include "cli/clifailure.h"
 #include "cli/clioutput.h"
+#include "cli/resultssync.h"
 #include "link/portlisting.h"
 #include "common/standardoutput.h"
 #include "common/velunkaversion.h"
@@ -43,6 +44,9 @@ int main(int argc, char *argv[])
         const QList<SerialPortEntry> ports = availableSerialPorts();
         return printed(parsed.json ? CliOutput::portsJson(ports) : serialPortListing(ports));
     }
+
+    if (parsed.command == CliCommand::Results)
+        return syncResults(parsed);
 
     CliSession session(parsed);
     if (!session.openLog(arguments.join(QLatin1Char(' '))))
