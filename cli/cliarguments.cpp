@@ -222,13 +222,14 @@ const QList<CommandSpec> &commandTable()
                         "bestanden hat. Ein abgebrochener Lauf zählt gar nicht, einer mit FEHLER als nicht bestanden.\n"
                         "Läufe ohne Prüfling (test ohne --unit) zählen als Läufe, nicht als Prüflinge: die Ausbeute\n"
                         "gilt den benannten Prüflingen. Dazu die %1 Schritte, die am häufigsten fehlschlagen.\n"
-                        "Mit --by je Tag (in der Ortszeit dieses Rechners), Plan, Station oder Schritt; erster und\n"
-                        "letzter Lauf eines Prüflings zählen je Gruppe (ein Schritt: in den Läufen, in denen er\n"
-                        "ausgeführt wurde, nach seinem eigenen Ergebnis). --csv gibt die Tabelle der Ausbeute aus.\n"
+                        "Mit --by je Tag (in der Ortszeit dieses Rechners), Plan oder Station; erster und letzter\n"
+                        "Lauf eines Prüflings zählen je Gruppe. --by step zeigt je Schritt eines Plans, in wie vielen\n"
+                        "Läufen er ausgeführt wurde, wie oft er fehlschlug und den Anteil, in dem er bestand.\n"
+                        "--csv gibt die Tabelle der Ausbeute aus (ohne die häufigsten Fehlschläge).\n"
                         "JSON: je Zeile {\"runs\": N, \"failed\": N, \"units\": N, \"first_passed\": N, \"last_passed\": N,\n"
                         "\"first_pass_yield\": 0.75, \"last_pass_yield\": 1 (null ohne Prüfling)}, mit --by dazu \"day\",\n"
-                        "\"plan\", \"station\" oder \"plan\" und \"step\"; dann je Schritt {\"failing_step\": …, \"plan\": …,\n"
-                        "\"failures\": N}.")
+                        "\"plan\" oder \"station\"; dann je Schritt {\"failing_step\": …, \"plan\": …, \"failures\": N}.\n"
+                        "--by step: je Schritt {\"plan\": …, \"step\": …, \"runs\": N, \"failed\": N, \"passed_share\": 0.9}.")
              .arg(YieldQuery::FailingStepsShown),
          {ByOption, SinceOption, UntilOption, CsvOutOption, ResultsOption},
          readYieldValues},

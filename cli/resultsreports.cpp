@@ -133,23 +133,31 @@ QString yield(const YieldReport &report, YieldGrouping grouping, ReportForm form
         table.columns << PlanColumn << ReportColumn{QStringLiteral("Schritt"), QStringLiteral("step")};
         break;
     }
-    const ReportColumn firstPassed{QStringLiteral("Erster Lauf bestanden"), QStringLiteral("first_passed"), {}, true};
-    const ReportColumn lastPassed{QStringLiteral("Letzter Lauf bestanden"), QStringLiteral("last_passed"), {}, true};
     table.columns << ReportColumn{QStringLiteral("Läufe"), QStringLiteral("runs"), {}, true}
-                  << ReportColumn{QStringLiteral("Fehlgeschlagen"), QStringLiteral("failed"), {}, true}
-                  << ReportColumn{QStringLiteral("Prüflinge"), QStringLiteral("units"), {}, true} << firstPassed
-                  << lastPassed
-                  << ReportColumn{QStringLiteral("Erstausbeute"), QStringLiteral("first_pass_yield"),
-                                  QStringLiteral("Erstausbeute (%)"), true}
-                  << ReportColumn{QStringLiteral("Endausbeute"), QStringLiteral("last_pass_yield"),
-                                  QStringLiteral("Endausbeute (%)"), true};
+                  << ReportColumn{QStringLiteral("Fehlgeschlagen"), QStringLiteral("failed"), {}, true};
+    // A step has no units of its own: how often it passed where it ran.
+    const bool ofUnits = grouping != YieldGrouping::Step;
+    if (ofUnits)
+        table.columns << ReportColumn{QStringLiteral("Prüflinge"), QStringLiteral("units"), {}, true}
+                      << ReportColumn{QStringLiteral("Erster Lauf bestanden"), QStringLiteral("first_passed"), {}, true}
+                      << ReportColumn{QStringLiteral("Letzter Lauf bestanden"), QStringLiteral("last_passed"), {}, true}
+                      << ReportColumn{QStringLiteral("Erstausbeute"), QStringLiteral("first_pass_yield"),
+                                      QStringLiteral("Erstausbeute (%)"), true}
+                      << ReportColumn{QStringLiteral("Endausbeute"), QStringLiteral("last_pass_yield"),
+                                      QStringLiteral("Endausbeute (%)"), true};
+    else
+        table.columns << ReportColumn{QStringLiteral("Bestanden"), QStringLiteral("passed_share"),
+                                      QStringLiteral("Bestanden (%)"), true};
     for (const YieldRow &row : report.rows) {
         QList<ReportCell> cells;
         for (const QString &group : row.group)
             cells << ReportCell::text(group);
-        cells << ReportCell::count(row.runs) << ReportCell::count(row.failed) << ReportCell::count(row.units)
-              << ReportCell::count(row.firstPassed) << ReportCell::count(row.lastPassed)
-              << ReportCell::share(row.firstPassed, row.units) << ReportCell::share(row.lastPassed, row.units);
+        cells << ReportCell::count(row.runs) << ReportCell::count(row.failed);
+        if (ofUnits)
+            cells << ReportCell::count(row.units) << ReportCell::count(row.firstPassed) << ReportCell::count(row.lastPassed)
+                  << ReportCell::share(row.firstPassed, row.units) << ReportCell::share(row.lastPassed, row.units);
+        else
+            cells << ReportCell::share(row.runs - row.failed, row.runs);
         table.rows << cells;
     }
     ReportTable failing{{{QStringLiteral("Schritt"), QStringLiteral("failing_step")},

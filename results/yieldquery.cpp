@@ -9,42 +9,21 @@ namespace {
 
 const QString ReadingYield = QStringLiteral("Die Ausbeute lässt sich nicht aus der Ergebnisdatenbank lesen");
 
-// What a row of the yield is about, as columns of `counted` (runs as r, steps as s), and what
-// decides that it passed.
-struct Grouped
+// The column a row of the yield is about; none without --by.
+QStringList groupColumns(YieldGrouping grouping, ResultsDialect dialect)
 {
-    QStringList columns;
-    QString from;
-    QString passed;
-    QString notCounted;
-};
-
-Grouped groupedBy(YieldGrouping grouping, ResultsDialect dialect)
-{
-    Grouped grouped{{},
-                    QStringLiteral("runs r"),
-                    QStringLiteral("r.verdict = 'passed'"),
-                    QStringLiteral("r.verdict <> 'aborted'")};
     switch (grouping) {
-    case YieldGrouping::None:
-        break;
     case YieldGrouping::Day:
-        grouped.columns << ResultsSql::localDay(QStringLiteral("r.started_at"), dialect);
-        break;
+        return {ResultsSql::localDay(QStringLiteral("started_at"), dialect)};
     case YieldGrouping::Plan:
-        grouped.columns << QStringLiteral("r.plan_name");
-        break;
+        return {QStringLiteral("plan_name")};
     case YieldGrouping::Station:
-        grouped.columns << QStringLiteral("r.station");
-        break;
+        return {QStringLiteral("station")};
+    case YieldGrouping::None:
     case YieldGrouping::Step:
-        grouped.columns << QStringLiteral("r.plan_name") << QStringLiteral("s.name");
-        grouped.from = QStringLiteral("steps s JOIN runs r ON r.id = s.run_id");
-        grouped.passed = QStringLiteral("s.outcome = 'passed'");
-        grouped.notCounted += QStringLiteral(" AND s.outcome <> 'skipped'");
         break;
     }
-    return grouped;
+    return {};
 }
 
 // g0, g1, … for the group's columns, each followed by `after`.
@@ -70,32 +49,30 @@ QString groupAndOrder(qsizetype groups, ResultsDialect dialect)
 
 QList<YieldRow> yieldRows(QSqlDatabase &database, ResultsDialect dialect, const TimeSpan &span, YieldGrouping grouping)
 {
-    const Grouped grouped = groupedBy(grouping, dialect);
+    const QStringList columns = groupColumns(grouping, dialect);
     QString chosen;
-    for (qsizetype k = 0; k < grouped.columns.size(); ++k)
-        chosen += QStringLiteral("%1 AS g%2, ").arg(grouped.columns.at(k)).arg(k);
+    for (qsizetype k = 0; k < columns.size(); ++k)
+        chosen += QStringLiteral("%1 AS g%2, ").arg(columns.at(k)).arg(k);
     ResultsSql::Conditions conditions;
-    conditions.add(grouped.notCounted);
-    conditions.addSpan(span, QStringLiteral("r.started_at"));
-    const qsizetype groups = grouped.columns.size();
+    conditions.add(QStringLiteral("verdict <> 'aborted'"));
+    conditions.addSpan(span, QStringLiteral("started_at"));
+    const qsizetype groups = columns.size();
     // Each unit's runs numbered from its first and from its last, within the group; then one
     // pass over them counts.
     const QString statement =
-        QStringLiteral("WITH chosen AS (SELECT %1r.unit AS unit, r.started_at AS started_at, r.id AS id, "
-                       "CASE WHEN %2 THEN 1 ELSE 0 END AS passed FROM %3%4), "
-                       "counted AS (SELECT %5unit, passed, "
-                       "ROW_NUMBER() OVER (PARTITION BY %6unit ORDER BY started_at, %8) AS from_first, "
-                       "ROW_NUMBER() OVER (PARTITION BY %6unit ORDER BY started_at DESC, %8 DESC) AS from_last "
+        QStringLiteral("WITH chosen AS (SELECT %1unit, started_at, id, "
+                       "CASE WHEN verdict = 'passed' THEN 1 ELSE 0 END AS passed FROM runs%2), "
+                       "counted AS (SELECT %3unit, passed, "
+                       "ROW_NUMBER() OVER (PARTITION BY %3unit ORDER BY started_at, %5) AS from_first, "
+                       "ROW_NUMBER() OVER (PARTITION BY %3unit ORDER BY started_at DESC, %5 DESC) AS from_last "
                        "FROM chosen) "
-                       "SELECT %5COUNT(*), SUM(1 - passed), "
+                       "SELECT %3COUNT(*), SUM(1 - passed), "
                        "SUM(CASE WHEN unit <> '' AND from_first = 1 THEN 1 ELSE 0 END), "
                        "SUM(CASE WHEN unit <> '' AND from_first = 1 THEN passed ELSE 0 END), "
                        "SUM(CASE WHEN unit <> '' AND from_last = 1 THEN passed ELSE 0 END) "
-                       "FROM counted%7")
-            .arg(chosen, grouped.passed, grouped.from, conditions.where(), groupNames(groups, QStringLiteral(", ")),
-                 groupNames(groups, QStringLiteral(", ")),
-                 groups == 0 ? QString() : groupAndOrder(groups, dialect),
-                 ResultsSql::byCode(QStringLiteral("id"), dialect));
+                       "FROM counted%4")
+            .arg(chosen, conditions.where(), groupNames(groups, QStringLiteral(", ")),
+                 groups == 0 ? QString() : groupAndOrder(groups, dialect), ResultsSql::byCode(QStringLiteral("id"), dialect));
     QSqlQuery query(database);
     query.setForwardOnly(true);
     ResultsSql::run(query, statement, conditions.values, ReadingYield);
@@ -113,6 +90,32 @@ QList<YieldRow> yieldRows(QSqlDatabase &database, ResultsDialect dialect, const 
         // Without --by, no runs still give a row of nothing.
         if (row.runs > 0)
             rows << row;
+    }
+    return rows;
+}
+
+// Each step of each plan: in how many counted runs it ran, and how often it failed.
+QList<YieldRow> stepRows(QSqlDatabase &database, ResultsDialect dialect, const TimeSpan &span)
+{
+    ResultsSql::Conditions conditions;
+    conditions.add(QStringLiteral("s.outcome <> 'skipped' AND r.verdict <> 'aborted'"));
+    conditions.addSpan(span, QStringLiteral("r.started_at"));
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    ResultsSql::run(query,
+                    QStringLiteral("SELECT r.plan_name, s.name, COUNT(*), "
+                                   "SUM(CASE WHEN s.outcome IN ('failed', 'error') THEN 1 ELSE 0 END) "
+                                   "FROM steps s JOIN runs r ON r.id = s.run_id%1 GROUP BY r.plan_name, s.name ORDER BY %2, %3")
+                        .arg(conditions.where(), ResultsSql::byCode(QStringLiteral("r.plan_name"), dialect),
+                             ResultsSql::byCode(QStringLiteral("s.name"), dialect)),
+                    conditions.values, ReadingYield);
+    QList<YieldRow> rows;
+    while (query.next()) {
+        YieldRow row;
+        row.group = QStringList{query.value(0).toString(), query.value(1).toString()};
+        row.runs = query.value(2).toLongLong();
+        row.failed = query.value(3).toLongLong();
+        rows << row;
     }
     return rows;
 }
@@ -145,9 +148,12 @@ YieldReport yieldOf(QSqlDatabase &database, ResultsDialect dialect, const TimeSp
     if (grouping == YieldGrouping::Day)
         ResultsSql::useLocalDays(database, dialect);
     YieldReport report;
+    if (grouping == YieldGrouping::Step) {
+        report.rows = stepRows(database, dialect, span);
+        return report;
+    }
     report.rows = yieldRows(database, dialect, span, grouping);
-    if (grouping != YieldGrouping::Step)
-        report.failing = failingSteps(database, dialect, span);
+    report.failing = failingSteps(database, dialect, span);
     return report;
 }
 

@@ -19,15 +19,16 @@
 class QSqlDatabase;
 
 // --by: day (local time of the computer that asks), plan, station, or step (a step by its plan and
-// name, counted in the runs in which it ran, its yields by its own outcome).
+// name: in how many counted runs it ran and how often it failed; no units, as a unit's history
+// of each step would cost a pass over every step ever run).
 enum class YieldGrouping { None, Day, Plan, Station, Step };
 
 struct YieldRow
 {
     QStringList group; // day, plan or station; plan and step name; nothing without --by
-    qint64 runs = 0;
+    qint64 runs = 0;   // by step: the runs in which the step ran
     qint64 failed = 0; // failed or ended in an error
-    qint64 units = 0;  // named units
+    qint64 units = 0;  // named units; none by step
     qint64 firstPassed = 0; // units whose first counted run passed
     qint64 lastPassed = 0;  // units whose last counted run passed
 };

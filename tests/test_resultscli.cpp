@@ -282,6 +282,12 @@ void ResultsCliTest::yieldInEachForm()
                                      "Erstausbeute (%),Endausbeute (%)\n"
                                      "Platz-1,2,1,2,1,1,50.0,50.0\n"
                                      "Platz-2,1,1,1,0,0,0.0,0.0\n"));
+    // A step where it ran: "Puls D3" was skipped, the aborted run not counted.
+    const Finished steps = cli({QStringLiteral("yield"), QStringLiteral("--csv"), QStringLiteral("--by"), QStringLiteral("step")});
+    QCOMPARE(steps.out, QStringLiteral("Plan,Schritt,Läufe,Fehlgeschlagen,Bestanden (%)\n"
+                                       "Eingang,Ruhe,1,1,0.0\n"
+                                       "Endprüfung,B5 auf C0,1,1,0.0\n"
+                                       "Endprüfung,Ruhe,2,0,100.0\n"));
 }
 
 void ResultsCliTest::yieldByDay()

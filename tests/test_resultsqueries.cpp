@@ -228,18 +228,18 @@ void ResultsQueriesTest::yieldByGroup_data()
            QStringLiteral("1")},
           {QStringLiteral("2026-12-15"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"),
            QStringLiteral("0")}}},
-        // A step counts where it ran, by its own outcome: U1's first final test failed at
-        // "B5 auf C0" and skipped "Puls".
+        // A step counts where it ran (U1's first final test failed at "B5 auf C0" and skipped
+        // "Puls"), without units.
         {"by step",
          YieldGrouping::Step,
-         {{QStringLiteral("Eingang"), QStringLiteral("Ruhe"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("2"),
-           QStringLiteral("1"), QStringLiteral("1")},
+         {{QStringLiteral("Eingang"), QStringLiteral("Ruhe"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0"),
+           QStringLiteral("0"), QStringLiteral("0")},
           {QStringLiteral("Endprüfung"), QStringLiteral("B5 auf C0"), QStringLiteral("2"), QStringLiteral("1"),
-           QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1")},
-          {QStringLiteral("Endprüfung"), QStringLiteral("Puls"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1"),
-           QStringLiteral("1"), QStringLiteral("1")},
-          {QStringLiteral("Endprüfung"), QStringLiteral("Ruhe"), QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("1"),
-           QStringLiteral("1"), QStringLiteral("1")}}},
+           QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")},
+          {QStringLiteral("Endprüfung"), QStringLiteral("Puls"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
+           QStringLiteral("0"), QStringLiteral("0")},
+          {QStringLiteral("Endprüfung"), QStringLiteral("Ruhe"), QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("0"),
+           QStringLiteral("0"), QStringLiteral("0")}}},
     };
     for (const auto &c : cases)
         forEachBackend(c.name, [&](QTestData &row) { row << int(c.grouping) << c.expected; });
