@@ -1,5 +1,6 @@
 #include "results/resultssql.h"
 
+#include "results/recordedrun.h"
 #include "results/resultserror.h"
 
 #include <QSqlDatabase>
@@ -40,16 +41,6 @@ void useLocalDays(QSqlDatabase &database, ResultsDialect dialect)
         QStringLiteral("Die Zeitzone %1 ist dem Datenbankserver nicht bekannt").arg(QString::fromUtf8(zone)));
 }
 
-QString boundTime(const QDateTime &time)
-{
-    return time.toUTC().toString(Qt::ISODateWithMs);
-}
-
-QDateTime fromTimeText(const QString &text)
-{
-    return QDateTime::fromString(text, Qt::ISODateWithMs);
-}
-
 void Conditions::add(const QString &part, const QVariantList &partValues)
 {
     parts << part;
@@ -59,9 +50,9 @@ void Conditions::add(const QString &part, const QVariantList &partValues)
 void Conditions::addSpan(const TimeSpan &span, const QString &column)
 {
     if (span.from)
-        add(column + QStringLiteral(" >= ?"), {boundTime(*span.from)});
+        add(column + QStringLiteral(" >= ?"), {recordedTime(*span.from)});
     if (span.before)
-        add(column + QStringLiteral(" < ?"), {boundTime(*span.before)});
+        add(column + QStringLiteral(" < ?"), {recordedTime(*span.before)});
 }
 
 QString Conditions::where() const
