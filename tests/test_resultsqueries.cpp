@@ -88,15 +88,17 @@ private:
 
 void ResultsQueriesTest::initTestCase()
 {
-    // Days are local: a zone with an offset and summer time, not the machine's.
+    // The server's own zone is UTC (initdb takes the zone it is started in); days are this
+    // program's local ones: a zone with an offset and summer time, not the machine's.
+    qputenv("TZ", "UTC");
+    m_server = std::make_unique<PostgresServer>();
+    QVERIFY2(m_server->ok(), qPrintable(m_server->failure()));
     qputenv("TZ", "Europe/Berlin");
     ::tzset();
     QVERIFY(m_folder.isValid());
     m_backends << Backend{QStringLiteral("sqlite"),
                           std::make_shared<ResultsDatabase>(
                               parseResultsLocation(QStringLiteral("sqlite:") + m_folder.filePath(QStringLiteral("results.sqlite"))))};
-    m_server = std::make_unique<PostgresServer>();
-    QVERIFY2(m_server->ok(), qPrintable(m_server->failure()));
     QVERIFY2(m_server->createDatabase(QStringLiteral("queries")), qPrintable(m_server->failure()));
     m_backends << Backend{QStringLiteral("postgresql"),
                           std::make_shared<ResultsDatabase>(parseResultsLocation(m_server->socketUrl(QStringLiteral("queries"))))};
