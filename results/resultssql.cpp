@@ -21,24 +21,20 @@ QString localDay(const QString &column, ResultsDialect dialect)
 {
     if (dialect == ResultsDialect::Sqlite)
         return QStringLiteral("date(%1, 'localtime')").arg(column);
-    return QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(column);
+    return QStringLiteral("to_char(%1 AT TIME ZONE CAST(? AS TEXT), 'YYYY-MM-DD')").arg(column);
+}
+
+QVariantList localDayValues(ResultsDialect dialect)
+{
+    if (dialect == ResultsDialect::Sqlite)
+        return {};
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    return {zone.isEmpty() ? QStringLiteral("UTC") : QString::fromUtf8(zone)};
 }
 
 QString byCode(const QString &column, ResultsDialect dialect)
 {
     return dialect == ResultsDialect::Sqlite ? column : column + QStringLiteral(" COLLATE \"C\"");
-}
-
-void useLocalDays(QSqlDatabase &database, ResultsDialect dialect)
-{
-    if (dialect == ResultsDialect::Sqlite)
-        return;
-    QByteArray zone = QTimeZone::systemTimeZoneId();
-    if (zone.isEmpty())
-        zone = QByteArrayLiteral("UTC");
-    QSqlQuery query(database);
-    run(query, QStringLiteral("SELECT set_config('TimeZone', ?, false)"), {QString::fromUtf8(zone)},
-        QStringLiteral("Die Zeitzone %1 ist dem Datenbankserver nicht bekannt").arg(QString::fromUtf8(zone)));
 }
 
 void Conditions::add(const QString &part, const QVariantList &partValues)

@@ -21,16 +21,14 @@ namespace ResultsSql {
 QString timeText(const QString &column, ResultsDialect dialect);
 
 // An expression that gives the local day of `column` (a time) as "2026-12-14", in the time zone of
-// the computer that asks (SQLite converts with this process's zone; PostgreSQL is told it by
-// useLocalDays()).
+// the computer that asks: SQLite converts with this process's zone; PostgreSQL is given its name
+// as a bound value, localDayValues(), in the expression's place among the statement's values.
 QString localDay(const QString &column, ResultsDialect dialect);
+QVariantList localDayValues(ResultsDialect dialect);
 
 // `column` (text) for ORDER BY, by its characters' codes in both dialects: SQLite compares the
 // bytes, PostgreSQL would follow the server's language.
 QString byCode(const QString &column, ResultsDialect dialect);
-
-// Tells a PostgreSQL session this computer's time zone, for localDay(). Nothing for SQLite.
-void useLocalDays(QSqlDatabase &database, ResultsDialect dialect);
 
 // The conditions of a WHERE clause, each with its values, in the order they are bound.
 struct Conditions

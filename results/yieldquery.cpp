@@ -75,7 +75,10 @@ QList<YieldRow> yieldRows(QSqlDatabase &database, ResultsDialect dialect, const 
                  groups == 0 ? QString() : groupAndOrder(groups, dialect), ResultsSql::byCode(QStringLiteral("id"), dialect));
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    ResultsSql::run(query, statement, conditions.values, ReadingYield);
+    // The day's zone comes first: the group's column is the first with a value.
+    const QVariantList values =
+        (grouping == YieldGrouping::Day ? ResultsSql::localDayValues(dialect) : QVariantList()) + conditions.values;
+    ResultsSql::run(query, statement, values, ReadingYield);
     QList<YieldRow> rows;
     while (query.next()) {
         YieldRow row;
@@ -145,8 +148,6 @@ namespace YieldQuery {
 
 YieldReport yieldOf(QSqlDatabase &database, ResultsDialect dialect, const TimeSpan &span, YieldGrouping grouping)
 {
-    if (grouping == YieldGrouping::Day)
-        ResultsSql::useLocalDays(database, dialect);
     YieldReport report;
     if (grouping == YieldGrouping::Step) {
         report.rows = stepRows(database, dialect, span);
