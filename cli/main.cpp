@@ -4,6 +4,7 @@
 #include "cli/clicommands.h"
 #include "cli/clifailure.h"
 #include "cli/clioutput.h"
+#include "cli/resultscommands.h"
 #include "cli/resultssync.h"
 #include "link/portlisting.h"
 #include "common/standardoutput.h"
@@ -45,8 +46,16 @@ int main(int argc, char *argv[])
         return printed(parsed.json ? CliOutput::portsJson(ports) : serialPortListing(ports));
     }
 
-    if (parsed.command == CliCommand::Results)
+    if (parsed.command == CliCommand::Results && parsed.resultsTask == QLatin1String("sync"))
         return syncResults(parsed);
+    if (parsed.command == CliCommand::Results || parsed.command == CliCommand::Yield) {
+        try {
+            return printed(resultsAnswer(parsed));
+        } catch (const PanelError &error) {
+            reportFailure(error);
+            return exitStatusFor(error);
+        }
+    }
 
     CliSession session(parsed);
     if (!session.openLog(arguments.join(QLatin1Char(' '))))
