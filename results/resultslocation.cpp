@@ -49,8 +49,9 @@ QString allowedForms()
 PanelError passwordRefused()
 {
     return usageError(QStringLiteral("Die Adresse der Ergebnisdatenbank enthält ein Passwort; das wird nicht "
-                                     "angenommen, denn eine Befehlszeile und die Umgebung eines Programms kann jeder "
-                                     "Benutzer des Rechners sehen. libpq liest das Passwort selbst: aus ~/.pgpass, "
+                                     "angenommen, denn eine Befehlszeile kann jeder Benutzer des Rechners sehen, und "
+                                     "die Adresse steht in Protokoll und Meldungen. libpq liest das Passwort selbst: "
+                                     "aus ~/.pgpass, "
                                      "aus der Datei, die PGPASSFILE nennt, oder aus PGPASSWORD."));
 }
 

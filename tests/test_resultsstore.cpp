@@ -31,8 +31,8 @@ const QByteArray LongPlan = "name: Lang\nsteps:\n  - send: [0x20, 0, 0]\n  - nam
 
 const QString PasswordRefusal = QStringLiteral(
     "velunka-cli: Die Adresse der Ergebnisdatenbank enthält ein Passwort; das wird nicht angenommen, denn eine "
-    "Befehlszeile und die Umgebung eines Programms kann jeder Benutzer des Rechners sehen. libpq liest das Passwort "
-    "selbst: aus ~/.pgpass, aus der Datei, die PGPASSFILE nennt, oder aus PGPASSWORD.\n");
+    "Befehlszeile kann jeder Benutzer des Rechners sehen, und die Adresse steht in Protokoll und Meldungen. libpq "
+    "liest das Passwort selbst: aus ~/.pgpass, aus der Datei, die PGPASSFILE nennt, oder aus PGPASSWORD.\n");
 
 bool sleeping(qint64 pid)
 {
