@@ -14,13 +14,13 @@
 #include <vector>
 
 inline constexpr int RecordingPlanSteps = 3;
-inline constexpr int RecordingRunCount = 15;
+inline constexpr int RecordingRunCount = 30;
 inline constexpr int DatabaseRuns = 100000;
 inline constexpr int DatabaseStepsPerRun = 10;
 inline constexpr int DatabaseDays = 60;
-inline constexpr int QueryRunCount = 10;
+inline constexpr int QueryRunCount = 15;
 inline constexpr int ForwardRuns = 1000;
-inline constexpr int ForwardRoundCount = 5;
+inline constexpr int ForwardRoundCount = 7;
 
 // velunka-cli asking the database, `velunka-cli --version` and the tool's timer on the same
 // statements, in turns.
