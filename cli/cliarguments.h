@@ -6,6 +6,8 @@
 #include "link/portchoice.h"
 #include "common/programoptions.h"
 #include "session/boardsession.h"
+#include "results/runfilter.h"
+#include "results/yieldquery.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +15,7 @@
 #include <cstdint>
 #include <optional>
 
-enum class CliCommand { None, Read, Pulse, Send, Watch, Ports, Test };
+enum class CliCommand { None, Read, Pulse, Send, Watch, Ports, Test, Results, Yield };
 
 namespace CliLimits {
 inline constexpr int DefaultIntervalMs = 200;
@@ -40,6 +42,11 @@ struct CliArguments
     QString csvFile;   // empty: none
     QString unit;      // the unit under test; empty: not named
     bool keepGoing = false;
+    RunFilter runFilter; // results: which runs; yield: only its span
+    QString runId;       // results RUN-ID: that run's steps
+    YieldGrouping yieldBy = YieldGrouping::None;
+    bool csvOut = false; // results, yield: CSV on stdout
+    std::optional<QString> resultsLocation; // --results
 };
 
 inline constexpr const char *CliProgram = "velunka-cli";

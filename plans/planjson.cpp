@@ -9,34 +9,19 @@
 
 namespace {
 
-QString outcomeKey(StepOutcome outcome)
-{
-    switch (outcome) {
-    case StepOutcome::Passed:
-        return QStringLiteral("passed");
-    case StepOutcome::Failed:
-        return QStringLiteral("failed");
-    case StepOutcome::Error:
-        return QStringLiteral("error");
-    case StepOutcome::Skipped:
-        break;
-    }
-    return QStringLiteral("skipped");
-}
-
 double seconds(qint64 ms)
 {
     return double(ms) / 1000.0;
 }
 
-QString compact(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
-}
-
 } // namespace
 
 namespace PlanJson {
+
+QString line(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
+}
 
 QString stepJson(const StepResult &step)
 {
@@ -65,7 +50,7 @@ QString stepJson(const StepResult &step)
     }
     if (!step.summary().isEmpty())
         object.insert(QStringLiteral("message"), step.summary());
-    return compact(object);
+    return line(object);
 }
 
 QString verdictJson(const PlanRunRecord &record, int exitStatus)
@@ -88,7 +73,7 @@ QString verdictJson(const PlanRunRecord &record, int exitStatus)
         object.insert(QStringLiteral("signal"), StopSignals::nameOf(record.stopSignal));
     if (!record.teardownError.isEmpty())
         object.insert(QStringLiteral("teardown_error"), record.teardownError);
-    return compact(object);
+    return line(object);
 }
 
 } // namespace PlanJson

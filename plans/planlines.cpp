@@ -4,20 +4,6 @@
 
 namespace {
 
-QString outcomeWord(StepOutcome outcome)
-{
-    switch (outcome) {
-    case StepOutcome::Passed:
-        return QStringLiteral("ok");
-    case StepOutcome::Failed:
-    case StepOutcome::Error:
-        return QStringLiteral("FEHLER");
-    case StepOutcome::Skipped:
-        break;
-    }
-    return QStringLiteral("übersprungen");
-}
-
 QString stepCounts(const PlanRunRecord &record)
 {
     QStringList parts;
@@ -32,6 +18,20 @@ QString stepCounts(const PlanRunRecord &record)
 } // namespace
 
 namespace PlanLines {
+
+QString outcomeWord(StepOutcome outcome)
+{
+    switch (outcome) {
+    case StepOutcome::Passed:
+        return QStringLiteral("ok");
+    case StepOutcome::Failed:
+    case StepOutcome::Error:
+        return QStringLiteral("FEHLER");
+    case StepOutcome::Skipped:
+        break;
+    }
+    return QStringLiteral("übersprungen");
+}
 
 QString stepLine(const StepResult &step)
 {

@@ -45,6 +45,8 @@ const QList<Migration> &migrations()
              QStringLiteral("CREATE INDEX runs_by_unit ON runs (unit, started_at)"),
              QStringLiteral("CREATE INDEX runs_by_plan ON runs (plan_name, started_at)"),
              QStringLiteral("CREATE INDEX runs_by_station ON runs (station, started_at)"),
+             // The steps of the runs asked about, with what the yield counts of them, without the rows.
+             QStringLiteral("CREATE INDEX steps_by_run ON steps (run_id, outcome, name)"),
              // The runs that wait for a server, by the server's address (without a password,
              // which an address never holds).
              QStringLiteral("CREATE TABLE forward_queue ("
@@ -87,6 +89,8 @@ const QList<Migration> &migrations()
              QStringLiteral("CREATE INDEX runs_by_unit ON runs (unit, started_at)"),
              QStringLiteral("CREATE INDEX runs_by_plan ON runs (plan_name, started_at)"),
              QStringLiteral("CREATE INDEX runs_by_station ON runs (station, started_at)"),
+             // The steps of the runs asked about, with what the yield counts of them, without the rows.
+             QStringLiteral("CREATE INDEX steps_by_run ON steps (run_id, outcome, name)"),
          }},
     };
     return list;
