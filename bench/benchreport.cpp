@@ -352,7 +352,7 @@ QString queryLine(const QString &question, const QueryFigures &q)
 QString statementsText(const QueryFigures &q)
 {
     QString text;
-    for (const BoundStatement &statement : q.statements) {
+    for (const ResultsSql::Statement &statement : q.statements) {
         QStringList values;
         for (const QVariant &value : statement.values)
             values << sqlLiteral(value).value_or(QStringLiteral("?"));

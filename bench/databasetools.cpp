@@ -118,10 +118,10 @@ QString numberedPlaceholders(const QString &text)
     return result;
 }
 
-std::optional<QString> sqliteTimedScript(const QList<BoundStatement> &statements)
+std::optional<QString> sqliteTimedScript(const QList<ResultsSql::Statement> &statements)
 {
     QString script = QStringLiteral(".bail on\n");
-    for (const BoundStatement &statement : statements) {
+    for (const ResultsSql::Statement &statement : statements) {
         script += QStringLiteral(".timer off\n.parameter init\n.parameter clear\n");
         for (qsizetype k = 0; k < statement.values.size(); ++k) {
             const auto literal = sqlLiteral(statement.values[k]);
@@ -140,14 +140,14 @@ std::optional<double> sqliteRunTimeMs(const QString &output)
     return sumOfTimes(output, runTime, 1000.0);
 }
 
-std::optional<QString> psqlTimedScript(const QList<BoundStatement> &statements, const QStringList &setup)
+std::optional<QString> psqlTimedScript(const QList<ResultsSql::Statement> &statements, const QStringList &setup)
 {
     QString script;
     for (const QString &line : setup)
         script += line.trimmed() + QStringLiteral(";\n");
     script += QStringLiteral("\\timing on\n");
     int name = 0;
-    for (const BoundStatement &statement : statements) {
+    for (const ResultsSql::Statement &statement : statements) {
         QStringList literals;
         for (const QVariant &value : statement.values) {
             const auto literal = sqlLiteral(value);
@@ -182,7 +182,7 @@ QString psqlProgram()
     return PostgresServer::binaries() + QStringLiteral("/psql");
 }
 
-std::optional<double> sqliteTimedMs(const QString &file, const QList<BoundStatement> &statements, QString *failure)
+std::optional<double> sqliteTimedMs(const QString &file, const QList<ResultsSql::Statement> &statements, QString *failure)
 {
     const auto script = sqliteTimedScript(statements);
     if (!script) {
@@ -198,7 +198,7 @@ std::optional<double> sqliteTimedMs(const QString &file, const QList<BoundStatem
     return ms;
 }
 
-std::optional<double> psqlTimedMs(const PsqlTarget &target, const QList<BoundStatement> &statements, const QStringList &setup,
+std::optional<double> psqlTimedMs(const PsqlTarget &target, const QList<ResultsSql::Statement> &statements, const QStringList &setup,
                                   QString *failure)
 {
     const auto script = psqlTimedScript(statements, setup);

@@ -4,18 +4,14 @@
 // written as CSV files for psql's `\copy`, which copies them into PostgreSQL.
 #pragma once
 
+#include "results/resultssql.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
 #include <optional>
-
-struct BoundStatement
-{
-    QString text; // a `?` for each value
-    QVariantList values;
-};
 
 // The value as an SQL literal (numbers as they are, text in single quotes, NULL); nothing for a
 // value neither tool could be given on its command line.
@@ -25,13 +21,13 @@ QString numberedPlaceholders(const QString &text);
 
 // sqlite3's script: per statement, each value set as `?N` with `.parameter set`, then the statement
 // with the timer on; nothing if a value can't be given.
-std::optional<QString> sqliteTimedScript(const QList<BoundStatement> &statements);
+std::optional<QString> sqliteTimedScript(const QList<ResultsSql::Statement> &statements);
 // The sum of the "Run Time: real S" lines, in ms; nothing if there is none.
 std::optional<double> sqliteRunTimeMs(const QString &output);
 
 // psql's script: `setup` untimed, then per statement a PREPARE and an EXECUTE with its values as
 // literals (what Qt's PostgreSQL driver sends for a prepared query), with `\timing` on.
-std::optional<QString> psqlTimedScript(const QList<BoundStatement> &statements, const QStringList &setup = {});
+std::optional<QString> psqlTimedScript(const QList<ResultsSql::Statement> &statements, const QStringList &setup = {});
 // The sum of psql's "Time: X ms" lines; nothing if there is none.
 std::optional<double> psqlTimingMs(const QString &output);
 
@@ -50,8 +46,8 @@ QString psqlProgram();
 
 // One run of sqlite3 on `file`, or of psql on `target`, with the statements' timer; the tool's
 // time in ms, nothing if the tool or a statement failed (its words in `failure`).
-std::optional<double> sqliteTimedMs(const QString &file, const QList<BoundStatement> &statements, QString *failure);
-std::optional<double> psqlTimedMs(const PsqlTarget &target, const QList<BoundStatement> &statements, const QStringList &setup,
+std::optional<double> sqliteTimedMs(const QString &file, const QList<ResultsSql::Statement> &statements, QString *failure);
+std::optional<double> psqlTimedMs(const PsqlTarget &target, const QList<ResultsSql::Statement> &statements, const QStringList &setup,
                                   QString *failure);
 
 // Runs a psql script (a file's text) to its end; false with psql's words in `failure`.

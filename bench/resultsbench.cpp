@@ -2,8 +2,11 @@
 
 #include "bench/benchprocesses.h"
 #include "bench/planbench.h"
+#include "cli/cliarguments.h"
 #include "protocol/panelerror.h"
 #include "results/resultsschema.h"
+#include "results/runqueries.h"
+#include "results/yieldquery.h"
 #include "tests/support/monotonicclock.h"
 #include "tests/support/postgresserver.h"
 
@@ -98,11 +101,22 @@ QString resultsUrl(const PostgresServer &server, const QString &database)
 
 // The key under which a station's file keeps the runs that wait for the server at `url`.
 QString forwardQueueServer(const QString &url);
-// The statements velunka-cli runs for `results --unit` and for `yield --since`.
-QList<BoundStatement> runsStatements(const QString &unit, ResultsDialect dialect);
-QList<BoundStatement> yieldStatements(const QDateTime &since, ResultsDialect dialect);
+// The statements velunka-cli runs for these arguments, as its own parser reads them and the
+// results library makes them; none if the parser refuses them.
+QList<ResultsSql::Statement> statementsFor(const QStringList &arguments, ResultsDialect dialect)
+{
+    try {
+        const CliArguments parsed = parseCliArguments(arguments);
+        if (parsed.command == CliCommand::Yield)
+            return YieldQuery::statements(dialect, parsed.runFilter.span, parsed.yieldBy);
+        if (parsed.command == CliCommand::Results && parsed.runId.isEmpty())
+            return {RunQueries::runsStatement(dialect, parsed.runFilter)};
+    } catch (const PanelError &) {
+    }
+    return {};
+}
 
-using ToolTimer = std::function<std::optional<double>(const QList<BoundStatement> &, QString *)>;
+using ToolTimer = std::function<std::optional<double>(const QList<ResultsSql::Statement> &, QString *)>;
 
 // In turns, each round another one first: velunka-cli asking, velunka-cli --version, the tool.
 void measureQuery(QueryFigures &figures, const QString &cli, const QStringList &location, const ToolTimer &tool)
@@ -276,7 +290,7 @@ void benchForwarding(ResultsFigures &f, const QString &here, PostgresServer &ser
     }
 }
 
-void benchPostgres(ResultsFigures &f, const QString &here, const QString &sqliteFile, const QString &folder, const QDateTime &since)
+void benchPostgres(ResultsFigures &f, const QString &here, const QString &sqliteFile, const QString &folder)
 {
     PostgresServer server;
     if (!server.ok()) {
@@ -306,15 +320,14 @@ void benchPostgres(ResultsFigures &f, const QString &here, const QString &sqlite
     const QString cli = here + QStringLiteral("/velunka-cli");
     const QStringList location{QStringLiteral("--results"), resultsUrl(server, LineDatabase)};
     const PsqlTarget target = targetOf(server, LineDatabase);
-    const ToolTimer psql = [&](const QList<BoundStatement> &statements, QString *why) {
+    const ToolTimer psql = [&](const QList<ResultsSql::Statement> &statements, QString *why) {
         return psqlTimedMs(target, statements, {}, why);
     };
-    f.postgresRuns.arguments = f.sqliteRuns.arguments;
-    f.postgresRuns.statements = runsStatements(f.unit, ResultsDialect::Postgresql);
-    measureQuery(f.postgresRuns, cli, location, psql);
-    f.postgresYield.arguments = f.sqliteYield.arguments;
-    f.postgresYield.statements = yieldStatements(since, ResultsDialect::Postgresql);
-    measureQuery(f.postgresYield, cli, location, psql);
+    for (const auto &[asked, sqlite] : {std::pair{&f.postgresRuns, &f.sqliteRuns}, std::pair{&f.postgresYield, &f.sqliteYield}}) {
+        asked->arguments = sqlite->arguments;
+        asked->statements = statementsFor(asked->arguments + location, ResultsDialect::Postgresql);
+        measureQuery(*asked, cli, location, psql);
+    }
 
     benchForwarding(f, here, server, folder);
 }
@@ -336,42 +349,29 @@ ResultsFigures benchResults(const QString &here)
     f.unit = mostTestedUnit(file);
     const QDate newestDay = newest.toLocalTime().date();
     f.since = newestDay.addDays(-7).toString(Qt::ISODate);
-    const QDateTime since = newestDay.addDays(-7).startOfDay();
 
     const QString cli = here + QStringLiteral("/velunka-cli");
     const QStringList location{QStringLiteral("--results"), QStringLiteral("sqlite:") + file};
-    const ToolTimer sqlite3 = [&](const QList<BoundStatement> &statements, QString *why) {
+    const ToolTimer sqlite3 = [&](const QList<ResultsSql::Statement> &statements, QString *why) {
         return sqliteTimedMs(file, statements, why);
     };
     f.sqliteRuns.arguments = {QStringLiteral("results"), QStringLiteral("--unit"), f.unit};
-    f.sqliteRuns.statements = runsStatements(f.unit, ResultsDialect::Sqlite);
-    measureQuery(f.sqliteRuns, cli, location, sqlite3);
     f.sqliteYield.arguments = {QStringLiteral("yield"), QStringLiteral("--since"), f.since};
-    f.sqliteYield.statements = yieldStatements(since, ResultsDialect::Sqlite);
-    measureQuery(f.sqliteYield, cli, location, sqlite3);
+    for (QueryFigures *asked : {&f.sqliteRuns, &f.sqliteYield}) {
+        asked->statements = statementsFor(asked->arguments + location, ResultsDialect::Sqlite);
+        measureQuery(*asked, cli, location, sqlite3);
+    }
 
-    benchPostgres(f, here, file, folder.path(), since);
+    benchPostgres(f, here, file, folder.path());
     return f;
 }
 
 namespace {
 
-// Stand-ins until the results library's own are merged.
+// A stand-in until the results library's own is merged.
 QString forwardQueueServer(const QString &url)
 {
     return url;
-}
-
-QList<BoundStatement> runsStatements(const QString &unit, ResultsDialect)
-{
-    return {{QStringLiteral("SELECT id, started_at, unit, plan_name, station, verdict, duration_ms, first_failed_step, first_failed_name FROM runs WHERE unit = ? ORDER BY started_at DESC, id DESC LIMIT ?"),
-             {unit, 51}}};
-}
-
-QList<BoundStatement> yieldStatements(const QDateTime &since, ResultsDialect)
-{
-    return {{QStringLiteral("SELECT count(*), count(DISTINCT unit) FROM runs WHERE started_at >= ?"),
-             {since.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"))}}};
 }
 
 } // namespace

@@ -27,7 +27,7 @@ inline constexpr int ForwardRoundCount = 7;
 struct QueryFigures
 {
     QStringList arguments; // velunka-cli's, without --results
-    QList<BoundStatement> statements;
+    QList<ResultsSql::Statement> statements;
     std::vector<double> programMs;
     std::vector<double> versionMs;
     std::vector<double> toolMs;

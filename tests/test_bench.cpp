@@ -418,7 +418,7 @@ private slots:
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("results.sqlite"));
         QCOMPARE(fillResults(file, fortyRuns()).failure, QString());
-        const QList<BoundStatement> statements{
+        const QList<ResultsSql::Statement> statements{
             {QStringLiteral("SELECT count(*) FROM runs WHERE started_at >= ? AND station = ?"), {QStringLiteral("2026-12-13"), QStringLiteral("Linie 1, Platz 2")}},
             {QStringLiteral("SELECT unit FROM runs WHERE verdict = ? ORDER BY started_at LIMIT ?"), {QStringLiteral("failed"), 1}},
         };
@@ -471,7 +471,7 @@ private slots:
         QCOMPARE(server.value(QStringLiteral("SELECT to_char(max(started_at) AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS') FROM runs"), QStringLiteral("line")),
                  QStringLiteral("2026-12-14 10:00:00"));
 
-        const QList<BoundStatement> statements{
+        const QList<ResultsSql::Statement> statements{
             {QStringLiteral("SELECT count(*) FROM runs WHERE started_at >= ? AND station = ?"), {QStringLiteral("2026-12-13T00:00:00.000Z"), QStringLiteral("Linie 1, Platz 2")}},
         };
         const QString output = toolOutput(psqlProgram(), target.arguments() + QStringList{QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t")},
