@@ -9,6 +9,8 @@
 #include "bench/databasetools.h"
 #include "bench/resultsfill.h"
 #include "results/resultsschema.h"
+#include "results/runqueries.h"
+#include "results/yieldquery.h"
 #include "tests/support/boardfixture.h"
 #include "tests/support/postgresserver.h"
 
@@ -430,6 +432,46 @@ private slots:
         QVERIFY(sqliteTimedMs(file, statements, &failure).has_value());
         QVERIFY(!sqliteTimedMs(file, {{QStringLiteral("SELECT missing FROM nowhere"), {}}}, &failure).has_value());
         QVERIFY2(failure.contains(QLatin1String("no such table")), qPrintable(failure));
+    }
+
+    // sqlite3 given the library's statements with their values answers as the library does.
+    void sqliteAnswersAsTheLibrary()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("results.sqlite"));
+        QCOMPARE(fillResults(file, fortyRuns()).failure, QString());
+        RunFilter filter;
+        filter.unit = QStringLiteral("VX-1000032");
+        TimeSpan span;
+        span.from = QDateTime(QDate(2026, 12, 12), QTime(0, 0), QTimeZone::utc());
+        QStringList libraryIds;
+        YieldReport yield;
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("asked"));
+            database.setDatabaseName(file);
+            QVERIFY(database.open());
+            for (const RunRow &row : RunQueries::runs(database, ResultsDialect::Sqlite, filter).rows)
+                libraryIds << row.id;
+            yield = YieldQuery::yieldOf(database, ResultsDialect::Sqlite, span, YieldGrouping::None);
+            database.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("asked"));
+        QCOMPARE(libraryIds.size(), 2);
+        QCOMPARE(yield.rows.size(), 1);
+
+        const auto answer = [&](const QList<ResultsSql::Statement> &statements) {
+            const QString output = toolOutput(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file}, sqliteTimedScript(statements).value());
+            return output.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QRegularExpression(QStringLiteral("^(?!Run Time: )")));
+        };
+        QStringList toolIds;
+        for (const QString &line : answer({RunQueries::runsStatement(ResultsDialect::Sqlite, filter)}))
+            toolIds << line.section(QLatin1Char('|'), 0, 0);
+        QCOMPARE(toolIds, libraryIds);
+        const QStringList yieldLines = answer(YieldQuery::statements(ResultsDialect::Sqlite, span, YieldGrouping::None));
+        QVERIFY(!yieldLines.isEmpty());
+        const YieldRow &row = yield.rows.first();
+        QCOMPARE(yieldLines.first(), QStringLiteral("%1|%2|%3|%4|%5").arg(row.runs).arg(row.failed).arg(row.units).arg(row.firstPassed).arg(row.lastPassed));
+        QCOMPARE(yieldLines.size() - 1, yield.failing.size());
     }
 
     // The rows psql copies from sqlite3's CSV files are the SQLite file's, NULL and empty text
