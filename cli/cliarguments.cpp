@@ -3,8 +3,10 @@
 #include "cli/clifailure.h"
 #include "protocol/pioprotocol.h"
 #include "commands/pulsecommands.h"
+#include "results/resultslocation.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +38,15 @@ const OptionSpec FixedWaitOption{QStringLiteral("fixed-wait"), {}, {},
                                                 "(sonst, sobald sie vollständig ist), für eine Platine, die diesen "
                                                 "Takt braucht.")
                                      .arg(PioProtocol::ReplyWaitMs)};
+const OptionSpec ResultsOption{QStringLiteral("results"), {}, QStringLiteral("ADRESSE"),
+                               QStringLiteral("Die Ergebnisdatenbank: sqlite:DATEI, postgresql://[BENUTZER@]RECHNER[:PORT]/"
+                                              "DATENBANK[?sslmode=…] (ein Server der Linie; jeder Lauf wird zuerst in der "
+                                              "Datei der Station gespeichert und von dort weitergeleitet) oder none. Sonst "
+                                              "gilt VELUNKA_RESULTS, sonst die Datei der Station (velunka/results.sqlite im "
+                                              "Datenordner des Benutzers). Ein Passwort gehört nicht in die Adresse: libpq "
+                                              "liest es aus ~/.pgpass, PGPASSFILE oder PGPASSWORD.")};
+const OptionSpec StationOption{QStringLiteral("station"), {}, QStringLiteral("NAME"),
+                               QStringLiteral("Der Name der Prüfstation in den Ergebnissen (sonst der Rechnername).")};
 // results and yield: which runs, and how they are printed.
 const OptionSpec UnitFilterOption{QStringLiteral("unit"), {}, QStringLiteral("ID"),
                                   QStringLiteral("Nur die Läufe dieses Prüflings, Zeichen für Zeichen wie angegeben.")};
@@ -58,9 +69,12 @@ const OptionSpec LimitOption{QStringLiteral("limit"), {}, QStringLiteral("N"),
 const OptionSpec ByOption{QStringLiteral("by"), {}, QStringLiteral("ART"),
                           QStringLiteral("Je Tag (day, in Ortszeit), Plan (plan), Station (station) oder Schritt (step).")};
 const OptionSpec CsvOutOption{QStringLiteral("csv"), {}, {}, QStringLiteral("Die Tabelle als CSV mit Kopfzeile auf stdout.")};
-const OptionSpec ResultsOption{QStringLiteral("results"), {}, QStringLiteral("URL"),
-                               QStringLiteral("Die Ergebnisdatenbank: sqlite:PFAD, postgresql://… (sonst "
-                                              "VELUNKA_RESULTS, sonst ~/.local/share/velunka/results.sqlite).")};
+// The database results and yield ask: --results of test names where runs go, this one where they
+// are read.
+const OptionSpec QueriedResultsOption{QStringLiteral("results"), {}, QStringLiteral("ADRESSE"),
+                                      QStringLiteral("Die Ergebnisdatenbank, die gefragt wird: sqlite:DATEI oder "
+                                                     "postgresql://[BENUTZER@]RECHNER[:PORT]/DATENBANK (der Server der "
+                                                     "Linie). Sonst gilt VELUNKA_RESULTS, sonst die Datei der Station.")};
 
 // --by's words and their groupings, once.
 const QList<std::pair<QString, YieldGrouping>> yieldGroupings{{QStringLiteral("day"), YieldGrouping::Day},
@@ -96,6 +110,8 @@ struct CommandSpec
 };
 
 qsizetype readPulseValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
+// --results, refused here when it is bad: before the log, which names the command line, is opened.
+std::optional<QString> readResultsOption(const ProgramOptions &given, const OptionSpec &option);
 qsizetype readSendValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
 qsizetype readWatchValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
 qsizetype readTestValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
@@ -195,10 +211,10 @@ const QList<CommandSpec> &commandTable()
              .arg(CliExit::LinkFailure)
              .arg(InputReplyBytes)
              .arg(FullReplyBytes),
-         {JunitOption, CsvOption, UnitOption, KeepGoingOption},
+         {JunitOption, CsvOption, UnitOption, KeepGoingOption, ResultsOption, StationOption},
          readTestValues},
-        {CliCommand::Results, QStringLiteral("results"), QStringLiteral("[LAUF]"),
-         QStringLiteral("Zeigt die aufgezeichneten Läufe, oder die Schritte eines Laufs."),
+        {CliCommand::Results, QStringLiteral("results"), QStringLiteral("[LAUF | sync]"),
+         QStringLiteral("Zeigt die aufgezeichneten Läufe oder die Schritte eines Laufs; sync leitet wartende Läufe weiter."),
          QStringLiteral("Zeigt die Läufe der Prüfpläne aus der Ergebnisdatenbank, die neuesten zuerst: Lauf (seine\n"
                         "Kennung), Beginn (Ortszeit), Prüfling, Plan, Station, Ergebnis (BESTANDEN, NICHT BESTANDEN,\n"
                         "FEHLER nach einem Fehler auf der Leitung, ABGEBROCHEN durch ein Signal), Dauer und den ersten\n"
@@ -210,10 +226,16 @@ const QList<CommandSpec> &commandTable()
                         "\"station\": …, \"verdict\": \"passed\", \"failed\", \"error\" oder \"aborted\", \"duration\": Sekunden,\n"
                         "\"failed_step\": … oder null}; mit LAUF zuerst der Lauf, dann je Schritt {\"step\": N, \"name\": …,\n"
                         "\"action\": …, \"result\": \"passed\", \"failed\", \"error\" oder \"skipped\", \"expected\": …, \"read\": …,\n"
-                        "\"reads\": N, \"duration\": Sekunden, \"message\": …}.")
+                        "\"reads\": N, \"duration\": Sekunden, \"message\": …}.\n"
+                        "\n"
+                        "results sync leitet die Läufe, die in der Datei der Station auf einen Server warten (weil er\n"
+                        "beim Lauf nicht erreichbar war), an ihn weiter; jeder Lauf kommt dort einmal an. Mit --results\n"
+                        "postgresql://… nur die für diesen Server, sonst die für jeden. Zeigt je Server, wie viele\n"
+                        "Läufe weitergeleitet sind. Rückgabewert %1, wenn ein Server nicht erreichbar ist oder die\n"
+                        "Datei der Station sich nicht lesen lässt; die Läufe warten dann weiter.")
              .arg(CliExit::ResultsFailed),
          {UnitFilterOption, PlanFilterOption, StationFilterOption, SinceOption, UntilOption, FailedOption, LimitOption,
-          CsvOutOption, ResultsOption},
+          CsvOutOption, QueriedResultsOption},
          readResultsValues},
         {CliCommand::Yield, QStringLiteral("yield"), {},
          QStringLiteral("Zeigt die Ausbeute der Prüflinge und die häufigsten Fehlschläge."),
@@ -231,7 +253,7 @@ const QList<CommandSpec> &commandTable()
                         "\"plan\" oder \"station\"; dann je Schritt {\"failing_step\": …, \"plan\": …, \"failures\": N}.\n"
                         "--by step: je Schritt {\"plan\": …, \"step\": …, \"runs\": N, \"failed\": N, \"passed_share\": 0.9}.")
              .arg(YieldQuery::FailingStepsShown),
-         {ByOption, SinceOption, UntilOption, CsvOutOption, ResultsOption},
+         {ByOption, SinceOption, UntilOption, CsvOutOption, QueriedResultsOption},
          readYieldValues},
     };
     return table;
@@ -413,6 +435,10 @@ qsizetype readTestValues(const ProgramOptions &given, const QStringList &positio
     if (given.isSet(UnitOption) && result.unit.trimmed().isEmpty())
         throw usageError(QStringLiteral("Die Option --unit braucht einen Wert."));
     result.keepGoing = given.isSet(KeepGoingOption);
+    result.results = readResultsOption(given, ResultsOption);
+    result.station = given.value(StationOption).value_or(QString());
+    if (given.isSet(StationOption) && result.station.trimmed().isEmpty())
+        throw usageError(QStringLiteral("Die Option --station braucht einen Namen."));
     return 1;
 }
 
@@ -436,7 +462,7 @@ void readResultsShared(const ProgramOptions &given, CliArguments &result)
     result.csvOut = given.isSet(CsvOutOption);
     if (result.csvOut && given.isSet(JsonOption))
         throw usageError(QStringLiteral("--json und --csv schließen einander aus."));
-    result.resultsLocation = given.value(ResultsOption);
+    result.results = readResultsOption(given, QueriedResultsOption);
 }
 
 qsizetype readResultsValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result)
@@ -453,12 +479,15 @@ qsizetype readResultsValues(const ProgramOptions &given, const QStringList &posi
                                       + QString::number(RunFilterLimits::MostRuns) + QStringLiteral("; 0 zeigt alle)"));
     if (positional.isEmpty())
         return 0;
-    result.runId = positional.first();
-    // A run's steps are those of one run: a filter would have nothing to choose.
-    for (const OptionSpec &option :
-         {UnitFilterOption, PlanFilterOption, StationFilterOption, SinceOption, UntilOption, FailedOption, LimitOption})
-        if (given.isSet(option))
-            throw usageError(QStringLiteral("Mit einem Lauf gilt die Option --%1 nicht.").arg(option.name));
+    // A run's steps are those of one run, and sync forwards them all: a filter would have nothing
+    // to choose.
+    const bool sync = positional.first() == QLatin1String("sync");
+    for (const OptionSpec &option : {UnitFilterOption, PlanFilterOption, StationFilterOption, SinceOption, UntilOption,
+                                     FailedOption, LimitOption, CsvOutOption})
+        if (given.isSet(option) && (sync || option.name != CsvOutOption.name))
+            throw usageError(sync ? QStringLiteral("results sync nimmt die Option --%1 nicht.").arg(option.name)
+                                  : QStringLiteral("Mit einem Lauf gilt die Option --%1 nicht.").arg(option.name));
+    (sync ? result.resultsTask : result.runId) = positional.first();
     return 1;
 }
 
@@ -479,6 +508,14 @@ qsizetype readYieldValues(const ProgramOptions &given, const QStringList &, CliA
     return 0;
 }
 
+std::optional<QString> readResultsOption(const ProgramOptions &given, const OptionSpec &option)
+{
+    const std::optional<QString> text = given.value(option);
+    if (text)
+        parseResultsLocation(*text);
+    return text;
+}
+
 // An option of another command is refused by name, not taken silently.
 void refuseOptionsOfOtherCommands(const ProgramOptions &given, const CommandSpec &spec)
 {
@@ -490,8 +527,11 @@ void refuseOptionsOfOtherCommands(const ProgramOptions &given, const CommandSpec
             for (const CommandSpec &owner : commandTable())
                 if (hasOptionNamed(owner.ownOptions, option.name))
                     owners << owner.name;
+            const QString last = owners.takeLast();
             throw usageError(QStringLiteral("Die Option --%1 gilt nur für %2, nicht für %3.")
-                                 .arg(option.name, owners.join(QStringLiteral(" und ")), spec.name));
+                                 .arg(option.name,
+                                      owners.isEmpty() ? last : owners.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last,
+                                      spec.name));
         }
 }
 

@@ -42,11 +42,13 @@ struct CliArguments
     QString csvFile;   // empty: none
     QString unit;      // the unit under test; empty: not named
     bool keepGoing = false;
+    std::optional<QString> results; // test, results, yield: --results, the results database's address
+    QString station;                // test: the station's name in the results; empty: the host's
+    QString resultsTask;            // results: what to do ("sync")
     RunFilter runFilter; // results: which runs; yield: only its span
     QString runId;       // results RUN-ID: that run's steps
     YieldGrouping yieldBy = YieldGrouping::None;
     bool csvOut = false; // results, yield: CSV on stdout
-    std::optional<QString> resultsLocation; // --results
 };
 
 inline constexpr const char *CliProgram = "velunka-cli";

@@ -5,6 +5,7 @@
 #include "cli/clifailure.h"
 #include "cli/clioutput.h"
 #include "cli/resultscommands.h"
+#include "cli/resultssync.h"
 #include "link/portlisting.h"
 #include "common/standardoutput.h"
 #include "common/velunkaversion.h"
@@ -45,6 +46,8 @@ int main(int argc, char *argv[])
         return printed(parsed.json ? CliOutput::portsJson(ports) : serialPortListing(ports));
     }
 
+    if (parsed.command == CliCommand::Results && parsed.resultsTask == QLatin1String("sync"))
+        return syncResults(parsed);
     if (parsed.command == CliCommand::Results || parsed.command == CliCommand::Yield) {
         try {
             return printed(resultsAnswer(parsed));

@@ -2,62 +2,34 @@
 
 #include "cli/cliarguments.h"
 #include "cli/resultsreports.h"
+#include "results/resultsdatabase.h"
 #include "results/resultserror.h"
+#include "results/resultslocation.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QProcessEnvironment>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QStandardPaths>
 
 namespace {
 
-// The database asked; closed when it goes.
-class QueriedDatabase
+// The database asked: --results, VELUNKA_RESULTS or the station's file. Asking makes no database
+// where there is none.
+ResultsLocation queriedLocation(const std::optional<QString> &option)
 {
-public:
-    explicit QueriedDatabase(const std::optional<QString> &option)
-    {
-        QString location = option.value_or(qEnvironmentVariable("VELUNKA_RESULTS"));
-        if (location.isEmpty())
-            location = QStringLiteral("sqlite:")
-                       + QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                             .filePath(QStringLiteral("velunka/results.sqlite"));
-        if (!location.startsWith(QLatin1String("sqlite:")))
-            throw resultsError(ResultsErrorNumber::NotOpened, QStringLiteral("Unbekannte Ergebnisdatenbank: %1").arg(location));
-        const QString path = location.mid(7);
-        // Asking does not make a database.
-        if (!QFileInfo(path).isFile())
-            throw resultsError(ResultsErrorNumber::NotOpened,
-                               QStringLiteral("Die Ergebnisdatenbank %1 gibt es nicht (noch kein Lauf aufgezeichnet?)").arg(path));
-        m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
-        m_database.setDatabaseName(path);
-        if (!m_database.open())
-            throw resultsError(ResultsErrorNumber::NotOpened, QStringLiteral("Die Ergebnisdatenbank %1 lässt sich nicht öffnen").arg(path),
-                               m_database.lastError());
-        ResultsSchema::bringUpToDate(m_database, ResultsDialect::Sqlite);
-    }
-    ~QueriedDatabase()
-    {
-        m_database.close();
-        m_database = QSqlDatabase();
-        QSqlDatabase::removeDatabase(Name);
-    }
-    QSqlDatabase &sql() { return m_database; }
-    ResultsDialect dialect() const { return ResultsDialect::Sqlite; }
-
-private:
-    static inline const QString Name = QStringLiteral("velunka-queries");
-    QSqlDatabase m_database;
-};
+    const ResultsLocation location = chosenResultsLocation(option);
+    if (location.kind == ResultsLocation::Kind::None)
+        throw usageError(QStringLiteral("Mit der Ergebnisdatenbank none gibt es nichts zu fragen."));
+    if (location.kind == ResultsLocation::Kind::Sqlite && !QFileInfo(location.sqlitePath).isFile())
+        throw resultsError(ResultsErrorNumber::NotOpened,
+                           QStringLiteral("Die Ergebnisdatenbank %1 gibt es nicht (noch kein Lauf aufgezeichnet?)")
+                               .arg(location.sqlitePath));
+    return location;
+}
 
 } // namespace
 
 QString resultsAnswer(const CliArguments &arguments)
 {
     const ReportForm form = arguments.json ? ReportForm::Json : arguments.csvOut ? ReportForm::Csv : ReportForm::Text;
-    QueriedDatabase database(arguments.resultsLocation);
+    ResultsDatabase database(queriedLocation(arguments.results));
     if (arguments.command == CliCommand::Yield)
         return ResultsReports::yield(
             YieldQuery::yieldOf(database.sql(), database.dialect(), arguments.runFilter.span, arguments.yieldBy),

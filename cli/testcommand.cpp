@@ -8,6 +8,8 @@
 #include "plans/planreportfiles.h"
 #include "plans/planrun.h"
 #include "plans/testplan.h"
+#include "results/recordedrun.h"
+#include "results/runrecording.h"
 
 #include <cstdio>
 
@@ -37,12 +39,28 @@ int planExitStatus(const PlanRunRecord &record)
 
 namespace {
 
-// A report that could not be written ends with 5 only where the run itself would end with 0:
-// every other status (a failed expectation, the line, a stop) says more about the unit and is
-// kept, and stderr tells of the report.
+// A report or a result that could not be written ends with 5 only where the run itself would end
+// with 0: every other status (a failed expectation, the line, a stop) says more about the unit and
+// is kept, and stderr tells of the report.
 int withReports(int runStatus, bool reportsWritten)
 {
     return runStatus == CliExit::Done && !reportsWritten ? CliExit::OutputFailed : runStatus;
+}
+
+// The unit sits in the station's only socket.
+constexpr int StationSocket = 1;
+
+// Every run is kept, whatever its verdict, also one a stop signal ended. False when it could not
+// be kept anywhere; a server out of reach (the run kept in the station's file) is no failure.
+bool recordResult(CliSession &session, const PlanRunRecord &record, const ResultsLocation &location)
+{
+    const QString station = session.arguments().station.isEmpty() ? record.hostName : session.arguments().station;
+    const RecordingOutcome outcome = recordRun(recordedRun(record, station, StationSocket), location);
+    if (!outcome.message.isEmpty()) {
+        session.log().note(outcome.message);
+        printMessage(outcome.message);
+    }
+    return outcome.kept;
 }
 
 } // namespace
@@ -51,7 +69,9 @@ int runTestPlan(CliSession &session)
 {
     const CliArguments &arguments = session.arguments();
     TestPlan plan;
+    ResultsLocation results;
     try {
+        results = chosenResultsLocation(arguments.results);
         plan = readTestPlan(arguments.planFile);
     } catch (const PanelError &error) {
         session.log().errorReported(error.number(), error.description());
@@ -92,7 +112,9 @@ int runTestPlan(CliSession &session)
     const PlanRunRecord &record = run.run();
     // The reports before the verdict, whose exit status is the one the program ends with.
     QStringList errors;
-    const int status = withReports(planExitStatus(record), reports.finish(&errors));
+    const bool reportsWritten = reports.finish(&errors);
+    const bool resultKept = recordResult(session, record, results);
+    const int status = withReports(planExitStatus(record), reportsWritten && resultKept);
     printLine(arguments.json ? PlanJson::verdictJson(record, status) : PlanLines::verdictLine(record));
     for (const QString &error : errors)
         printMessage(error);

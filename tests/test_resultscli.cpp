@@ -328,6 +328,12 @@ void ResultsCliTest::badValues_data()
                                    << Expected::cliOptionOnlyFor("--by", "yield", "results");
     QTest::newRow("since on read") << QStringList{"read", "--since", "2026-12-14"}
                                    << Expected::cliOptionOnlyFor("--since", "results und yield", "read");
+    QTest::newRow("results on read") << QStringList{"read", "--results", "none"}
+                                     << Expected::cliOptionOnlyFor("--results", "test, results und yield", "read");
+    QTest::newRow("a filter with sync") << QStringList{"results", "sync", "--unit", "SN-1"}
+                                        << "results sync nimmt die Option --unit nicht.";
+    QTest::newRow("nothing to ask") << QStringList{"yield", "--results", "none"}
+                                    << "Mit der Ergebnisdatenbank none gibt es nichts zu fragen.";
     QTest::newRow("csv on yield takes no file") << QStringList{"yield", "--csv=ausbeute.csv"}
                                                 << Expected::cliOptionTakesNoValue("--csv");
 }
@@ -336,7 +342,7 @@ void ResultsCliTest::badValues()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, complaint);
-    const Finished finished = cli(arguments);
+    const Finished finished = m_cli.run(arguments);
     QCOMPARE(finished.err, Expected::cliComplaint(complaint));
     QCOMPARE(finished.out, QString());
     QCOMPARE(finished.exitStatus, 2);

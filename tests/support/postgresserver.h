@@ -50,12 +50,13 @@ public:
                               QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=C"), QStringLiteral("--no-sync")},
                              60000))
             return;
-        // Quick and small: nothing of it needs to survive a power cut; enough connections for 16
+        // Quick and small: nothing of it needs to survive a power cut (but a commit survives kill -9:
+        // synchronous_commit stays on); enough connections for 16
         // forwarding processes and the test's own.
         const QString settings = QStringLiteral("listen_addresses = '127.0.0.1'\n"
                                                 "port = %1\n"
                                                 "unix_socket_directories = '%2'\n"
-                                                "fsync = off\nsynchronous_commit = off\nfull_page_writes = off\n"
+                                                "fsync = off\nfull_page_writes = off\n"
                                                 "shared_buffers = 16MB\nmax_connections = 60\n"
                                                 "password_encryption = 'scram-sha-256'\n"
                                                 "log_min_messages = warning\n")
@@ -89,11 +90,11 @@ public:
     QString socketFolder() const { return m_folder.path(); }
     int port() const { return m_port; }
 
-    // postgresql:///DB?host=SOCKETFOLDER (as the superuser, trusted), or with `role` named.
+    // postgresql://ROLE@:PORT/DB?host=SOCKETFOLDER (the superuser unless a role is named): trusted.
     QString socketUrl(const QString &database, const QString &role = {}) const
     {
         const QString user = role.isEmpty() ? superuser() : role;
-        return QStringLiteral("postgresql://%1@/%2?host=%3").arg(user, database, socketFolder());
+        return QStringLiteral("postgresql://%1@:%2/%3?host=%4").arg(user).arg(m_port).arg(database, socketFolder());
     }
     // postgresql://ROLE@127.0.0.1:PORT/DB: asks for the role's password.
     QString tcpUrl(const QString &database, const QString &role) const

@@ -1,0 +1,167 @@
+#include "results/recordedrun.h"
+
+#include "plans/planrecord.h"
+
+#include <QUuid>
+
+namespace {
+
+// Qt's drivers bind a null QString as NULL: every text column is NOT NULL, an empty text is "".
+QVariant text(const QString &value)
+{
+    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
+}
+
+QString utcText(const QDateTime &time)
+{
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+QString outcomeName(StepOutcome outcome)
+{
+    switch (outcome) {
+    case StepOutcome::Passed:
+        return QStringLiteral("passed");
+    case StepOutcome::Failed:
+        return QStringLiteral("failed");
+    case StepOutcome::Error:
+        return QStringLiteral("error");
+    case StepOutcome::Skipped:
+        break;
+    }
+    return QStringLiteral("skipped");
+}
+
+RecordedStep recordedStep(const StepResult &result)
+{
+    RecordedStep step;
+    step.number = result.number;
+    step.name = result.name;
+    step.action = result.action;
+    step.outcome = outcomeName(result.outcome);
+    step.expected = result.expected;
+    step.read = result.read ? result.read->text() : QString();
+    QStringList mismatches;
+    for (const Mismatch &mismatch : result.mismatches)
+        mismatches << mismatch.text();
+    step.mismatches = mismatches.join(QStringLiteral("; "));
+    step.message = result.message;
+    step.reads = result.reads;
+    step.durationMs = result.ms;
+    return step;
+}
+
+} // namespace
+
+namespace RecordedColumns {
+const QStringList &runs()
+{
+    static const QStringList columns{
+        QStringLiteral("id"),           QStringLiteral("plan_name"),   QStringLiteral("plan_hash"),
+        QStringLiteral("unit"),         QStringLiteral("station"),     QStringLiteral("socket"),
+        QStringLiteral("port"),         QStringLiteral("started_at"),  QStringLiteral("ended_at"),
+        QStringLiteral("duration_ms"),  QStringLiteral("verdict"),     QStringLiteral("first_failed_step"),
+        QStringLiteral("first_failed_name"), QStringLiteral("program_version"),
+    };
+    return columns;
+}
+
+const QStringList &steps()
+{
+    static const QStringList columns{
+        QStringLiteral("run_id"),   QStringLiteral("number"),     QStringLiteral("name"),    QStringLiteral("action"),
+        QStringLiteral("outcome"),  QStringLiteral("expected"),   QStringLiteral("read"),    QStringLiteral("mismatches"),
+        QStringLiteral("message"),  QStringLiteral("reads"),      QStringLiteral("duration_ms"),
+    };
+    return columns;
+}
+} // namespace RecordedColumns
+
+QString verdictOf(const PlanRunRecord &record)
+{
+    if (record.stopSignal != 0)
+        return QStringLiteral("aborted");
+    if (record.error || !record.teardownError.isEmpty())
+        return QStringLiteral("error");
+    if (record.count(StepOutcome::Failed) > 0)
+        return QStringLiteral("failed");
+    return QStringLiteral("passed");
+}
+
+RecordedRun recordedRun(const PlanRunRecord &record, const QString &station, int socket)
+{
+    RecordedRun run;
+    run.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    run.planName = record.planName;
+    run.planHash = record.planHash;
+    run.unit = record.unit;
+    run.station = station;
+    run.socket = socket;
+    run.port = record.port;
+    run.startedAt = utcText(record.started);
+    run.endedAt = utcText(record.started.addMSecs(record.ms));
+    run.durationMs = record.ms;
+    run.verdict = verdictOf(record);
+    if (const StepResult *failed = record.firstFailed()) {
+        run.firstFailedStep = failed->number;
+        run.firstFailedName = failed->name;
+    } else {
+        run.firstFailedStep = QVariant(QMetaType::fromType<int>());
+        run.firstFailedName = QVariant(QMetaType::fromType<QString>());
+    }
+    run.programVersion = record.programVersion;
+    for (const StepResult &result : record.steps)
+        run.steps << recordedStep(result);
+    return run;
+}
+
+QVariantList runValues(const RecordedRun &run)
+{
+    return {text(run.id),        text(run.planName), text(run.planHash), text(run.unit),
+            text(run.station),   run.socket,         text(run.port),     text(run.startedAt),
+            text(run.endedAt),   run.durationMs,     text(run.verdict),  run.firstFailedStep,
+            run.firstFailedName, text(run.programVersion)};
+}
+
+QVariantList stepValues(const QString &runId, const RecordedStep &step)
+{
+    return {text(runId),      step.number,           text(step.name),    text(step.action),
+            text(step.outcome), text(step.expected), text(step.read),    text(step.mismatches),
+            text(step.message), step.reads,          step.durationMs};
+}
+
+RecordedRun runFromValues(const QVariantList &values)
+{
+    RecordedRun run;
+    run.id = values.value(0).toString();
+    run.planName = values.value(1).toString();
+    run.planHash = values.value(2).toString();
+    run.unit = values.value(3).toString();
+    run.station = values.value(4).toString();
+    run.socket = values.value(5).toInt();
+    run.port = values.value(6).toString();
+    run.startedAt = values.value(7).toString();
+    run.endedAt = values.value(8).toString();
+    run.durationMs = values.value(9).toLongLong();
+    run.verdict = values.value(10).toString();
+    run.firstFailedStep = values.value(11).isNull() ? QVariant(QMetaType::fromType<int>()) : QVariant(values.value(11).toInt());
+    run.firstFailedName = values.value(12).isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(values.value(12).toString());
+    run.programVersion = values.value(13).toString();
+    return run;
+}
+
+RecordedStep stepFromValues(const QVariantList &values)
+{
+    RecordedStep step;
+    step.number = values.value(1).toInt();
+    step.name = values.value(2).toString();
+    step.action = values.value(3).toString();
+    step.outcome = values.value(4).toString();
+    step.expected = values.value(5).toString();
+    step.read = values.value(6).toString();
+    step.mismatches = values.value(7).toString();
+    step.message = values.value(8).toString();
+    step.reads = values.value(9).toInt();
+    step.durationMs = values.value(10).toLongLong();
+    return step;
+}
