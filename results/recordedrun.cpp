@@ -53,27 +53,61 @@ RecordedStep recordedStep(const StepResult &result)
 
 } // namespace
 
+namespace {
+
+struct Column
+{
+    const char *name;
+    const char *postgresqlType; // of the table's column, for a whole column of values at once
+};
+
+// The columns in the order of runValues and stepValues.
+constexpr Column RunColumns[] = {
+    {"id", "text"},           {"plan_name", "text"},  {"plan_hash", "text"},       {"unit", "text"},
+    {"station", "text"},      {"socket", "integer"},  {"port", "text"},            {"started_at", "timestamptz"},
+    {"ended_at", "timestamptz"}, {"duration_ms", "bigint"}, {"verdict", "text"}, {"first_failed_step", "integer"},
+    {"first_failed_name", "text"}, {"program_version", "text"},
+};
+constexpr Column StepColumns[] = {
+    {"run_id", "text"},    {"number", "integer"},    {"name", "text"},    {"action", "text"},
+    {"outcome", "text"},   {"expected", "text"},     {"read", "text"},    {"mismatches", "text"},
+    {"message", "text"},   {"reads", "integer"},     {"duration_ms", "bigint"},
+};
+
+template <std::size_t N>
+QStringList field(const Column (&columns)[N], const char *Column::*part)
+{
+    QStringList list;
+    for (const Column &column : columns)
+        list << QLatin1String(column.*part);
+    return list;
+}
+
+} // namespace
+
 namespace RecordedColumns {
 const QStringList &runs()
 {
-    static const QStringList columns{
-        QStringLiteral("id"),           QStringLiteral("plan_name"),   QStringLiteral("plan_hash"),
-        QStringLiteral("unit"),         QStringLiteral("station"),     QStringLiteral("socket"),
-        QStringLiteral("port"),         QStringLiteral("started_at"),  QStringLiteral("ended_at"),
-        QStringLiteral("duration_ms"),  QStringLiteral("verdict"),     QStringLiteral("first_failed_step"),
-        QStringLiteral("first_failed_name"), QStringLiteral("program_version"),
-    };
-    return columns;
+    static const QStringList names = field(RunColumns, &Column::name);
+    return names;
 }
 
 const QStringList &steps()
 {
-    static const QStringList columns{
-        QStringLiteral("run_id"),   QStringLiteral("number"),     QStringLiteral("name"),    QStringLiteral("action"),
-        QStringLiteral("outcome"),  QStringLiteral("expected"),   QStringLiteral("read"),    QStringLiteral("mismatches"),
-        QStringLiteral("message"),  QStringLiteral("reads"),      QStringLiteral("duration_ms"),
-    };
-    return columns;
+    static const QStringList names = field(StepColumns, &Column::name);
+    return names;
+}
+
+const QStringList &runTypes()
+{
+    static const QStringList types = field(RunColumns, &Column::postgresqlType);
+    return types;
+}
+
+const QStringList &stepTypes()
+{
+    static const QStringList types = field(StepColumns, &Column::postgresqlType);
+    return types;
 }
 } // namespace RecordedColumns
 

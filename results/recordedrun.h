@@ -47,6 +47,9 @@ namespace RecordedColumns {
 // The columns of runs and of steps, in the order of runValues and stepValues.
 const QStringList &runs();
 const QStringList &steps();
+// Their types on PostgreSQL, in the same order.
+const QStringList &runTypes();
+const QStringList &stepTypes();
 }
 
 // The run as kept: a new id, the station's name, the socket the unit sat in.

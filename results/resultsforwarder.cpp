@@ -62,6 +62,7 @@ QList<RecordedRun> ResultsForwarder::nextBatch(const QString &serverText)
     for (const QString &column : RecordedColumns::runs())
         runColumns << QStringLiteral("r.") + column;
     QSqlQuery query(m_station.sql());
+    query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT %1 FROM runs r JOIN forward_queue q ON q.run_id = r.id WHERE q.server = ? "
                                  "ORDER BY r.started_at, r.id LIMIT ?")
                       .arg(runColumns.join(u',')));
@@ -79,6 +80,7 @@ QList<RecordedRun> ResultsForwarder::nextBatch(const QString &serverText)
         return runs;
 
     QSqlQuery steps(m_station.sql());
+    steps.setForwardOnly(true);
     steps.prepare(QStringLiteral("SELECT %1 FROM steps WHERE run_id IN (%2) ORDER BY run_id, number")
                       .arg(RecordedColumns::steps().join(u','), placeholders(runs.size())));
     for (const RecordedRun &run : runs)
@@ -116,7 +118,7 @@ int ResultsForwarder::forward(const QString &serverText, ResultsDatabase &server
             return forwarded;
         ResultsTransaction transaction(server.sql(), server.dialect(),
                                        QStringLiteral("Die Läufe lassen sich nicht an den Server weitergeben"));
-        ResultsStore::insertRuns(server.sql(), runs);
+        ResultsStore::insertRuns(server.sql(), server.dialect(), runs);
         transaction.commit();
         // Only now: a forward cut off before the commit sends the batch again, and the server
         // keeps each run once.

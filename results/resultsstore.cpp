@@ -19,7 +19,48 @@ QString multiRowInsert(const QString &table, const QStringList &columns, qsizety
         .arg(table, columns.join(u','), QStringList(rows, row).join(u','));
 }
 
-// Every row into `table`, many to a statement; one statement prepared for each size of chunk.
+// PostgreSQL's array literal of one column of the rows: {"text","te\\"xt",NULL}.
+QString arrayLiteral(const QList<QVariantList> &rows, qsizetype column)
+{
+    QString literal = QStringLiteral("{");
+    for (qsizetype k = 0; k < rows.size(); ++k) {
+        if (k > 0)
+            literal += u',';
+        const QVariant &value = rows.at(k).at(column);
+        if (value.isNull()) {
+            literal += QLatin1String("NULL");
+            continue;
+        }
+        QString text = value.toString();
+        text.replace(u'\\', QLatin1String("\\\\")).replace(u'"', QLatin1String("\\\""));
+        literal += u'"' + text + u'"';
+    }
+    return literal + u'}';
+}
+
+// Every row into a PostgreSQL table in one statement: each column bound as one array, which the
+// server takes apart itself (far quicker than as many values bound one by one).
+void insertColumns(QSqlDatabase &database, const QString &table, const QStringList &columns, const QStringList &types,
+                   const QList<QVariantList> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    QStringList arrays;
+    for (const QString &type : types)
+        arrays << QStringLiteral("?::%1[]").arg(type);
+    QSqlQuery query(database);
+    if (!query.prepare(QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3) ON CONFLICT DO NOTHING")
+                           .arg(table, columns.join(u','), arrays.join(u','))))
+        throw resultsError(ResultsErrorNumber::StatementFailed,
+                           QStringLiteral("Die Tabelle %1 lässt sich nicht beschreiben").arg(table), query.lastError());
+    for (qsizetype column = 0; column < columns.size(); ++column)
+        query.addBindValue(arrayLiteral(rows, column));
+    if (!query.exec())
+        throw resultsError(ResultsErrorNumber::StatementFailed,
+                           QStringLiteral("Die Tabelle %1 lässt sich nicht beschreiben").arg(table), query.lastError());
+}
+
+// Every row into an SQLite table, many to a statement; one statement prepared for each size of chunk.
 void insertRows(QSqlDatabase &database, const QString &table, const QStringList &columns, const QList<QVariantList> &rows)
 {
     const qsizetype perStatement = std::max<qsizetype>(1, MostValuesPerStatement / columns.size());
@@ -46,7 +87,7 @@ void insertRows(QSqlDatabase &database, const QString &table, const QStringList 
 
 ResultsStore::ResultsStore(ResultsDatabase &database) : m_database(database) {}
 
-void ResultsStore::insertRuns(QSqlDatabase &database, const QList<RecordedRun> &runs)
+void ResultsStore::insertRuns(QSqlDatabase &database, ResultsDialect dialect, const QList<RecordedRun> &runs)
 {
     QList<QVariantList> runRows;
     QList<QVariantList> stepRows;
@@ -55,15 +96,20 @@ void ResultsStore::insertRuns(QSqlDatabase &database, const QList<RecordedRun> &
         for (const RecordedStep &step : run.steps)
             stepRows << stepValues(run.id, step);
     }
-    insertRows(database, QStringLiteral("runs"), RecordedColumns::runs(), runRows);
-    insertRows(database, QStringLiteral("steps"), RecordedColumns::steps(), stepRows);
+    if (dialect == ResultsDialect::Postgresql) {
+        insertColumns(database, QStringLiteral("runs"), RecordedColumns::runs(), RecordedColumns::runTypes(), runRows);
+        insertColumns(database, QStringLiteral("steps"), RecordedColumns::steps(), RecordedColumns::stepTypes(), stepRows);
+    } else {
+        insertRows(database, QStringLiteral("runs"), RecordedColumns::runs(), runRows);
+        insertRows(database, QStringLiteral("steps"), RecordedColumns::steps(), stepRows);
+    }
 }
 
 void ResultsStore::store(const RecordedRun &run, const QString &forwardTo)
 {
     ResultsTransaction transaction(m_database.sql(), m_database.dialect(),
                                    QStringLiteral("Der Lauf lässt sich nicht in der Ergebnisdatenbank speichern"));
-    insertRuns(m_database.sql(), {run});
+    insertRuns(m_database.sql(), m_database.dialect(), {run});
     if (!forwardTo.isEmpty())
         insertRows(m_database.sql(), QStringLiteral("forward_queue"), {QStringLiteral("run_id"), QStringLiteral("server")},
                    {{run.id, forwardTo}});

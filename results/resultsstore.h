@@ -5,6 +5,7 @@
 #pragma once
 
 #include "results/recordedrun.h"
+#include "results/resultsschema.h"
 
 #include <QList>
 #include <QString>
@@ -23,7 +24,7 @@ public:
 
     // The runs and their steps in as few statements as the database takes, inside a transaction
     // the caller holds; runs already there are skipped. Raises resultsError.
-    static void insertRuns(QSqlDatabase &database, const QList<RecordedRun> &runs);
+    static void insertRuns(QSqlDatabase &database, ResultsDialect dialect, const QList<RecordedRun> &runs);
 
 private:
     ResultsDatabase &m_database;

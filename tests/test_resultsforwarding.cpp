@@ -76,7 +76,7 @@ struct Station
                                               QStringLiteral("B=0x21"), QStringLiteral("B=0x21 C=0x00 D=0x00"), QString(), QString(), 1, 100};
                 runs << run;
             }
-            ResultsStore::insertRuns(database.sql(), runs);
+            ResultsStore::insertRuns(database.sql(), database.dialect(), runs);
             QSqlQuery queue(database.sql());
             queue.prepare(QStringLiteral("INSERT INTO forward_queue (run_id, server) SELECT id, ? FROM runs"));
             queue.addBindValue(server);
@@ -138,15 +138,19 @@ private slots:
         BoardFixture fixture;
         fixture.board->setInputs({0x21, 0x00, 0x00});
         const QString database = fresh();
-        const Finished finished = station.cli.run({"test", station.plan, "--port", fixture.linkPath(), "--unit", "SN-4711",
+        // What SQL, an array of PostgreSQL or a CSV line would take for their own.
+        const QString unit = QStringLiteral("x'); DROP TABLE runs;-- \"a\\b\" {c,d} NULL");
+        const Finished finished = station.cli.run({"test", station.plan, "--port", fixture.linkPath(), "--unit", unit,
                                                    "--station", "Linie 2, Platz 4", "--results", server().socketUrl(database)});
         QCOMPARE(finished.err, QString());
         QCOMPARE(finished.exitStatus, 0);
-        const QString run = QStringLiteral("SELECT id, plan_name, unit, station, socket, port, verdict, duration_ms FROM runs");
+        const QString run = QStringLiteral("SELECT id, plan_name, unit, station, socket, port, verdict, duration_ms, "
+                                           "coalesce(first_failed_step, -1), coalesce(first_failed_name, '(null)') FROM runs");
         QString onServer;
         QVERIFY2(server().sql(run, database, &onServer), qPrintable(server().failure()));
         QCOMPARE(QStringList{onServer.trimmed()}, sqliteRows(station.file(), run));
-        QVERIFY2(onServer.contains(QStringLiteral("|Kurz|SN-4711|Linie 2, Platz 4|1|%1|passed|").arg(fixture.linkPath())),
+        QVERIFY2(onServer.contains(QStringLiteral("|Kurz|%1|Linie 2, Platz 4|1|%2|passed|").arg(unit, fixture.linkPath()))
+                     && onServer.trimmed().endsWith(QLatin1String("|-1|(null)")),
                  qPrintable(onServer));
         // The same instant on both sides.
         QCOMPARE(server().value("SELECT to_char(started_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') FROM runs", database),
