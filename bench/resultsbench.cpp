@@ -4,6 +4,7 @@
 #include "bench/planbench.h"
 #include "cli/cliarguments.h"
 #include "protocol/panelerror.h"
+#include "results/resultslocation.h"
 #include "results/resultsschema.h"
 #include "results/runqueries.h"
 #include "results/yieldquery.h"
@@ -99,8 +100,16 @@ QString resultsUrl(const PostgresServer &server, const QString &database)
         .arg(server.port());
 }
 
-// The key under which a station's file keeps the runs that wait for the server at `url`.
-QString forwardQueueServer(const QString &url);
+// The key under which a station's file keeps the runs that wait for the server at `url`, as the
+// results library writes it.
+QString forwardQueueServer(const QString &url)
+{
+    try {
+        return parseResultsLocation(url).serverText();
+    } catch (const PanelError &) {
+        return url;
+    }
+}
 // The statements velunka-cli runs for these arguments, as its own parser reads them and the
 // results library makes them; none if the parser refuses them.
 QList<ResultsSql::Statement> statementsFor(const QStringList &arguments, ResultsDialect dialect)
@@ -365,13 +374,3 @@ ResultsFigures benchResults(const QString &here)
     benchPostgres(f, here, file, folder.path());
     return f;
 }
-
-namespace {
-
-// A stand-in until the results library's own is merged.
-QString forwardQueueServer(const QString &url)
-{
-    return url;
-}
-
-} // namespace
