@@ -8,15 +8,32 @@
 
 namespace {
 
-// Two minutes: a COPY of a million steps on a loaded machine.
+// Ten minutes: a COPY of a million steps on a loaded machine.
 constexpr int ToolTimeoutMs = 600000;
 
-struct ToolRun
+// The sum of every number the pattern's first group catches, times `scale`.
+std::optional<double> sumOfTimes(const QString &output, const QRegularExpression &pattern, double scale)
 {
-    bool ok = false;
-    QString output;
-    QString errors;
-};
+    double sum = 0;
+    bool any = false;
+    for (auto match = pattern.globalMatch(output); match.hasNext();) {
+        bool ok = false;
+        const double value = match.next().captured(1).toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+        sum += value * scale;
+        any = true;
+    }
+    return any ? std::optional<double>(sum) : std::nullopt;
+}
+
+// Text in single quotes, a quote in it doubled: an SQL literal, and a file's name for psql and sqlite3.
+QString quoted(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+} // namespace
 
 ToolRun runTool(const QString &program, const QStringList &arguments, const QString &input)
 {
@@ -42,29 +59,6 @@ ToolRun runTool(const QString &program, const QStringList &arguments, const QStr
         run.errors = program + QStringLiteral(" ended with %1").arg(process.exitCode());
     return run;
 }
-
-// The sum of every number the pattern's first group catches, times `scale`.
-std::optional<double> sumOfTimes(const QString &output, const QRegularExpression &pattern, double scale)
-{
-    double sum = 0;
-    bool any = false;
-    for (auto match = pattern.globalMatch(output); match.hasNext();) {
-        bool ok = false;
-        const double value = match.next().captured(1).toDouble(&ok);
-        if (!ok)
-            return std::nullopt;
-        sum += value * scale;
-        any = true;
-    }
-    return any ? std::optional<double>(sum) : std::nullopt;
-}
-
-QString quotedPath(const QString &path)
-{
-    return QLatin1Char('\'') + QString(path).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-}
-
-} // namespace
 
 std::optional<QString> sqlLiteral(const QVariant &value)
 {
@@ -93,7 +87,7 @@ std::optional<QString> sqlLiteral(const QVariant &value)
     // the word or be read as escapes.
     if (text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\\')) || text.contains(QLatin1Char('\n')))
         return std::nullopt;
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    return quoted(text);
 }
 
 QString numberedPlaceholders(const QString &text)
@@ -226,7 +220,7 @@ bool psqlScript(const PsqlTarget &target, const QString &script, QString *failur
 QStringList sqliteColumns(const QString &file, const QString &table)
 {
     const ToolRun run = runTool(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-readonly"), file},
-                                QStringLiteral("SELECT name FROM pragma_table_info(%1) ORDER BY cid;\n").arg(quotedPath(table)));
+                                QStringLiteral("SELECT name FROM pragma_table_info(%1) ORDER BY cid;\n").arg(quoted(table)));
     return run.ok ? run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
 }
 
@@ -234,7 +228,7 @@ bool exportCsv(const QString &file, const QString &table, const QStringList &col
                const QString &where, QString *failure)
 {
     const QString script = QStringLiteral(".bail on\n.headers off\n.mode csv\n.output %1\nSELECT %2 FROM %3%4;\n.output stdout\n")
-                               .arg(quotedPath(csvPath), columns.join(QStringLiteral(", ")), table,
+                               .arg(quoted(csvPath), columns.join(QStringLiteral(", ")), table,
                                     where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
     const ToolRun run = runTool(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-readonly"), file}, script);
     if (!run.ok || !run.errors.isEmpty()) {
@@ -249,6 +243,6 @@ QString psqlCopyScript(const QList<CsvTable> &tables)
     QString script = QStringLiteral("BEGIN;\n");
     for (const CsvTable &table : tables)
         script += QStringLiteral("\\copy %1 (%2) FROM %3 WITH (FORMAT csv)\n")
-                      .arg(table.table, table.columns.join(QStringLiteral(", ")), quotedPath(table.csvPath));
+                      .arg(table.table, table.columns.join(QStringLiteral(", ")), quoted(table.csvPath));
     return script + QStringLiteral("COMMIT;\n");
 }

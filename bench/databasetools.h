@@ -13,6 +13,16 @@
 
 #include <optional>
 
+// What a database tool did with a script on its standard input.
+struct ToolRun
+{
+    bool ok = false; // ended by itself with status 0
+    QString output;
+    QString errors;
+};
+
+ToolRun runTool(const QString &program, const QStringList &arguments, const QString &input);
+
 // The value as an SQL literal (numbers as they are, text in single quotes, NULL); nothing for a
 // value neither tool could be given on its command line.
 std::optional<QString> sqlLiteral(const QVariant &value);

@@ -1,6 +1,7 @@
 #include "bench/resultsbench.h"
 
 #include "bench/benchprocesses.h"
+#include "bench/benchreport.h"
 #include "bench/planbench.h"
 #include "cli/cliarguments.h"
 #include "protocol/panelerror.h"
@@ -54,12 +55,6 @@ private:
     bool m_had;
     QByteArray m_old;
 };
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
-}
 
 // The product's tables in a database of the server, made through its PostgreSQL driver.
 QString bringUpToDate(const PostgresServer &server, const QString &database)
@@ -172,7 +167,7 @@ void benchRecording(ResultsFigures &f, const QString &here)
 {
     QTemporaryDir folder;
     const QString plan = folder.filePath(QStringLiteral("drei-lesungen.yaml"));
-    if (!writeFile(plan, readPlanText(RecordingPlanSteps))) {
+    if (!writeText(plan, QString::fromUtf8(readPlanText(RecordingPlanSteps)))) {
         f.recordingFailure = QStringLiteral("the plan could not be written");
         return;
     }
@@ -247,7 +242,7 @@ void benchForwarding(ResultsFigures &f, const QString &here, PostgresServer &ser
     QString failure;
     const QList<CsvTable> tables = csvTables(stationFile, folder, QStringLiteral("station-"), &failure);
     const QString script = QDir(folder).filePath(QStringLiteral("copy.sql"));
-    if (tables.isEmpty() || !writeFile(script, psqlCopyScript(tables).toUtf8())) {
+    if (tables.isEmpty() || !writeText(script, psqlCopyScript(tables))) {
         f.forwardFailure = failure.isEmpty() ? QStringLiteral("the copy script could not be written") : failure;
         return;
     }

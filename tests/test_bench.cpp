@@ -64,13 +64,8 @@ void writeFile(const QString &path, const QString &text)
 // What a database tool printed for a script on its standard input; empty if it failed.
 QString toolOutput(const QString &program, const QStringList &arguments, const QString &script)
 {
-    QProcess process;
-    process.start(program, arguments);
-    process.write(script.toUtf8());
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
+    const ToolRun run = runTool(program, arguments, script);
+    return run.ok ? run.output : QString();
 }
 
 QString sqliteValue(const QString &file, const QString &query)
@@ -158,6 +153,14 @@ class TestBench : public QObject
     Q_OBJECT
 
 private slots:
+    // The plan runs velunka-cli makes here keep their results in a folder of the test's own.
+    void initTestCase()
+    {
+        QVERIFY(m_data.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+        qunsetenv("VELUNKA_RESULTS");
+    }
+
     void rawReadMakesOneReading_data()
     {
         QTest::addColumn<int>("replyLength");
@@ -588,6 +591,9 @@ private slots:
         QVERIFY(!writeReadmeTable(readme, QStringLiteral("| new | table |\n")));
         QCOMPARE(readFile(readme), text);
     }
+
+private:
+    QTemporaryDir m_data;
 };
 
 QTEST_GUILESS_MAIN(TestBench)
