@@ -18,7 +18,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QTemporaryDir>
-#include <QTimeZone>
 #include <QUuid>
 
 #include <array>
@@ -105,6 +104,7 @@ QString forwardQueueServer(const QString &url)
         return url;
     }
 }
+
 // The statements velunka-cli runs for these arguments, as its own parser reads them and the
 // results library makes them; none if the parser refuses them.
 QList<ResultsSql::Statement> statementsFor(const QStringList &arguments, ResultsDialect dialect)
