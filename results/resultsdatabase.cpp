@@ -62,8 +62,7 @@ void ResultsDatabase::openPostgresql(const ResultsLocation &location)
     m_database.setDatabaseName(location.database);
     m_database.setConnectOptions(location.connectOptions());
     if (!m_database.open())
-        throw resultsError(ResultsErrorNumber::NotOpened, QStringLiteral("%1").arg(location.serverText()),
-                           m_database.lastError());
+        throw resultsError(ResultsErrorNumber::NotOpened, location.serverText(), m_database.lastError());
     setUp(QStringLiteral("SET client_min_messages = warning"), location.serverText());
 }
 
