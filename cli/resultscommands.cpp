@@ -36,7 +36,7 @@ QString resultsAnswer(const CliArguments &arguments)
             arguments.yieldBy, form);
     if (arguments.runId.isEmpty())
         return ResultsReports::runs(RunQueries::runs(database.sql(), database.dialect(), arguments.runFilter), form);
-    const std::optional<RunWithSteps> run = RunQueries::run(database.sql(), database.dialect(), arguments.runId);
+    const std::optional<RecordedRun> run = RunQueries::run(database.sql(), database.dialect(), arguments.runId);
     if (!run)
         throw resultsError(ResultsErrorNumber::UnknownRun,
                            QStringLiteral("Die Ergebnisdatenbank hat keinen Lauf \"%1\"").arg(arguments.runId));

@@ -22,16 +22,18 @@ ReportCell storedWord(const QString &stored, const QString &word)
     return {word, word, stored};
 }
 
-QList<ReportCell> runCells(const RunRow &row)
+QList<ReportCell> runCells(const RecordedRun &run)
 {
-    return {ReportCell::text(row.id),
-            ReportCell::time(row.started),
-            ReportCell::text(row.unit),
-            ReportCell::text(row.plan),
-            ReportCell::text(row.station),
-            storedWord(row.verdict, ResultsWords::verdict(row.verdict)),
-            ReportCell::duration(row.durationMs),
-            ReportCell::optionalText(row.failedStep ? stepTitle(*row.failedStep, row.failedName) : QString())};
+    return {ReportCell::text(run.id),
+            ReportCell::time(timeOfRecorded(run.startedAt)),
+            ReportCell::text(run.unit),
+            ReportCell::text(run.planName),
+            ReportCell::text(run.station),
+            storedWord(run.verdict, ResultsWords::verdict(run.verdict)),
+            ReportCell::duration(run.durationMs),
+            ReportCell::optionalText(run.firstFailedStep.isNull()
+                                         ? QString()
+                                         : stepTitle(run.firstFailedStep.toInt(), run.firstFailedName.toString()))};
 }
 
 const QList<ReportColumn> runColumns{RunColumn,     StartedColumn, UnitColumn,     PlanColumn,
@@ -59,11 +61,11 @@ namespace ResultsReports {
 QString runs(const RunList &list, ReportForm form)
 {
     ReportTable table{runColumns, {}};
-    for (const RunRow &row : list.rows)
-        table.rows << runCells(row);
+    for (const RecordedRun &run : list.runs)
+        table.rows << runCells(run);
     if (form != ReportForm::Text)
         return table.rendered(form);
-    if (list.rows.isEmpty())
+    if (list.runs.isEmpty())
         return QStringLiteral("Keine Läufe.\n");
     QString text = table.rendered(form);
     if (list.more)
@@ -71,11 +73,11 @@ QString runs(const RunList &list, ReportForm form)
     return text;
 }
 
-QString run(const RunWithSteps &run, ReportForm form)
+QString run(const RecordedRun &run, ReportForm form)
 {
-    ReportTable facts{runColumns, {runCells(run.run)}};
+    ReportTable facts{runColumns, {runCells(run)}};
     facts.columns.insert(2, {QStringLiteral("Ende"), QStringLiteral("ended")});
-    facts.rows.first().insert(2, ReportCell::time(run.ended));
+    facts.rows.first().insert(2, ReportCell::time(timeOfRecorded(run.endedAt)));
     facts.columns << ReportColumn{QStringLiteral("Platz"), QStringLiteral("socket")}
                   << ReportColumn{QStringLiteral("Schnittstelle"), QStringLiteral("port")}
                   << ReportColumn{QStringLiteral("Plan-Hash"), QStringLiteral("plan_hash")}
@@ -93,7 +95,7 @@ QString run(const RunWithSteps &run, ReportForm form)
                        DurationColumn,
                        {QStringLiteral("Meldung"), QStringLiteral("message")}},
                       {}};
-    for (const StepRow &step : run.steps)
+    for (const RecordedStep &step : run.steps)
         steps.rows << QList<ReportCell>{ReportCell::count(step.number),
                                         ReportCell::text(step.name),
                                         ReportCell::text(step.action),

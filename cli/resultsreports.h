@@ -8,6 +8,6 @@
 
 namespace ResultsReports {
 QString runs(const RunList &list, ReportForm form);
-QString run(const RunWithSteps &run, ReportForm form);
+QString run(const RecordedRun &run, ReportForm form);
 QString yield(const YieldReport &report, YieldGrouping grouping, ReportForm form);
 }

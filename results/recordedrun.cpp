@@ -12,25 +12,6 @@ QVariant text(const QString &value)
     return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
 }
 
-QString utcText(const QDateTime &time)
-{
-    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
-}
-
-QString outcomeName(StepOutcome outcome)
-{
-    switch (outcome) {
-    case StepOutcome::Passed:
-        return QStringLiteral("passed");
-    case StepOutcome::Failed:
-        return QStringLiteral("failed");
-    case StepOutcome::Error:
-        return QStringLiteral("error");
-    case StepOutcome::Skipped:
-        break;
-    }
-    return QStringLiteral("skipped");
-}
 
 RecordedStep recordedStep(const StepResult &result)
 {
@@ -38,7 +19,7 @@ RecordedStep recordedStep(const StepResult &result)
     step.number = result.number;
     step.name = result.name;
     step.action = result.action;
-    step.outcome = outcomeName(result.outcome);
+    step.outcome = outcomeKey(result.outcome);
     step.expected = result.expected;
     step.read = result.read ? result.read->text() : QString();
     QStringList mismatches;
@@ -52,6 +33,16 @@ RecordedStep recordedStep(const StepResult &result)
 }
 
 } // namespace
+
+QString recordedTime(const QDateTime &time)
+{
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+QDateTime timeOfRecorded(const QString &text)
+{
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
 
 namespace {
 
@@ -132,8 +123,8 @@ RecordedRun recordedRun(const PlanRunRecord &record, const QString &station, int
     run.station = station;
     run.socket = socket;
     run.port = record.port;
-    run.startedAt = utcText(record.started);
-    run.endedAt = utcText(record.started.addMSecs(record.ms));
+    run.startedAt = recordedTime(record.started);
+    run.endedAt = recordedTime(record.started.addMSecs(record.ms));
     run.durationMs = record.ms;
     run.verdict = verdictOf(record);
     if (const StepResult *failed = record.firstFailed()) {

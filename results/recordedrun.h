@@ -3,6 +3,7 @@
 // server through the same lists of values. Times are UTC text with milliseconds and a "Z".
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,11 @@ struct RecordedRun
     QString programVersion;
     QList<RecordedStep> steps;
 };
+
+// A time as the runs keep it, "2026-12-14T10:29:03.123Z", which SQLite sorts as time does and
+// PostgreSQL reads as a timestamptz; and such a text as a time (invalid for another text).
+QString recordedTime(const QDateTime &time);
+QDateTime timeOfRecorded(const QString &text);
 
 namespace RecordedColumns {
 // The columns of runs and of steps, in the order of runValues and stepValues.

@@ -1,5 +1,6 @@
 #include "results/resultssql.h"
 
+#include "results/recordedrun.h"
 #include "results/resultserror.h"
 
 #include <QSqlDatabase>
@@ -20,34 +21,20 @@ QString localDay(const QString &column, ResultsDialect dialect)
 {
     if (dialect == ResultsDialect::Sqlite)
         return QStringLiteral("date(%1, 'localtime')").arg(column);
-    return QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(column);
+    return QStringLiteral("to_char(%1 AT TIME ZONE CAST(? AS TEXT), 'YYYY-MM-DD')").arg(column);
+}
+
+QVariantList localDayValues(ResultsDialect dialect)
+{
+    if (dialect == ResultsDialect::Sqlite)
+        return {};
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    return {zone.isEmpty() ? QStringLiteral("UTC") : QString::fromUtf8(zone)};
 }
 
 QString byCode(const QString &column, ResultsDialect dialect)
 {
     return dialect == ResultsDialect::Sqlite ? column : column + QStringLiteral(" COLLATE \"C\"");
-}
-
-void useLocalDays(QSqlDatabase &database, ResultsDialect dialect)
-{
-    if (dialect == ResultsDialect::Sqlite)
-        return;
-    QByteArray zone = QTimeZone::systemTimeZoneId();
-    if (zone.isEmpty())
-        zone = QByteArrayLiteral("UTC");
-    QSqlQuery query(database);
-    run(query, QStringLiteral("SELECT set_config('TimeZone', ?, false)"), {QString::fromUtf8(zone)},
-        QStringLiteral("Die Zeitzone %1 ist dem Datenbankserver nicht bekannt").arg(QString::fromUtf8(zone)));
-}
-
-QString boundTime(const QDateTime &time)
-{
-    return time.toUTC().toString(Qt::ISODateWithMs);
-}
-
-QDateTime fromTimeText(const QString &text)
-{
-    return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
 void Conditions::add(const QString &part, const QVariantList &partValues)
@@ -59,9 +46,9 @@ void Conditions::add(const QString &part, const QVariantList &partValues)
 void Conditions::addSpan(const TimeSpan &span, const QString &column)
 {
     if (span.from)
-        add(column + QStringLiteral(" >= ?"), {boundTime(*span.from)});
+        add(column + QStringLiteral(" >= ?"), {recordedTime(*span.from)});
     if (span.before)
-        add(column + QStringLiteral(" < ?"), {boundTime(*span.before)});
+        add(column + QStringLiteral(" < ?"), {recordedTime(*span.before)});
 }
 
 QString Conditions::where() const

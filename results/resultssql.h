@@ -7,7 +7,6 @@
 #include "results/resultsschema.h"
 #include "results/runfilter.h"
 
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -17,27 +16,19 @@ class QSqlQuery;
 
 namespace ResultsSql {
 
-// An expression that gives `column` (a time) as UTC text with milliseconds and a "Z",
-// "2026-12-14T10:29:03.123Z", in both dialects: how SQLite keeps it.
+// An expression that gives `column` (a time) as the runs keep it (recordedTime()),
+// "2026-12-14T10:29:03.123Z", in both dialects.
 QString timeText(const QString &column, ResultsDialect dialect);
 
 // An expression that gives the local day of `column` (a time) as "2026-12-14", in the time zone of
-// the computer that asks (SQLite converts with this process's zone; PostgreSQL is told it by
-// useLocalDays()).
+// the computer that asks: SQLite converts with this process's zone; PostgreSQL is given its name
+// as a bound value, localDayValues(), in the expression's place among the statement's values.
 QString localDay(const QString &column, ResultsDialect dialect);
+QVariantList localDayValues(ResultsDialect dialect);
 
 // `column` (text) for ORDER BY, by its characters' codes in both dialects: SQLite compares the
 // bytes, PostgreSQL would follow the server's language.
 QString byCode(const QString &column, ResultsDialect dialect);
-
-// Tells a PostgreSQL session this computer's time zone, for localDay(). Nothing for SQLite.
-void useLocalDays(QSqlDatabase &database, ResultsDialect dialect);
-
-// A time as it is bound and compared: UTC text with milliseconds and a "Z", which SQLite sorts as
-// time does and PostgreSQL reads as a timestamptz.
-QString boundTime(const QDateTime &time);
-// The text of timeText() as a time; invalid for anything else.
-QDateTime fromTimeText(const QString &text);
 
 // The conditions of a WHERE clause, each with its values, in the order they are bound.
 struct Conditions

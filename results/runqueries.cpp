@@ -4,32 +4,28 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
 const QString ReadingRuns = QStringLiteral("Die Läufe lassen sich nicht aus der Ergebnisdatenbank lesen");
 
-// The columns of a RunRow, in its order, and their reading.
-QString runColumns(ResultsDialect dialect)
+// The columns of a recorded run or step, in their order; times as the runs keep them.
+QString columnsOf(const QStringList &columns, ResultsDialect dialect)
 {
-    return QStringLiteral("id, %1, unit, plan_name, station, verdict, duration_ms, first_failed_step, first_failed_name")
-        .arg(ResultsSql::timeText(QStringLiteral("started_at"), dialect));
+    QStringList selected;
+    for (const QString &column : columns)
+        selected << (column.endsWith(QLatin1String("_at")) ? ResultsSql::timeText(column, dialect) : column);
+    return selected.join(QStringLiteral(", "));
 }
 
-RunRow runOf(const QSqlQuery &query)
+QVariantList valuesOf(const QSqlQuery &query)
 {
-    RunRow row;
-    row.id = query.value(0).toString();
-    row.started = ResultsSql::fromTimeText(query.value(1).toString());
-    row.unit = query.value(2).toString();
-    row.plan = query.value(3).toString();
-    row.station = query.value(4).toString();
-    row.verdict = query.value(5).toString();
-    row.durationMs = query.value(6).toLongLong();
-    if (!query.isNull(7))
-        row.failedStep = query.value(7).toInt();
-    row.failedName = query.value(8).toString();
-    return row;
+    QVariantList values;
+    const QSqlRecord record = query.record();
+    for (int k = 0; k < record.count(); ++k)
+        values << query.value(k);
+    return values;
 }
 
 } // namespace
@@ -51,7 +47,8 @@ ResultsSql::Statement runsStatement(ResultsDialect dialect, const RunFilter &fil
     conditions.addSpan(filter.span, QStringLiteral("started_at"));
 
     QString statement = QStringLiteral("SELECT %1 FROM runs%2 ORDER BY started_at DESC, %3 DESC")
-                            .arg(runColumns(dialect), conditions.where(), ResultsSql::byCode(QStringLiteral("id"), dialect));
+                            .arg(columnsOf(RecordedColumns::runs(), dialect), conditions.where(),
+                                 ResultsSql::byCode(QStringLiteral("id"), dialect));
     QVariantList values = conditions.values;
     if (filter.limit > 0) {
         // One more than shown tells whether there are more.
@@ -68,52 +65,31 @@ RunList runs(QSqlDatabase &database, ResultsDialect dialect, const RunFilter &fi
     ResultsSql::run(query, runsStatement(dialect, filter), ReadingRuns);
     RunList list;
     while (query.next()) {
-        if (filter.limit > 0 && list.rows.size() == filter.limit) {
+        if (filter.limit > 0 && list.runs.size() == filter.limit) {
             list.more = true;
             break;
         }
-        list.rows << runOf(query);
+        list.runs << runFromValues(valuesOf(query));
     }
     return list;
 }
 
-std::optional<RunWithSteps> run(QSqlDatabase &database, ResultsDialect dialect, const QString &id)
+std::optional<RecordedRun> run(QSqlDatabase &database, ResultsDialect dialect, const QString &id)
 {
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    ResultsSql::run(query,
-                    QStringLiteral("SELECT %1, %2, plan_hash, port, socket, program_version FROM runs WHERE id = ?")
-                        .arg(runColumns(dialect), ResultsSql::timeText(QStringLiteral("ended_at"), dialect)),
+    ResultsSql::run(query, QStringLiteral("SELECT %1 FROM runs WHERE id = ?").arg(columnsOf(RecordedColumns::runs(), dialect)),
                     {id}, ReadingRuns);
     if (!query.next())
         return std::nullopt;
-    RunWithSteps result;
-    result.run = runOf(query);
-    result.ended = ResultsSql::fromTimeText(query.value(9).toString());
-    result.planHash = query.value(10).toString();
-    result.port = query.value(11).toString();
-    result.socket = query.value(12).toInt();
-    result.programVersion = query.value(13).toString();
-
+    RecordedRun found = runFromValues(valuesOf(query));
     ResultsSql::run(query,
-                    QStringLiteral("SELECT number, name, action, outcome, expected, read, mismatches, message, reads, "
-                                   "duration_ms FROM steps WHERE run_id = ? ORDER BY number"),
+                    QStringLiteral("SELECT %1 FROM steps WHERE run_id = ? ORDER BY number")
+                        .arg(columnsOf(RecordedColumns::steps(), dialect)),
                     {id}, ReadingRuns);
-    while (query.next()) {
-        StepRow step;
-        step.number = query.value(0).toInt();
-        step.name = query.value(1).toString();
-        step.action = query.value(2).toString();
-        step.outcome = query.value(3).toString();
-        step.expected = query.value(4).toString();
-        step.read = query.value(5).toString();
-        step.mismatches = query.value(6).toString();
-        step.message = query.value(7).toString();
-        step.reads = query.value(8).toInt();
-        step.durationMs = query.value(9).toLongLong();
-        result.steps << step;
-    }
-    return result;
+    while (query.next())
+        found.steps << stepFromValues(valuesOf(query));
+    return found;
 }
 
 } // namespace RunQueries

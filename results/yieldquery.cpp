@@ -73,7 +73,8 @@ ResultsSql::Statement yieldRowsStatement(ResultsDialect dialect, const TimeSpan 
                        "FROM counted%4")
             .arg(chosen, conditions.where(), groupNames(groups, QStringLiteral(", ")),
                  groups == 0 ? QString() : groupAndOrder(groups, dialect), ResultsSql::byCode(QStringLiteral("id"), dialect));
-    return {statement, conditions.values};
+    // The day's zone comes first: the group's column is the first with a value.
+    return {statement, (grouping == YieldGrouping::Day ? ResultsSql::localDayValues(dialect) : QVariantList()) + conditions.values};
 }
 
 QList<YieldRow> yieldRows(QSqlDatabase &database, ResultsDialect dialect, const ResultsSql::Statement &statement, YieldGrouping grouping)
@@ -166,8 +167,6 @@ QList<ResultsSql::Statement> statements(ResultsDialect dialect, const TimeSpan &
 
 YieldReport yieldOf(QSqlDatabase &database, ResultsDialect dialect, const TimeSpan &span, YieldGrouping grouping)
 {
-    if (grouping == YieldGrouping::Day)
-        ResultsSql::useLocalDays(database, dialect);
     const QList<ResultsSql::Statement> asked = statements(dialect, span, grouping);
     YieldReport report;
     if (grouping == YieldGrouping::Step) {

@@ -51,7 +51,7 @@ namespace YieldQuery {
 inline constexpr int FailingStepsShown = 10;
 // Raises the database's error.
 YieldReport yieldOf(QSqlDatabase &database, ResultsDialect dialect, const TimeSpan &span, YieldGrouping grouping);
-// The statements yieldOf() runs, in order, with their values (for --by day, after it has told a
-// PostgreSQL session the local time zone).
+// The statements yieldOf() runs, in order, with their values (for --by day, this computer's time
+// zone among them).
 QList<ResultsSql::Statement> statements(ResultsDialect dialect, const TimeSpan &span, YieldGrouping grouping);
 }

@@ -453,8 +453,8 @@ private slots:
             QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("asked"));
             database.setDatabaseName(file);
             QVERIFY(database.open());
-            for (const RunRow &row : RunQueries::runs(database, ResultsDialect::Sqlite, filter).rows)
-                libraryIds << row.id;
+            for (const RecordedRun &run : RunQueries::runs(database, ResultsDialect::Sqlite, filter).runs)
+                libraryIds << run.id;
             yield = YieldQuery::yieldOf(database, ResultsDialect::Sqlite, span, YieldGrouping::None);
             database.close();
         }

@@ -4,8 +4,11 @@
 // (a day of --until taken whole, a unit with quotes and semicolons as written); the bad values,
 // a run that isn't there and a database that isn't there.
 #include "tests/support/expectedtexts.h"
+#include "tests/support/postgresserver.h"
 #include "tests/support/programrun.h"
 #include "tests/support/storedruns.h"
+#include "results/resultsdatabase.h"
+#include "results/resultslocation.h"
 #include "results/resultsschema.h"
 
 #include <QJsonDocument>
@@ -79,6 +82,7 @@ private slots:
     void badValues();
     void noSuchRun();
     void noDatabase();
+    void sameAnswersFromPostgresql();
 
 private:
     Finished cli(const QStringList &arguments) const
@@ -365,6 +369,38 @@ void ResultsCliTest::noDatabase()
     QVERIFY2(finished.err.startsWith(QStringLiteral("velunka-cli: Fehler 8101: ")), qPrintable(finished.err));
     QVERIFY2(finished.err.contains(missing), qPrintable(finished.err));
     QVERIFY(!QFile::exists(missing));
+}
+
+// A line's server with the same runs: every question answered as from the station's file, the
+// days in Berlin too.
+void ResultsCliTest::sameAnswersFromPostgresql()
+{
+    PostgresServer server;
+    QVERIFY2(server.ok(), qPrintable(server.failure()));
+    QVERIFY2(server.createDatabase(QStringLiteral("line")), qPrintable(server.failure()));
+    const QString url = server.socketUrl(QStringLiteral("line"));
+    {
+        ResultsDatabase database(parseResultsLocation(url));
+        for (const StoredRun &run : lineRuns())
+            QVERIFY(storeRun(database.sql(), run));
+    }
+    const QList<QStringList> questions{
+        {"results"},
+        {"results", "--json", "--until", "2026-12-14"},
+        {"results", "--csv", "--unit", Quoted},
+        {"results", "8e2a1d3b"},
+        {"results", "8e2a1d3b", "--json"},
+        {"yield"},
+        {"yield", "--by", "day", "--csv"},
+        {"yield", "--by", "plan", "--json"},
+        {"yield", "--by", "step"},
+    };
+    for (const QStringList &question : questions) {
+        const Finished fromFile = cli(question);
+        const Finished fromServer = m_cli.run(question + QStringList{QStringLiteral("--results"), url});
+        QVERIFY2(fromServer.exitStatus == 0, qPrintable(question.join(u' ') + QStringLiteral(": ") + fromServer.err));
+        QCOMPARE(fromServer.out, fromFile.out);
+    }
 }
 
 QTEST_GUILESS_MAIN(ResultsCliTest)

@@ -1,8 +1,11 @@
-// The questions asked of the results database, on a real SQLite file (and on a PostgreSQL server
-// of the test's own, where one can be started), from rows the test writes itself: the yield of
+// The questions asked of the results database, on a real SQLite file and on a PostgreSQL 15 server
+// of the test's own, the same answers from both, from rows the test writes itself: the yield of
 // unit histories, the yield by day, plan, station and step, the steps that fail most, the runs
 // through each filter, newest first, one run's steps, and the dates of the command line.
+#include "tests/support/postgresserver.h"
 #include "tests/support/storedruns.h"
+#include "results/resultsdatabase.h"
+#include "results/resultslocation.h"
 #include "results/resultsschema.h"
 #include "results/runfilter.h"
 #include "results/runqueries.h"
@@ -20,8 +23,7 @@ namespace {
 struct Backend
 {
     QString name;
-    QString connection;
-    ResultsDialect dialect;
+    std::shared_ptr<ResultsDatabase> database;
 };
 
 // "2026-12-14T10:00:00.000Z" plus `minutes`.
@@ -35,11 +37,11 @@ QDateTime utc(const QString &text)
     return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
-QStringList idsOf(const QList<RunRow> &rows)
+QStringList idsOf(const QList<RecordedRun> &runs)
 {
     QStringList ids;
-    for (const RunRow &row : rows)
-        ids << row.id;
+    for (const RecordedRun &run : runs)
+        ids << run.id;
     return ids;
 }
 
@@ -80,33 +82,37 @@ private:
     bool store(int backend, const QList<StoredRun> &runs);
 
     QTemporaryDir m_folder;
+    std::unique_ptr<PostgresServer> m_server;
     QList<Backend> m_backends;
 };
 
 void ResultsQueriesTest::initTestCase()
 {
-    // Days are local: a zone with an offset and summer time, not the machine's.
+    // The server's own zone is UTC (initdb takes the zone it is started in); days are this
+    // program's local ones: a zone with an offset and summer time, not the machine's.
+    qputenv("TZ", "UTC");
+    m_server = std::make_unique<PostgresServer>();
+    QVERIFY2(m_server->ok(), qPrintable(m_server->failure()));
     qputenv("TZ", "Europe/Berlin");
     ::tzset();
     QVERIFY(m_folder.isValid());
-    QSqlDatabase sqlite = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sqlite"));
-    sqlite.setDatabaseName(m_folder.filePath(QStringLiteral("results.sqlite")));
-    QVERIFY(sqlite.open());
-    ResultsSchema::bringUpToDate(sqlite, ResultsDialect::Sqlite);
-    m_backends << Backend{QStringLiteral("sqlite"), QStringLiteral("sqlite"), ResultsDialect::Sqlite};
+    m_backends << Backend{QStringLiteral("sqlite"),
+                          std::make_shared<ResultsDatabase>(
+                              parseResultsLocation(QStringLiteral("sqlite:") + m_folder.filePath(QStringLiteral("results.sqlite"))))};
+    QVERIFY2(m_server->createDatabase(QStringLiteral("queries")), qPrintable(m_server->failure()));
+    m_backends << Backend{QStringLiteral("postgresql"),
+                          std::make_shared<ResultsDatabase>(parseResultsLocation(m_server->socketUrl(QStringLiteral("queries"))))};
 }
 
 void ResultsQueriesTest::cleanupTestCase()
 {
-    for (const Backend &backend : m_backends) {
-        QSqlDatabase::database(backend.connection, false).close();
-        QSqlDatabase::removeDatabase(backend.connection);
-    }
+    m_backends.clear();
+    m_server.reset();
 }
 
 QSqlDatabase ResultsQueriesTest::freshDatabase(int backend)
 {
-    QSqlDatabase database = QSqlDatabase::database(m_backends.at(backend).connection);
+    QSqlDatabase &database = m_backends.at(backend).database->sql();
     if (!clearRuns(database))
         qWarning("the runs of the last case are still there");
     return database;
@@ -181,9 +187,9 @@ void ResultsQueriesTest::yieldOfHistories()
     }
     QVERIFY(store(backend, runs));
 
-    const Backend &where = m_backends.at(backend);
-    QSqlDatabase database = QSqlDatabase::database(where.connection);
-    const YieldReport report = YieldQuery::yieldOf(database, where.dialect, {}, YieldGrouping::None);
+    ResultsDatabase &where = *m_backends.at(backend).database;
+    QSqlDatabase &database = where.sql();
+    const YieldReport report = YieldQuery::yieldOf(database, where.dialect(), {}, YieldGrouping::None);
     const YieldRow row = report.rows.value(0);
     QVERIFY(report.rows.size() <= 1);
     QTEST(row.runs, "runs");
@@ -274,9 +280,9 @@ void ResultsQueriesTest::yieldByGroup()
          QStringLiteral("Platz-2"), 100, {step(1, "Ruhe", "failed"), step(2, "B5 auf C0", "skipped")}},
     };
     QVERIFY(store(backend, runs));
-    const Backend &where = m_backends.at(backend);
-    QSqlDatabase database = QSqlDatabase::database(where.connection);
-    const YieldReport report = YieldQuery::yieldOf(database, where.dialect, {}, YieldGrouping(grouping));
+    ResultsDatabase &where = *m_backends.at(backend).database;
+    QSqlDatabase &database = where.sql();
+    const YieldReport report = YieldQuery::yieldOf(database, where.dialect(), {}, YieldGrouping(grouping));
     YieldRows rows;
     for (const YieldRow &row : report.rows)
         rows << row.group + QStringList{QString::number(row.runs), QString::number(row.failed), QString::number(row.units),
@@ -319,10 +325,10 @@ void ResultsQueriesTest::failingSteps()
         runs << run;
     }
     QVERIFY(store(backend, runs));
-    const Backend &where = m_backends.at(backend);
-    QSqlDatabase database = QSqlDatabase::database(where.connection);
+    ResultsDatabase &where = *m_backends.at(backend).database;
+    QSqlDatabase &database = where.sql();
     // The last run is on the next day, outside the span.
-    const YieldReport report = YieldQuery::yieldOf(database, where.dialect, {std::nullopt, utc(QStringLiteral("2026-12-15T00:00:00.000Z"))},
+    const YieldReport report = YieldQuery::yieldOf(database, where.dialect(), {std::nullopt, utc(QStringLiteral("2026-12-15T00:00:00.000Z"))},
                                                    YieldGrouping::None);
     QStringList seen;
     for (const FailingStep &failing : report.failing)
@@ -415,10 +421,10 @@ void ResultsQueriesTest::runsThroughFilters()
     if (!before.isEmpty())
         filter.span.before = utc(before);
     filter.limit = limit;
-    const Backend &where = m_backends.at(backend);
-    QSqlDatabase database = QSqlDatabase::database(where.connection);
-    const RunList list = RunQueries::runs(database, where.dialect, filter);
-    QTEST(idsOf(list.rows), "ids");
+    ResultsDatabase &where = *m_backends.at(backend).database;
+    QSqlDatabase &database = where.sql();
+    const RunList list = RunQueries::runs(database, where.dialect(), filter);
+    QTEST(idsOf(list.runs), "ids");
     QTEST(list.more, "more");
 }
 
@@ -457,19 +463,20 @@ void ResultsQueriesTest::oneRunWithItsSteps()
     other.steps = {quiet};
     QVERIFY(store(backend, {run, other}));
 
-    const Backend &where = m_backends.at(backend);
-    QSqlDatabase database = QSqlDatabase::database(where.connection);
-    const std::optional<RunWithSteps> found = RunQueries::run(database, where.dialect, QStringLiteral("2f6c1e"));
+    ResultsDatabase &where = *m_backends.at(backend).database;
+    QSqlDatabase &database = where.sql();
+    const std::optional<RecordedRun> found = RunQueries::run(database, where.dialect(), QStringLiteral("2f6c1e"));
     QVERIFY(found);
-    QCOMPARE(found->run.unit, QStringLiteral("SN-7"));
-    QCOMPARE(found->run.started, utc(QStringLiteral("2026-12-14T10:29:03.123Z")));
-    QCOMPARE(found->run.verdict, QStringLiteral("failed"));
-    QCOMPARE(found->run.durationMs, qint64(1234));
-    QCOMPARE(found->run.failedStep.value_or(0), 2);
-    QCOMPARE(found->run.failedName, QStringLiteral("B5 auf C0"));
+    QCOMPARE(found->unit, QStringLiteral("SN-7"));
+    // The same text from both dialects, PostgreSQL's timestamptz too.
+    QCOMPARE(found->startedAt, QStringLiteral("2026-12-14T10:29:03.123Z"));
+    QCOMPARE(found->verdict, QStringLiteral("failed"));
+    QCOMPARE(found->durationMs, qint64(1234));
+    QCOMPARE(found->firstFailedStep.toInt(), 2);
+    QCOMPARE(found->firstFailedName.toString(), QStringLiteral("B5 auf C0"));
     QCOMPARE(found->socket, 2);
     QStringList steps;
-    for (const StepRow &step : found->steps)
+    for (const RecordedStep &step : found->steps)
         steps << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
                      .arg(step.number)
                      .arg(step.name, step.outcome, step.read, step.mismatches + step.message)
@@ -478,8 +485,8 @@ void ResultsQueriesTest::oneRunWithItsSteps()
     QCOMPARE(steps, (QStringList{QStringLiteral("1 Ruhe passed   1 100"),
                                  QStringLiteral("2 B5 auf C0 failed B=0x21 C=0x00 D=0x0C C0 erwartet 1, gelesen 0 5 512"),
                                  QStringLiteral("3 Puls D3 skipped  übersprungen nach dem Fehler in Schritt 2: B5 auf C0 1 100")}));
-    QVERIFY(!RunQueries::run(database, where.dialect, QStringLiteral("2f6c1")));
-    QVERIFY(!RunQueries::run(database, where.dialect, QStringLiteral("2f6c1e' OR '1'='1")));
+    QVERIFY(!RunQueries::run(database, where.dialect(), QStringLiteral("2f6c1")));
+    QVERIFY(!RunQueries::run(database, where.dialect(), QStringLiteral("2f6c1e' OR '1'='1")));
 }
 
 void ResultsQueriesTest::datesOfTheCommandLine_data()
