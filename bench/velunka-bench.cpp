@@ -46,7 +46,7 @@ int main(int argc, char *argv[])
         else if (commandWords[i] == QStringLiteral("--only-results-database"))
             parts = BenchParts::ResultsOnly;
     }
-    // A part of the figures is no report of the panel: it is printed, never written into one.
+    // The database's figures alone are no report of the panel: printed, never written into one.
     if (parts == BenchParts::ResultsOnly) {
         if (!resultsPath.isEmpty() || !readmePath.isEmpty()) {
             std::fprintf(stderr, "--only-results-database writes neither --results nor --readme\n");
