@@ -111,10 +111,43 @@ bool whole(const ExchangeSeries &series)
     return series.shortReplies == 0 && !series.overheadMs.empty();
 }
 
+Goal queryGoal(const QString &figure, const QueryFigures &q, const QString &tool)
+{
+    const double version = median(q.versionMs);
+    const double toolMs = median(q.toolMs);
+    return {figure, median(q.programMs), version + QueryToolTimeFactor * toolMs, Rule::AboveYardstickAtMost, 0.0,
+            QStringLiteral("ms"), 1,
+            QStringLiteral("= `--version` %1 ms + %2 × %3's own %4 ms").arg(fixed(version, 1), fixed(QueryToolTimeFactor, 1), tool, fixed(toolMs, 1)),
+            q.whole()};
+}
+
+std::vector<Goal> resultsGoals(const Figures &f)
+{
+    const ResultsFigures &r = f.results;
+    const bool recordingOk = r.recordingFailure.isEmpty() && !r.recordedMs.empty() && !r.unrecordedMs.empty();
+    const bool forwardOk = r.forwardFailure.isEmpty() && !r.syncMs.empty() && !r.copyMs.empty();
+    const QString runs = grouped(DatabaseRuns);
+    // {figure, value, yardstick, rule, limit, unit, decimals, yardstick's name, measured}
+    return {
+        {QStringLiteral("`velunka-cli test`, a plan of %1 read steps, kept in the default SQLite file: whole process, median").arg(RecordingPlanSteps),
+         median(r.recordedMs), median(r.unrecordedMs), Rule::AboveYardstickAtMost, 3.0, QStringLiteral("ms"), 1,
+         QStringLiteral("the same with `--results none`"), recordingOk},
+        queryGoal(QStringLiteral("`velunka-cli results --unit`, %1 runs in SQLite: whole process, median").arg(runs), r.sqliteRuns, QStringLiteral("sqlite3")),
+        queryGoal(QStringLiteral("`velunka-cli yield --since`, %1 runs in SQLite: whole process, median").arg(runs), r.sqliteYield, QStringLiteral("sqlite3")),
+        queryGoal(QStringLiteral("`velunka-cli results --unit`, %1 runs in PostgreSQL 15: whole process, median").arg(runs), r.postgresRuns, QStringLiteral("psql")),
+        queryGoal(QStringLiteral("`velunka-cli yield --since`, %1 runs in PostgreSQL 15: whole process, median").arg(runs), r.postgresYield, QStringLiteral("psql")),
+        {QStringLiteral("`velunka-cli results sync`, %1 waiting runs to PostgreSQL 15: whole process, median").arg(grouped(ForwardRuns)),
+         median(r.syncMs), median(r.copyMs), Rule::RatioAtMost, 1.2, QStringLiteral("ms"), 1,
+         QStringLiteral("psql copying the same rows from CSV files"), forwardOk},
+    };
+}
+
 } // namespace
 
 std::vector<Goal> judge(const Figures &f)
 {
+    if (f.resultsOnly)
+        return resultsGoals(f);
     const double raw = median(f.exchange.raw.overheadMs);
     const bool exchangeOk = whole(f.exchange.raw) && whole(f.exchange.withStatus) && whole(f.exchange.withLog);
     const bool socketOk = whole(f.exchange.socketRaw) && whole(f.exchange.socketLink);
@@ -139,7 +172,7 @@ std::vector<Goal> judge(const Figures &f)
     const bool planRawOk = planOk && !f.plan.rawMs.empty();
 
     // {figure, value, yardstick, rule, limit, unit, decimals, yardstick's name, measured}
-    return {
+    std::vector<Goal> goals{
         {QStringLiteral("refresh: X click to the box's first frame on screen, median"), median(f.click.toFrameMs), double(RefreshFixedWaitsMs), Rule::AboveYardstickAtMost, 2.0, QStringLiteral("ms"), 1, QStringLiteral("of fixed waits"), clickOk},
         {QStringLiteral("refresh: X click to the box's first frame, 90th percentile"), percentile(f.click.toFrameMs, 90), double(RefreshFixedWaitsMs), Rule::None, NAN, QStringLiteral("ms"), 1, QStringLiteral("of fixed waits"), clickOk},
         {QStringLiteral("exchange overhead beyond the %1 ms wait, status area %2, median").arg(PioProtocol::ReplyWaitMs).arg(where), median(f.exchange.withStatus.overheadMs), raw, Rule::AboveYardstickAtMost, 0.1, QStringLiteral("ms"), 3, QStringLiteral("raw write, sleep, read"), exchangeOk},
@@ -162,4 +195,7 @@ std::vector<Goal> judge(const Figures &f)
         {QStringLiteral("idle, socket:// through ser2net: wake-ups over %1 s, most of the same two").arg(IdleWindowMs / 1000), socket.wakeUps, NAN, Rule::Zero, 0, QString(), 0, QString(), socket.ok},
         {QStringLiteral("lock files left behind by the bench's panels"), double(locks), NAN, Rule::Zero, 0, QString(), 0, QString(), locks >= 0},
     };
+    for (Goal &goal : resultsGoals(f))
+        goals.push_back(std::move(goal));
+    return goals;
 }

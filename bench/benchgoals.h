@@ -9,6 +9,11 @@
 
 struct Figures;
 
+// A question to the results database is judged against the program's start alone
+// (`velunka-cli --version`) plus this many times the database tool's own time for the same
+// statements: room for reading the rows and writing them out.
+inline constexpr double QueryToolTimeFactor = 1.2;
+
 enum class Rule
 {
     None,                 // shown for its own sake

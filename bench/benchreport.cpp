@@ -341,6 +341,111 @@ QString marginsSection(const Figures &f)
     return r;
 }
 
+QString queryLine(const QString &question, const QueryFigures &q)
+{
+    return QStringLiteral("| %1 | %2 ms | %3 ms | %4 ms | %5 |\n")
+        .arg(question, fixed(median(q.programMs), 1), fixed(median(q.versionMs), 1), fixed(median(q.toolMs), 1),
+             q.failure.isEmpty() ? QString::number(q.failures) : QStringLiteral("%1 (%2)").arg(q.failures).arg(q.failure));
+}
+
+// The statements as the tool was given them, for the reader to run again.
+QString statementsText(const QueryFigures &q)
+{
+    QString text;
+    for (const ResultsSql::Statement &statement : q.statements) {
+        QStringList values;
+        for (const QVariant &value : statement.values)
+            values << sqlLiteral(value).value_or(QStringLiteral("?"));
+        text += QStringLiteral("\n```sql\n%1\n```\nwith the values %2.\n").arg(statement.text.trimmed(), values.isEmpty() ? QStringLiteral("(none)") : values.join(QStringLiteral(", ")));
+    }
+    return text;
+}
+
+QString resultsSection(const Figures &f)
+{
+    const ResultsFigures &r = f.results;
+    QString s = QStringLiteral("\n## 9. The results database\n\n");
+    std::vector<double> differences;
+    for (std::size_t k = 0; k < std::min(r.recordedMs.size(), r.unrecordedMs.size()); ++k)
+        differences.push_back(r.recordedMs[k] - r.unrecordedMs[k]);
+    s += QStringLiteral(
+             "**Keeping a run.** `velunka-cli test <plan> --port <board>` on a plan of %1 read steps on a `pio-board-sim` "
+             "process, with `XDG_DATA_HOME` a fresh temporary folder, so that every run is kept in "
+             "`$XDG_DATA_HOME/velunka/results.sqlite`, the default; beside the same run with `--results none`. %2 runs of "
+             "each in turns after one unmeasured pair, which made the file; spawned and reaped as in section 6. Median "
+             "%3 ms kept, %4 ms not kept (%5; the median of the pairs' differences %6); the file held %7 runs afterwards; "
+             "failed runs: %8.")
+             .arg(RecordingPlanSteps)
+             .arg(RecordingRunCount)
+             .arg(fixed(median(r.recordedMs), 1), fixed(median(r.unrecordedMs), 1),
+                  signedMs(median(r.recordedMs) - median(r.unrecordedMs), 1), signedMs(median(differences), 1))
+             .arg(r.recordedRuns)
+             .arg(r.recordingFailures);
+    if (!r.recordingFailure.isEmpty())
+        s += QStringLiteral(" Not measured: %1.").arg(r.recordingFailure);
+    s += QStringLiteral("\n\n");
+
+    s += QStringLiteral(
+             "**A database of %1 runs**, made by the bench in a SQLite file of its own: the product's tables "
+             "(`ResultsSchema::bringUpToDate`), then one transaction of two `INSERT … SELECT` over recursive CTEs: runs of "
+             "three plans at four stations, spread evenly over the %2 days before the newest (started an hour before the "
+             "bench's run), every 17th run a retest of the unit of the run before it, which failed, and one run in 53 "
+             "failed without a retest; %3 steps each, a failed run's steps skipped after the one that failed. %4 runs and "
+             "%5 steps, made in %6 s.")
+             .arg(grouped(DatabaseRuns))
+             .arg(DatabaseDays)
+             .arg(DatabaseStepsPerRun)
+             .arg(grouped(r.database.runs), grouped(r.database.steps))
+             .arg(fixed(r.database.ms / 1000.0, 1));
+    if (!r.database.failure.isEmpty())
+        s += QStringLiteral(" Not made: %1.").arg(r.database.failure);
+    s += QStringLiteral(
+             "\n\n**Questions.** `velunka-cli results --unit %1` (the unit with the most runs, the one tested last of those) "
+             "and `velunka-cli yield --since %2` (a week before the newest run's day), with `--results sqlite:<file>`, each "
+             "a whole process as in section 6, beside `velunka-cli --version` (the program's start and end, no database) "
+             "and beside the database tool's own clock on the statements the results library runs for the same question, "
+             "taken from the library with their values: `sqlite3 <file>` with `.timer on` (its \"Run Time: real\" line, "
+             "in whole milliseconds), the values given with `.parameter set`. The three in turns, %3 rounds after an "
+             "unmeasured one; medians. The goal: velunka-cli within `--version` plus %4 times the tool's time.\n\n"
+             "On PostgreSQL: a PostgreSQL 15 server that the bench starts in a temporary folder (initdb and pg_ctl, as "
+             "`nobody` under root; fsync off), reached on its unix socket; the product's tables made through Qt's "
+             "PostgreSQL driver and the same runs and steps copied in from CSV files that sqlite3 wrote of the SQLite "
+             "file (`\\copy` in one transaction, then `ANALYZE`: %5 s). The same two questions with "
+             "`--results postgresql://…`, beside psql's `\\timing` of the same statements, each prepared and executed with "
+             "its values as literals, as Qt's PostgreSQL driver sends a prepared query (`PREPARE`, then `EXECUTE`; the two "
+             "times added).")
+             .arg(r.unit, r.since)
+             .arg(QueryRunCount)
+             .arg(fixed(QueryToolTimeFactor, 1))
+             .arg(fixed(r.postgresCopyMs / 1000.0, 1));
+    if (!r.postgresFailure.isEmpty())
+        s += QStringLiteral(" Not measured: %1.").arg(r.postgresFailure);
+    s += QStringLiteral("\n\n| question | velunka-cli | `--version` | the tool's own time | failed runs |\n|---|---:|---:|---:|---|\n");
+    s += queryLine(QStringLiteral("`results --unit`, SQLite; sqlite3"), r.sqliteRuns);
+    s += queryLine(QStringLiteral("`yield --since`, SQLite; sqlite3"), r.sqliteYield);
+    s += queryLine(QStringLiteral("`results --unit`, PostgreSQL; psql"), r.postgresRuns);
+    s += queryLine(QStringLiteral("`yield --since`, PostgreSQL; psql"), r.postgresYield);
+    s += QStringLiteral("\nThe statements of `results --unit` in SQLite:\n") + statementsText(r.sqliteRuns);
+    s += QStringLiteral("\nThe statements of `yield --since` in SQLite:\n") + statementsText(r.sqliteYield);
+
+    s += QStringLiteral(
+             "\n**Forwarding.** A station's SQLite file of %1 runs (%2 steps) of the last day, made as above, each "
+             "waiting in `forward_queue` for the server. Before each round a copy of it becomes the station's file "
+             "(`$XDG_DATA_HOME/velunka/results.sqlite`) and the server has a fresh database with the product's tables "
+             "and no rows. `velunka-cli results sync --results postgresql://…` as a whole process, beside `psql -f "
+             "<script>` as a whole process: `\\copy` of the same runs and steps from CSV files (written from the "
+             "station's file by sqlite3 beforehand) in one transaction into another fresh database of the same tables. "
+             "After each, the server is checked to hold the %1 runs and %2 steps. %3 rounds in turns after an "
+             "unmeasured one: median %4 ms for velunka-cli, %5 ms for psql (fastest %6 and %7 ms); failed rounds: %8.")
+             .arg(grouped(r.station.runs), grouped(r.station.steps))
+             .arg(ForwardRoundCount)
+             .arg(fixed(median(r.syncMs), 1), fixed(median(r.copyMs), 1), fixed(minOf(r.syncMs), 1), fixed(minOf(r.copyMs), 1))
+             .arg(r.forwardFailures);
+    if (!r.forwardFailure.isEmpty())
+        s += QStringLiteral(" Failure: %1.").arg(r.forwardFailure);
+    return s + QLatin1Char('\n');
+}
+
 QString lockFileSection(const Figures &f)
 {
     return QStringLiteral("\n## 8. Lock files\n\n"
@@ -366,6 +471,8 @@ QString report(const Figures &f, const std::vector<Goal> &goals, const RunFacts 
              .arg(fixed(facts.machine.memoryGiB, 1), facts.machine.kernel, QString::fromLatin1(qVersion()),
                   QStringLiteral(VELUNKA_BUILD_TYPE), f.platform, f.loadAtStart, f.loadAtEnd);
     r += goalTable(goals);
+    if (f.resultsOnly)
+        return r + resultsSection(f);
     r += exchangeSection(f);
     r += refreshSection(f);
     r += startupSection(f);
@@ -374,6 +481,7 @@ QString report(const Figures &f, const std::vector<Goal> &goals, const RunFacts 
     r += planSection(f);
     r += longPlanSection(f);
     r += lockFileSection(f);
+    r += resultsSection(f);
     r += marginsSection(f);
     return r;
 }

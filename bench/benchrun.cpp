@@ -13,11 +13,23 @@
 
 namespace {
 
-// The report's section numbers, of its seven measurements.
+// The report's section numbers, of its nine measurements.
 void announce(const char *sections, const QString &what)
 {
-    std::printf("%s/7 %s ...\n", sections, qPrintable(what));
+    std::printf("%s/9 %s ...\n", sections, qPrintable(what));
     std::fflush(stdout);
+}
+
+void measureResults(Figures &f, const QString &here)
+{
+    announce("9", QStringLiteral("results database: %1 runs of velunka-cli test recorded and not, in turns; %2 runs in SQLite and "
+                                 "PostgreSQL asked %3 times each; %4 waiting runs forwarded %5 times")
+                      .arg(RecordingRunCount)
+                      .arg(DatabaseRuns)
+                      .arg(QueryRunCount)
+                      .arg(ForwardRuns)
+                      .arg(ForwardRoundCount));
+    f.results = benchResults(here);
 }
 
 } // namespace
@@ -31,7 +43,7 @@ const IdleRow &Figures::idleRow(IdleRole role) const
     return none;
 }
 
-Figures measure(const QString &here, const XSession &x)
+Figures measure(const QString &here, const XSession &x, BenchParts parts)
 {
     Figures f;
     f.onX = !x.display.isEmpty();
@@ -39,6 +51,12 @@ Figures measure(const QString &here, const XSession &x)
     f.platform = f.onX ? QStringLiteral("xcb on Xvfb %1%2").arg(x.display, f.sessionBus ? QStringLiteral(", with a session bus") : QStringLiteral(", no session bus"))
                        : QStringLiteral("offscreen");
     f.loadAtStart = loadAverage();
+    if (parts == BenchParts::ResultsOnly) {
+        f.resultsOnly = true;
+        measureResults(f, here);
+        f.loadAtEnd = loadAverage();
+        return f;
+    }
 
     announce("1", QStringLiteral("exchange: %1 exchanges each: raw, link, with the status area, with the log, on socket://").arg(ExchangeCount));
     f.exchange = benchExchange();
@@ -105,6 +123,7 @@ Figures measure(const QString &here, const XSession &x)
                       .arg(LongPlanRunCount)
                       .arg(LongPlanSteps));
     f.longPlan = benchLongPlanJunit(here);
+    measureResults(f, here);
 
     stop(board);
     stop(logBoard);

@@ -8,6 +8,7 @@
 #include "bench/idlebench.h"
 #include "bench/planbench.h"
 #include "bench/refreshbench.h"
+#include "bench/resultsbench.h"
 #include "bench/startupbench.h"
 
 #include <QString>
@@ -37,6 +38,8 @@ struct Figures
     CliReadFigures cliRead;
     PlanFigures plan;
     LongPlanFigures longPlan;
+    ResultsFigures results;
+    bool resultsOnly = false; // nothing but the results database was measured
     int startupLockFilesLeft = -1;
     int idleLockFilesLeft = -1;
     bool boardFailure = false; // a pio-board-sim did not start: nothing after the in-process refresh
@@ -45,5 +48,8 @@ struct Figures
     const IdleRow &idleRow(IdleRole role) const;
 };
 
+// Which measurements a run makes: all, or the results database's alone (a quick check of them).
+enum class BenchParts { All, ResultsOnly };
+
 // `here` is the folder of the bench's programs. Needs QApplication.
-Figures measure(const QString &here, const XSession &x);
+Figures measure(const QString &here, const XSession &x, BenchParts parts = BenchParts::All);

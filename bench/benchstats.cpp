@@ -1,6 +1,7 @@
 #include "bench/benchstats.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -47,6 +48,11 @@ QString signedMs(double ms, int decimals)
 QString mib(double kib)
 {
     return fixed(kib / 1024.0, 1) + QStringLiteral(" MiB");
+}
+
+QString grouped(qint64 n)
+{
+    return QLocale(QLocale::English).toString(n);
 }
 
 QString readText(const QString &path)

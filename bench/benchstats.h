@@ -16,6 +16,8 @@ QString fixed(double value, int decimals);
 // "+1.023 ms", "−0.026 ms": a difference, its sign always shown.
 QString signedMs(double ms, int decimals = 3);
 QString mib(double kib);
+// 100000 as "100,000".
+QString grouped(qint64 n);
 
 // The whole file as text; empty when it can't be read.
 QString readText(const QString &path);

@@ -7,7 +7,9 @@
 // velunka-cli keeps between two requests.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -30,6 +32,11 @@ struct PlanFigures
 };
 
 PlanFigures benchPlan(const QString &here);
+
+// A plan of `steps` read steps, each expecting the inputs that a pio-board-sim started with
+// readPlanBoardOptions() gives.
+QByteArray readPlanText(int steps);
+QStringList readPlanBoardOptions();
 
 // velunka-cli test on a plan of 2000 `wait: 0` steps, with a JUnit file and without, in turns: what
 // keeping the JUnit file current during a long run costs.

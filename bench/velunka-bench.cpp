@@ -32,6 +32,7 @@ int main(int argc, char *argv[])
 {
     QString resultsPath, readmePath;
     bool offscreenOnly = false;
+    BenchParts parts = BenchParts::All;
     QStringList commandWords;
     for (int i = 0; i < argc; ++i)
         commandWords << QString::fromLocal8Bit(argv[i]);
@@ -42,11 +43,22 @@ int main(int argc, char *argv[])
             readmePath = commandWords[++i];
         else if (commandWords[i] == QStringLiteral("--offscreen"))
             offscreenOnly = true;
+        else if (commandWords[i] == QStringLiteral("--only-results-database"))
+            parts = BenchParts::ResultsOnly;
+    }
+    // The database's figures alone are no report of the panel: printed, never written into one.
+    if (parts == BenchParts::ResultsOnly) {
+        if (!resultsPath.isEmpty() || !readmePath.isEmpty()) {
+            std::fprintf(stderr, "--only-results-database writes neither --results nor --readme\n");
+            return 2;
+        }
+        offscreenOnly = true;
     }
     const bool underMake = !qEnvironmentVariableIsEmpty("MAKELEVEL");
 
     // Our own X server and session bus, and our own settings folder, so that the panel's
-    // remembered port of the user is neither read nor overwritten.
+    // remembered port of the user is neither read nor overwritten; the same folder holds the
+    // results database of the plans' runs, so that none lands in the user's own.
     XSession x;
     if (!offscreenOnly)
         x = startXSession();
@@ -56,7 +68,9 @@ int main(int argc, char *argv[])
     if (mkdtemp(settingsFolder)) {
         qputenv("XDG_CONFIG_HOME", settingsFolder);
         qputenv("XDG_RUNTIME_DIR", settingsFolder);
+        qputenv("XDG_DATA_HOME", settingsFolder);
     }
+    qunsetenv("VELUNKA_RESULTS");
 
     qInstallMessageHandler(quietOffscreenWarnings);
     int qtArgumentCount = 1;
@@ -67,7 +81,7 @@ int main(int argc, char *argv[])
                          underMake ? QStringLiteral("`make bench`, which runs ") + command : command};
 
     // Measure, then judge, then write.
-    const Figures figures = measure(here, x);
+    const Figures figures = measure(here, x, parts);
     endXSession(x);
     QDir(QString::fromLocal8Bit(settingsFolder)).removeRecursively();
     if (figures.boardFailure) {

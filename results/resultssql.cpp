@@ -66,4 +66,9 @@ void run(QSqlQuery &query, const QString &statement, const QVariantList &values,
         throw resultsError(ResultsErrorNumber::StatementFailed, doing, query.lastError());
 }
 
+void run(QSqlQuery &query, const Statement &statement, const QString &doing)
+{
+    run(query, statement.text, statement.values, doing);
+}
+
 } // namespace ResultsSql

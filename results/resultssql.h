@@ -43,8 +43,18 @@ struct Conditions
     QString where() const;
 };
 
+// A statement as it is run: its text with a `?` for each value, and the values in order. The
+// questions give theirs out as well, so that the bench times the very same statement with the
+// database's own tools.
+struct Statement
+{
+    QString text;
+    QVariantList values;
+};
+
 // Prepares `statement`, binds `values` in order and runs it; raises the database's error with
 // `doing` in front.
 void run(QSqlQuery &query, const QString &statement, const QVariantList &values, const QString &doing);
+void run(QSqlQuery &query, const Statement &statement, const QString &doing);
 
 } // namespace ResultsSql

@@ -32,7 +32,7 @@ QVariantList valuesOf(const QSqlQuery &query)
 
 namespace RunQueries {
 
-RunList runs(QSqlDatabase &database, ResultsDialect dialect, const RunFilter &filter)
+ResultsSql::Statement runsStatement(ResultsDialect dialect, const RunFilter &filter)
 {
     ResultsSql::Conditions conditions;
     const auto equal = [&conditions](const QString &column, const QString &value) {
@@ -55,9 +55,14 @@ RunList runs(QSqlDatabase &database, ResultsDialect dialect, const RunFilter &fi
         statement += QStringLiteral(" LIMIT ?");
         values << filter.limit + 1;
     }
+    return {statement, values};
+}
+
+RunList runs(QSqlDatabase &database, ResultsDialect dialect, const RunFilter &filter)
+{
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    ResultsSql::run(query, statement, values, ReadingRuns);
+    ResultsSql::run(query, runsStatement(dialect, filter), ReadingRuns);
     RunList list;
     while (query.next()) {
         if (filter.limit > 0 && list.runs.size() == filter.limit) {

@@ -5,6 +5,7 @@
 
 #include "results/recordedrun.h"
 #include "results/resultsschema.h"
+#include "results/resultssql.h"
 #include "results/runfilter.h"
 
 #include <QList>
@@ -23,6 +24,8 @@ namespace RunQueries {
 // The runs through the filter, newest first (by start; runs of the same moment by id, the larger
 // first). Raises the database's error.
 RunList runs(QSqlDatabase &database, ResultsDialect dialect, const RunFilter &filter);
+// The statement runs() runs, with its values.
+ResultsSql::Statement runsStatement(ResultsDialect dialect, const RunFilter &filter);
 // The run of this id with its steps by number; nothing if there is none. Raises the database's
 // error.
 std::optional<RecordedRun> run(QSqlDatabase &database, ResultsDialect dialect, const QString &id);

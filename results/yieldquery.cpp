@@ -47,7 +47,7 @@ QString groupAndOrder(qsizetype groups, ResultsDialect dialect)
     return QStringLiteral(" GROUP BY %1 ORDER BY %2").arg(names.join(QStringLiteral(", ")), ordered.join(QStringLiteral(", ")));
 }
 
-QList<YieldRow> yieldRows(QSqlDatabase &database, ResultsDialect dialect, const TimeSpan &span, YieldGrouping grouping)
+ResultsSql::Statement yieldRowsStatement(ResultsDialect dialect, const TimeSpan &span, YieldGrouping grouping)
 {
     const QStringList columns = groupColumns(grouping, dialect);
     QString chosen;
@@ -73,12 +73,16 @@ QList<YieldRow> yieldRows(QSqlDatabase &database, ResultsDialect dialect, const 
                        "FROM counted%4")
             .arg(chosen, conditions.where(), groupNames(groups, QStringLiteral(", ")),
                  groups == 0 ? QString() : groupAndOrder(groups, dialect), ResultsSql::byCode(QStringLiteral("id"), dialect));
+    // The day's zone comes first: the group's column is the first with a value.
+    return {statement, (grouping == YieldGrouping::Day ? ResultsSql::localDayValues(dialect) : QVariantList()) + conditions.values};
+}
+
+QList<YieldRow> yieldRows(QSqlDatabase &database, ResultsDialect dialect, const ResultsSql::Statement &statement, YieldGrouping grouping)
+{
+    const qsizetype groups = groupColumns(grouping, dialect).size();
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    // The day's zone comes first: the group's column is the first with a value.
-    const QVariantList values =
-        (grouping == YieldGrouping::Day ? ResultsSql::localDayValues(dialect) : QVariantList()) + conditions.values;
-    ResultsSql::run(query, statement, values, ReadingYield);
+    ResultsSql::run(query, statement, ReadingYield);
     QList<YieldRow> rows;
     while (query.next()) {
         YieldRow row;
@@ -98,20 +102,24 @@ QList<YieldRow> yieldRows(QSqlDatabase &database, ResultsDialect dialect, const 
 }
 
 // Each step of each plan: in how many counted runs it ran, and how often it failed.
-QList<YieldRow> stepRows(QSqlDatabase &database, ResultsDialect dialect, const TimeSpan &span)
+ResultsSql::Statement stepRowsStatement(ResultsDialect dialect, const TimeSpan &span)
 {
     ResultsSql::Conditions conditions;
     conditions.add(QStringLiteral("s.outcome <> 'skipped' AND r.verdict <> 'aborted'"));
     conditions.addSpan(span, QStringLiteral("r.started_at"));
+    return {QStringLiteral("SELECT r.plan_name, s.name, COUNT(*), "
+                           "SUM(CASE WHEN s.outcome IN ('failed', 'error') THEN 1 ELSE 0 END) "
+                           "FROM steps s JOIN runs r ON r.id = s.run_id%1 GROUP BY r.plan_name, s.name ORDER BY %2, %3")
+                .arg(conditions.where(), ResultsSql::byCode(QStringLiteral("r.plan_name"), dialect),
+                     ResultsSql::byCode(QStringLiteral("s.name"), dialect)),
+            conditions.values};
+}
+
+QList<YieldRow> stepRows(QSqlDatabase &database, const ResultsSql::Statement &statement)
+{
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    ResultsSql::run(query,
-                    QStringLiteral("SELECT r.plan_name, s.name, COUNT(*), "
-                                   "SUM(CASE WHEN s.outcome IN ('failed', 'error') THEN 1 ELSE 0 END) "
-                                   "FROM steps s JOIN runs r ON r.id = s.run_id%1 GROUP BY r.plan_name, s.name ORDER BY %2, %3")
-                        .arg(conditions.where(), ResultsSql::byCode(QStringLiteral("r.plan_name"), dialect),
-                             ResultsSql::byCode(QStringLiteral("s.name"), dialect)),
-                    conditions.values, ReadingYield);
+    ResultsSql::run(query, statement, ReadingYield);
     QList<YieldRow> rows;
     while (query.next()) {
         YieldRow row;
@@ -123,19 +131,23 @@ QList<YieldRow> stepRows(QSqlDatabase &database, ResultsDialect dialect, const T
     return rows;
 }
 
-QList<FailingStep> failingSteps(QSqlDatabase &database, ResultsDialect dialect, const TimeSpan &span)
+ResultsSql::Statement failingStepsStatement(ResultsDialect dialect, const TimeSpan &span)
 {
     ResultsSql::Conditions conditions;
     conditions.add(QStringLiteral("s.outcome IN ('failed', 'error') AND r.verdict <> 'aborted'"));
     conditions.addSpan(span, QStringLiteral("r.started_at"));
+    return {QStringLiteral("SELECT r.plan_name, s.name, COUNT(*) AS failures FROM steps s JOIN runs r ON r.id = "
+                           "s.run_id%1 GROUP BY r.plan_name, s.name ORDER BY failures DESC, %2, %3 LIMIT ?")
+                .arg(conditions.where(), ResultsSql::byCode(QStringLiteral("r.plan_name"), dialect),
+                     ResultsSql::byCode(QStringLiteral("s.name"), dialect)),
+            conditions.values + QVariantList{YieldQuery::FailingStepsShown}};
+}
+
+QList<FailingStep> failingSteps(QSqlDatabase &database, const ResultsSql::Statement &statement)
+{
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    ResultsSql::run(query,
-                    QStringLiteral("SELECT r.plan_name, s.name, COUNT(*) AS failures FROM steps s JOIN runs r ON r.id = "
-                                   "s.run_id%1 GROUP BY r.plan_name, s.name ORDER BY failures DESC, %2, %3 LIMIT ?")
-                        .arg(conditions.where(), ResultsSql::byCode(QStringLiteral("r.plan_name"), dialect),
-                             ResultsSql::byCode(QStringLiteral("s.name"), dialect)),
-                    conditions.values + QVariantList{YieldQuery::FailingStepsShown}, ReadingYield);
+    ResultsSql::run(query, statement, ReadingYield);
     QList<FailingStep> steps;
     while (query.next())
         steps << FailingStep{query.value(0).toString(), query.value(1).toString(), query.value(2).toLongLong()};
@@ -146,15 +158,23 @@ QList<FailingStep> failingSteps(QSqlDatabase &database, ResultsDialect dialect, 
 
 namespace YieldQuery {
 
+QList<ResultsSql::Statement> statements(ResultsDialect dialect, const TimeSpan &span, YieldGrouping grouping)
+{
+    if (grouping == YieldGrouping::Step)
+        return {stepRowsStatement(dialect, span)};
+    return {yieldRowsStatement(dialect, span, grouping), failingStepsStatement(dialect, span)};
+}
+
 YieldReport yieldOf(QSqlDatabase &database, ResultsDialect dialect, const TimeSpan &span, YieldGrouping grouping)
 {
+    const QList<ResultsSql::Statement> asked = statements(dialect, span, grouping);
     YieldReport report;
     if (grouping == YieldGrouping::Step) {
-        report.rows = stepRows(database, dialect, span);
+        report.rows = stepRows(database, asked.at(0));
         return report;
     }
-    report.rows = yieldRows(database, dialect, span, grouping);
-    report.failing = failingSteps(database, dialect, span);
+    report.rows = yieldRows(database, dialect, asked.at(0), grouping);
+    report.failing = failingSteps(database, asked.at(1));
     return report;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "results/resultsschema.h"
+#include "results/resultssql.h"
 #include "results/runfilter.h"
 
 #include <QList>
@@ -50,4 +51,7 @@ namespace YieldQuery {
 inline constexpr int FailingStepsShown = 10;
 // Raises the database's error.
 YieldReport yieldOf(QSqlDatabase &database, ResultsDialect dialect, const TimeSpan &span, YieldGrouping grouping);
+// The statements yieldOf() runs, in order, with their values (for --by day, this computer's time
+// zone among them).
+QList<ResultsSql::Statement> statements(ResultsDialect dialect, const TimeSpan &span, YieldGrouping grouping);
 }
