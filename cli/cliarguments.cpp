@@ -28,7 +28,9 @@ const OptionSpec CsvOption{QStringLiteral("csv"), {}, QStringLiteral("DATEI"),
                            QStringLiteral("Hängt je Lauf eine Zeile an DATEI an (Zeit, Prüfling, Plan, Ergebnis, "
                                           "fehlgeschlagener Schritt, Dauer); eine neue Datei bekommt eine Kopfzeile.")};
 const OptionSpec UnitOption{QStringLiteral("unit"), {}, QStringLiteral("ID"),
-                            QStringLiteral("Der Prüfling (etwa seine Seriennummer), in jedem Bericht genannt.")};
+                            QStringLiteral("Der Prüfling (etwa seine Seriennummer), in jedem Bericht genannt; mit "
+                                           "mehreren --port einmal je Schnittstelle, in derselben Reihenfolge."),
+                            true};
 const OptionSpec KeepGoingOption{QStringLiteral("keep-going"), {}, {},
                                  QStringLiteral("Führt nach einer nicht erfüllten Erwartung die übrigen Schritte doch aus.")};
 const OptionSpec FixedWaitOption{QStringLiteral("fixed-wait"), {}, {},
@@ -36,7 +38,8 @@ const OptionSpec FixedWaitOption{QStringLiteral("fixed-wait"), {}, {},
                                                 "(sonst, sobald sie vollständig ist), für eine Platine, die diesen "
                                                 "Takt braucht.")
                                      .arg(PioProtocol::ReplyWaitMs)};
-const OptionSpec PortOption = SharedOption::Port.withMoreHelp(QStringLiteral("Sonst gilt 3."));
+const OptionSpec PortOption = SharedOption::Port.withMoreHelp(QStringLiteral("Sonst gilt 3. test nimmt mehrere, "
+                                                                             "je Nest eine.")).givenRepeatedly();
 const OptionSpec LogOption = SharedOption::Log;
 
 // Every command takes these.
@@ -61,6 +64,7 @@ struct CommandSpec
     QList<OptionSpec> ownOptions;
     // Reads the command's own values into the arguments; how many positional arguments it took.
     qsizetype (*readValues)(const ProgramOptions &given, const QStringList &positional, CliArguments &result) = nullptr;
+    bool severalPorts = false; // --port may be given once per socket of a station
 };
 
 qsizetype readPulseValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
@@ -162,7 +166,8 @@ const QList<CommandSpec> &commandTable()
              .arg(InputReplyBytes)
              .arg(FullReplyBytes),
          {JunitOption, CsvOption, UnitOption, KeepGoingOption},
-         readTestValues},
+         readTestValues,
+         true},
     };
     return table;
 }
@@ -293,9 +298,19 @@ qsizetype readTestValues(const ProgramOptions &given, const QStringList &positio
     };
     result.junitFile = fileName(JunitOption);
     result.csvFile = fileName(CsvOption);
-    result.unit = given.value(UnitOption).value_or(QString());
-    if (given.isSet(UnitOption) && result.unit.trimmed().isEmpty())
-        throw usageError(QStringLiteral("Die Option --unit braucht einen Wert."));
+    result.units = given.values(UnitOption);
+    for (const QString &unit : std::as_const(result.units))
+        if (unit.trimmed().isEmpty())
+            throw usageError(QStringLiteral("Die Option --unit braucht einen Wert."));
+    // One unit for one port, or one for each port in their order, or none at all.
+    const qsizetype sockets = std::max<qsizetype>(1, result.ports.size());
+    if (!result.units.isEmpty() && result.units.size() != sockets)
+        throw usageError(QStringLiteral("Die Option --unit ist %1-mal angegeben, --port %2-mal: mit mehreren "
+                                        "Schnittstellen nennt --unit je Schnittstelle einen Prüfling, in derselben "
+                                        "Reihenfolge, oder fehlt ganz.")
+                             .arg(result.units.size())
+                             .arg(result.ports.size()));
+    result.unit = result.units.value(0);
     result.keepGoing = given.isSet(KeepGoingOption);
     return 1;
 }
@@ -334,7 +349,11 @@ CliArguments parseCliArguments(const QStringList &arguments)
 
     const CommandSpec &spec = specOf(result.command);
     refuseOptionsOfOtherCommands(given, spec);
-    result.port = given.port();
+    if (!spec.severalPorts)
+        given.requireOnce(PortOption);
+    result.ports = given.ports();
+    if (!result.ports.isEmpty())
+        result.port = result.ports.first();
     result.logFile = given.logFile();
     result.json = given.isSet(JsonOption);
     result.fixedWait = given.isSet(FixedWaitOption);

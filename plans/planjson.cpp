@@ -29,6 +29,13 @@ double seconds(qint64 ms)
     return double(ms) / 1000.0;
 }
 
+// A station's objects name their socket first.
+void markSocket(QJsonObject &object, int socket)
+{
+    if (socket != 0)
+        object.insert(QStringLiteral("socket"), socket);
+}
+
 QString compact(const QJsonObject &object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
@@ -38,7 +45,7 @@ QString compact(const QJsonObject &object)
 
 namespace PlanJson {
 
-QString stepJson(const StepResult &step)
+QString stepJson(const StepResult &step, int socket)
 {
     QJsonObject object{{QStringLiteral("step"), step.number},
                        {QStringLiteral("name"), step.name},
@@ -65,10 +72,11 @@ QString stepJson(const StepResult &step)
     }
     if (!step.summary().isEmpty())
         object.insert(QStringLiteral("message"), step.summary());
+    markSocket(object, socket);
     return compact(object);
 }
 
-QString verdictJson(const PlanRunRecord &record, int exitStatus)
+QString verdictJson(const PlanRunRecord &record, int exitStatus, int socket)
 {
     QJsonObject object{{QStringLiteral("verdict"), record.verdictWord()},
                        {QStringLiteral("passed"), record.passed()},
@@ -88,6 +96,27 @@ QString verdictJson(const PlanRunRecord &record, int exitStatus)
         object.insert(QStringLiteral("signal"), StopSignals::nameOf(record.stopSignal));
     if (!record.teardownError.isEmpty())
         object.insert(QStringLiteral("teardown_error"), record.teardownError);
+    markSocket(object, socket);
+    return compact(object);
+}
+
+QString stationJson(const QList<const PlanRunRecord *> &sockets, int exitStatus)
+{
+    QJsonArray failed;
+    bool passed = true;
+    for (qsizetype k = 0; k < sockets.size(); ++k) {
+        const PlanRunRecord &record = *sockets.at(k);
+        if (record.passed())
+            continue;
+        passed = false;
+        failed.append(QJsonObject{{QStringLiteral("socket"), int(k + 1)}, {QStringLiteral("unit"), record.unit}});
+    }
+    const QJsonObject object{{QStringLiteral("station"), verdictWordFor(passed)},
+                             {QStringLiteral("passed"), passed},
+                             {QStringLiteral("plan"), sockets.isEmpty() ? QString() : sockets.first()->planName},
+                             {QStringLiteral("sockets"), int(sockets.size())},
+                             {QStringLiteral("failed_sockets"), failed},
+                             {QStringLiteral("exit_status"), exitStatus}};
     return compact(object);
 }
 

@@ -90,9 +90,14 @@ bool PlanRunRecord::passed() const
     return stopSignal == 0 && teardownError.isEmpty() && count(StepOutcome::Passed) == steps.size();
 }
 
+QString verdictWordFor(bool passed)
+{
+    return passed ? QStringLiteral("BESTANDEN") : QStringLiteral("NICHT BESTANDEN");
+}
+
 QString PlanRunRecord::verdictWord() const
 {
-    return passed() ? QStringLiteral("BESTANDEN") : QStringLiteral("NICHT BESTANDEN");
+    return verdictWordFor(passed());
 }
 
 const StepResult *PlanRunRecord::firstFailed() const

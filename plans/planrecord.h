@@ -26,6 +26,9 @@ QString stoppedBy(int signalNumber);
 QString stoppedDuringPulse(int signalNumber, const QString &channel);
 }
 
+// "BESTANDEN" or "NICHT BESTANDEN", for a run and for a station alike.
+QString verdictWordFor(bool passed);
+
 struct StepReading
 {
     std::uint8_t b = 0;
