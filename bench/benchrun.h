@@ -9,6 +9,7 @@
 #include "bench/planbench.h"
 #include "bench/refreshbench.h"
 #include "bench/startupbench.h"
+#include "bench/stationbench.h"
 
 #include <QString>
 
@@ -37,6 +38,7 @@ struct Figures
     CliReadFigures cliRead;
     PlanFigures plan;
     LongPlanFigures longPlan;
+    StationFigures stations;
     int startupLockFilesLeft = -1;
     int idleLockFilesLeft = -1;
     bool boardFailure = false; // a pio-board-sim did not start: nothing after the in-process refresh

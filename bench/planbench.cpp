@@ -26,13 +26,22 @@ QString inputsText(const QString &equals, const QString &comma)
     return ports.join(comma);
 }
 
-QByteArray planText()
+} // namespace
+
+QByteArray readPlanText()
 {
     QString plan = QStringLiteral("name: Zehn Lesungen\nsteps:\n");
     for (int step = 1; step <= PlanReadSteps; ++step)
         plan += QStringLiteral("  - name: Lesung %1\n    expect: {%2}\n").arg(step).arg(inputsText(QStringLiteral(": "), QStringLiteral(", ")));
     return plan.toUtf8();
 }
+
+QStringList readPlanBoardOptions()
+{
+    return {QStringLiteral("--inputs"), inputsText(QStringLiteral("="), QStringLiteral(","))};
+}
+
+namespace {
 
 // The requests in what the board logged since it was last asked: one line each, after a time stamp.
 int requestsLogged(QProcess &board)
@@ -55,14 +64,13 @@ PlanFigures benchPlan(const QString &here)
     QTemporaryDir folder;
     const QString planFile = folder.filePath(QStringLiteral("zehn-lesungen.yaml"));
     QFile file(planFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(planText()) < 0 || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(readPlanText()) < 0 || !file.flush()) {
         figures.failure = QStringLiteral("the plan could not be written");
         return figures;
     }
     file.close();
     QProcess board;
-    const QString link = startBoard(board, here, folder.filePath(QStringLiteral("ttyPlan")),
-                                    {QStringLiteral("--inputs"), inputsText(QStringLiteral("="), QStringLiteral(","))}, BoardLog::Kept);
+    const QString link = startBoard(board, here, folder.filePath(QStringLiteral("ttyPlan")), readPlanBoardOptions(), BoardLog::Kept);
     if (link.isEmpty()) {
         figures.failure = QStringLiteral("pio-board-sim did not start");
         return figures;

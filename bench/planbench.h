@@ -7,7 +7,9 @@
 // velunka-cli keeps between two requests.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -15,6 +17,10 @@ inline constexpr int PlanReadSteps = 10;
 inline constexpr int PlanRunCount = 5;
 // velunka-cli test on this plan, median, before a reading ended as soon as its reply was whole.
 inline constexpr double PlanBeforeEarlyReadingMs = 1114.1;
+
+// The plan of ten read steps, and the options of a pio-board-sim whose inputs it expects.
+QByteArray readPlanText();
+QStringList readPlanBoardOptions();
 
 struct PlanFigures
 {

@@ -145,6 +145,12 @@ const QList<CommandSpec> &commandTable()
                         "erfüllt, %3 ein Fehler im Plan, %4 die Schnittstelle lässt sich nicht öffnen, %5 Fehler auf der\n"
                         "Leitung oder eine zu kurze Antwort (weniger als %6 Bytes beim Lesen, %7 bei send und pulse).\n"
                         "\n"
+                        "Mit mehreren --port läuft der Plan auf jedem Nest einer Station zugleich, jedes mit eigener\n"
+                        "Leitung; --unit dann einmal je --port, in derselben Reihenfolge. Jede Zeile beginnt mit ihrem\n"
+                        "Nest ([2] FEHLER …), die letzte ist das Urteil der Station: BESTANDEN nur, wenn jedes Nest\n"
+                        "bestanden hat, sonst NICHT BESTANDEN mit den Nestern und ihren Prüflingen. Der Rückgabewert ist\n"
+                        "der schlimmste der Nester: %5 vor %4, beide vor %2.\n"
+                        "\n"
                         "name: Endprüfung                 # der Name im Bericht\n"
                         "fixed_wait: false                # true: jede Antwort 100 ms nach der Anfrage lesen\n"
                         "steps:\n"
@@ -157,7 +163,8 @@ const QList<CommandSpec> &commandTable()
                         "  - expect: {B: 0x21, C: {value: 0x01, mask: 0x03}}   # liest mit den Ausgängen des Plans\n"
                         "\n"
                         "JSON: je Schritt {\"step\": N, \"name\": …, \"result\": \"passed\", \"failed\", \"error\" oder \"skipped\",\n"
-                        "\"time\": Sekunden, …}, zuletzt {\"verdict\": \"BESTANDEN\" oder \"NICHT BESTANDEN\", …}")
+                        "\"time\": Sekunden, …}, zuletzt {\"verdict\": \"BESTANDEN\" oder \"NICHT BESTANDEN\", …}; auf einer\n"
+                        "Station mit \"socket\": N in jedem Objekt und zuletzt {\"station\": …, \"failed_sockets\": […], …}")
              .arg(CliExit::Done)
              .arg(CliExit::ExpectationFailed)
              .arg(CliExit::Usage)
