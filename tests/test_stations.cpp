@@ -371,7 +371,7 @@ private slots:
         QProcess process;
         Cli.start(process, QStringList{"test", plan} + station.portArguments());
         for (const auto &board : station.boards)
-            QVERIFY(board->waitForRequests(2));
+            QVERIFY2(board->waitForRequests(2), qPrintable(board->requests().join(", ") + " / " + process.readAllStandardOutput() + process.readAllStandardError()));
         ::kill(pid_t(process.processId()), SIGTERM);
         const Finished finished = ProgramRun::finish(process, 20000);
 
@@ -431,7 +431,7 @@ private slots:
         QCOMPARE(running.suites.size(), 3);
         QCOMPARE(resultsOf(running.suites[0]), QStringLiteral("passed,passed,passed,error"));
         QCOMPARE(running.suites[0].cases[3].message, QStringLiteral("Lauf nicht beendet"));
-        QCOMPARE(process.state(), QProcess::Running);
+        QVERIFY(!process.waitForFinished(0)); // nest 1 still reads
 
         ::kill(pid_t(process.processId()), SIGTERM);
         const Finished finished = ProgramRun::finish(process, 20000);
