@@ -54,7 +54,9 @@ public:
     // request before it answers it: once a program has read a reply, its request is here.
     QStringList requests()
     {
-        while (m_process.waitForReadyRead(20))
+        // A board that is being read all the time logs on and on: what it logged up to now is enough.
+        const QDeadlineTimer enough(200);
+        while (!enough.hasExpired() && m_process.waitForReadyRead(20))
             m_log += m_process.readAllStandardOutput();
         m_log += m_process.readAllStandardOutput();
         static const QRegularExpression request(QStringLiteral("^\\S+ 01 3F 3F FC ([0-9A-F]{2} [0-9A-F]{2} [0-9A-F]{2}) "),
