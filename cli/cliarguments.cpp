@@ -3,8 +3,10 @@
 #include "cli/clifailure.h"
 #include "protocol/pioprotocol.h"
 #include "commands/pulsecommands.h"
+#include "results/resultslocation.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -38,6 +40,50 @@ const OptionSpec FixedWaitOption{QStringLiteral("fixed-wait"), {}, {},
                                                 "(sonst, sobald sie vollständig ist), für eine Platine, die diesen "
                                                 "Takt braucht.")
                                      .arg(PioProtocol::ReplyWaitMs)};
+const OptionSpec ResultsOption{QStringLiteral("results"), {}, QStringLiteral("ADRESSE"),
+                               QStringLiteral("Die Ergebnisdatenbank: sqlite:DATEI, postgresql://[BENUTZER@]RECHNER[:PORT]/"
+                                              "DATENBANK[?sslmode=…] (ein Server der Linie; jeder Lauf wird zuerst in der "
+                                              "Datei der Station gespeichert und von dort weitergeleitet) oder none. Sonst "
+                                              "gilt VELUNKA_RESULTS, sonst die Datei der Station (velunka/results.sqlite im "
+                                              "Datenordner des Benutzers). Ein Passwort gehört nicht in die Adresse: libpq "
+                                              "liest es aus ~/.pgpass, PGPASSFILE oder PGPASSWORD.")};
+const OptionSpec StationOption{QStringLiteral("station"), {}, QStringLiteral("NAME"),
+                               QStringLiteral("Der Name der Prüfstation in den Ergebnissen (sonst der Rechnername).")};
+// results and yield: which runs, and how they are printed.
+const OptionSpec UnitFilterOption{QStringLiteral("unit"), {}, QStringLiteral("ID"),
+                                  QStringLiteral("Nur die Läufe dieses Prüflings, Zeichen für Zeichen wie angegeben.")};
+const OptionSpec PlanFilterOption{QStringLiteral("plan"), {}, QStringLiteral("NAME"),
+                                  QStringLiteral("Nur die Läufe des Prüfplans NAME (der name: im Plan).")};
+const OptionSpec StationFilterOption{QStringLiteral("station"), {}, QStringLiteral("NAME"),
+                                     QStringLiteral("Nur die Läufe der Station NAME.")};
+const OptionSpec SinceOption{QStringLiteral("since"), {}, QStringLiteral("DATUM"),
+                             QStringLiteral("Nur Läufe, die ab DATUM begonnen haben: ein Tag (2026-12-14, ab 0 Uhr "
+                                            "Ortszeit) oder eine Zeit (2026-12-14T08:00 in Ortszeit, "
+                                            "2026-12-14T07:00:00Z oder mit +01:00).")};
+const OptionSpec UntilOption{QStringLiteral("until"), {}, QStringLiteral("DATUM"),
+                             QStringLiteral("Nur Läufe, die bis DATUM begonnen haben: ein Tag zählt ganz mit "
+                                            "(--until 2026-12-14 bis 24 Uhr Ortszeit), eine Zeit einschließlich.")};
+const OptionSpec FailedOption{QStringLiteral("failed"), {}, {},
+                              QStringLiteral("Nur die Läufe mit NICHT BESTANDEN oder FEHLER.")};
+const OptionSpec LimitOption{QStringLiteral("limit"), {}, QStringLiteral("N"),
+                             QStringLiteral("Zeigt die N neuesten Läufe (sonst %1); 0 zeigt alle.")
+                                 .arg(RunFilterLimits::DefaultLimit)};
+const OptionSpec ByOption{QStringLiteral("by"), {}, QStringLiteral("ART"),
+                          QStringLiteral("Je Tag (day, in Ortszeit), Plan (plan), Station (station) oder Schritt (step).")};
+const OptionSpec CsvOutOption{QStringLiteral("csv"), {}, {}, QStringLiteral("Die Tabelle als CSV mit Kopfzeile auf stdout.")};
+// The database results and yield ask: --results of test names where runs go, this one where they
+// are read.
+const OptionSpec QueriedResultsOption{QStringLiteral("results"), {}, QStringLiteral("ADRESSE"),
+                                      QStringLiteral("Die Ergebnisdatenbank, die gefragt wird: sqlite:DATEI oder "
+                                                     "postgresql://[BENUTZER@]RECHNER[:PORT]/DATENBANK (der Server der "
+                                                     "Linie). Sonst gilt VELUNKA_RESULTS, sonst die Datei der Station.")};
+
+// --by's words and their groupings, once.
+const QList<std::pair<QString, YieldGrouping>> yieldGroupings{{QStringLiteral("day"), YieldGrouping::Day},
+                                                              {QStringLiteral("plan"), YieldGrouping::Plan},
+                                                              {QStringLiteral("station"), YieldGrouping::Station},
+                                                              {QStringLiteral("step"), YieldGrouping::Step}};
+
 const OptionSpec PortOption = SharedOption::Port.withMoreHelp(QStringLiteral("Sonst gilt 3. test nimmt mehrere, "
                                                                              "je Nest eine.")).givenRepeatedly();
 const OptionSpec LogOption = SharedOption::Log;
@@ -68,9 +114,13 @@ struct CommandSpec
 };
 
 qsizetype readPulseValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
+// --results, refused here when it is bad: before the log, which names the command line, is opened.
+std::optional<QString> readResultsOption(const ProgramOptions &given, const OptionSpec &option);
 qsizetype readSendValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
 qsizetype readWatchValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
 qsizetype readTestValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
+qsizetype readResultsValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
+qsizetype readYieldValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
 
 const QList<CommandSpec> &commandTable()
 {
@@ -172,9 +222,51 @@ const QList<CommandSpec> &commandTable()
              .arg(CliExit::LinkFailure)
              .arg(InputReplyBytes)
              .arg(FullReplyBytes),
-         {JunitOption, CsvOption, UnitOption, KeepGoingOption},
+         {JunitOption, CsvOption, UnitOption, KeepGoingOption, ResultsOption, StationOption},
          readTestValues,
          true},
+        {CliCommand::Results, QStringLiteral("results"), QStringLiteral("[LAUF | sync]"),
+         QStringLiteral("Zeigt die aufgezeichneten Läufe oder die Schritte eines Laufs; sync leitet wartende Läufe weiter."),
+         QStringLiteral("Zeigt die Läufe der Prüfpläne aus der Ergebnisdatenbank, die neuesten zuerst: Lauf (seine\n"
+                        "Kennung), Beginn (Ortszeit), Prüfling, Plan, Station, Ergebnis (BESTANDEN, NICHT BESTANDEN,\n"
+                        "FEHLER nach einem Fehler auf der Leitung, ABGEBROCHEN durch ein Signal), Dauer und den ersten\n"
+                        "fehlgeschlagenen Schritt. Die Filter gelten zusammen; ein Prüfling, ein Plan und eine Station\n"
+                        "gelten genau so, wie sie geschrieben sind.\n"
+                        "Mit LAUF die Schritte dieses Laufs: Ergebnis, Erwartung, Ablesung, Dauer und Meldung; ein\n"
+                        "Lauf, den es nicht gibt, endet mit %1.\n"
+                        "JSON: je Lauf {\"run\": …, \"started\": \"2026-12-14T11:29:03+01:00\", \"unit\": …, \"plan\": …,\n"
+                        "\"station\": …, \"verdict\": \"passed\", \"failed\", \"error\" oder \"aborted\", \"duration\": Sekunden,\n"
+                        "\"failed_step\": … oder null}; mit LAUF zuerst der Lauf, dann je Schritt {\"step\": N, \"name\": …,\n"
+                        "\"action\": …, \"result\": \"passed\", \"failed\", \"error\" oder \"skipped\", \"expected\": …, \"read\": …,\n"
+                        "\"reads\": N, \"duration\": Sekunden, \"message\": …}.\n"
+                        "\n"
+                        "results sync leitet die Läufe, die in der Datei der Station auf einen Server warten (weil er\n"
+                        "beim Lauf nicht erreichbar war), an ihn weiter; jeder Lauf kommt dort einmal an. Mit --results\n"
+                        "postgresql://… nur die für diesen Server, sonst die für jeden. Zeigt je Server, wie viele\n"
+                        "Läufe weitergeleitet sind. Rückgabewert %1, wenn ein Server nicht erreichbar ist oder die\n"
+                        "Datei der Station sich nicht lesen lässt; die Läufe warten dann weiter.")
+             .arg(CliExit::ResultsFailed),
+         {UnitFilterOption, PlanFilterOption, StationFilterOption, SinceOption, UntilOption, FailedOption, LimitOption,
+          CsvOutOption, QueriedResultsOption},
+         readResultsValues},
+        {CliCommand::Yield, QStringLiteral("yield"), {},
+         QStringLiteral("Zeigt die Ausbeute der Prüflinge und die häufigsten Fehlschläge."),
+         QStringLiteral("Zählt die Läufe der Ergebnisdatenbank und ihre Prüflinge. Erstausbeute: der Anteil der\n"
+                        "Prüflinge, deren erster Lauf bestanden hat; Endausbeute: der Anteil, deren letzter Lauf\n"
+                        "bestanden hat. Ein abgebrochener Lauf zählt gar nicht, einer mit FEHLER als nicht bestanden.\n"
+                        "Läufe ohne Prüfling (test ohne --unit) zählen als Läufe, nicht als Prüflinge: die Ausbeute\n"
+                        "gilt den benannten Prüflingen. Dazu die %1 Schritte, die am häufigsten fehlschlagen.\n"
+                        "Mit --by je Tag (in der Ortszeit dieses Rechners), Plan oder Station; erster und letzter\n"
+                        "Lauf eines Prüflings zählen je Gruppe. --by step zeigt je Schritt eines Plans, in wie vielen\n"
+                        "Läufen er ausgeführt wurde, wie oft er fehlschlug und den Anteil, in dem er bestand.\n"
+                        "--csv gibt die Tabelle der Ausbeute aus (ohne die häufigsten Fehlschläge).\n"
+                        "JSON: je Zeile {\"runs\": N, \"failed\": N, \"units\": N, \"first_passed\": N, \"last_passed\": N,\n"
+                        "\"first_pass_yield\": 0.75, \"last_pass_yield\": 1 (null ohne Prüfling)}, mit --by dazu \"day\",\n"
+                        "\"plan\" oder \"station\"; dann je Schritt {\"failing_step\": …, \"plan\": …, \"failures\": N}.\n"
+                        "--by step: je Schritt {\"plan\": …, \"step\": …, \"runs\": N, \"failed\": N, \"passed_share\": 0.9}.")
+             .arg(YieldQuery::FailingStepsShown),
+         {ByOption, SinceOption, UntilOption, CsvOutOption, QueriedResultsOption},
+         readYieldValues},
     };
     return table;
 }
@@ -195,6 +287,28 @@ const CommandSpec &specOf(CliCommand command)
     return commandTable().first();
 }
 
+bool hasOptionNamed(const QList<OptionSpec> &options, const QString &name)
+{
+    return std::any_of(options.begin(), options.end(), [&name](const OptionSpec &option) { return option.name == name; });
+}
+
+// The options read with a command: its own first, as the same name may mean something else for
+// another command (--csv DATEI for test, --csv for results); then those of the others, to refuse
+// them by name.
+QList<OptionSpec> optionsFor(const CommandSpec *spec)
+{
+    QList<OptionSpec> options = commonOptions;
+    options << SharedOption::Version;
+    if (spec)
+        options << spec->ownOptions;
+    for (const CommandSpec &other : commandTable())
+        for (const OptionSpec &option : other.ownOptions)
+            if (!hasOptionNamed(options, option.name))
+                options << option;
+    return options;
+}
+
+// Every option of every command, also those of the same name.
 QList<OptionSpec> everyOption()
 {
     QList<OptionSpec> options = commonOptions;
@@ -202,6 +316,30 @@ QList<OptionSpec> everyOption()
     for (const CommandSpec &spec : commandTable())
         options << spec.ownOptions;
     return options;
+}
+
+// The command a line names: its first argument that is neither an option nor an option's value.
+// An option that takes a value for one command and none for another takes the next argument
+// unless that is a command.
+const CommandSpec *commandOf(const QStringList &arguments)
+{
+    const QList<OptionSpec> options = everyOption();
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument.size() < 2 || argument.front() != u'-' || argument.at(1).isDigit())
+            return commandNamed(argument);
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        qsizetype withValue = 0;
+        qsizetype without = 0;
+        for (const OptionSpec &option : options)
+            if (option.name == name || (name.size() == 1 && option.shortName == name.front()))
+                ++(option.takesValue() ? withValue : without);
+        if (name.contains(u'=') || withValue == 0)
+            continue;
+        if (without == 0 || (i + 1 < arguments.size() && !commandNamed(arguments.at(i + 1))))
+            ++i;
+    }
+    return nullptr;
 }
 
 // "pulse KANAL [--hold MS]"
@@ -319,24 +457,111 @@ qsizetype readTestValues(const ProgramOptions &given, const QStringList &positio
                              .arg(result.ports.size()));
     result.unit = result.units.value(0);
     result.keepGoing = given.isSet(KeepGoingOption);
+    result.results = readResultsOption(given, ResultsOption);
+    result.station = given.value(StationOption).value_or(QString());
+    if (given.isSet(StationOption) && result.station.trimmed().isEmpty())
+        throw usageError(QStringLiteral("Die Option --station braucht einen Namen."));
     return 1;
+}
+
+// A filter's text as given; refused if it is empty.
+QString filterValue(const ProgramOptions &given, const OptionSpec &option)
+{
+    const QString value = given.value(option).value_or(QString());
+    if (given.isSet(option) && value.isEmpty())
+        throw usageError(QStringLiteral("Die Option --%1 braucht einen Wert.").arg(option.name));
+    return value;
+}
+
+// What results and yield share: the span, the form of the output, the database.
+void readResultsShared(const ProgramOptions &given, CliArguments &result)
+{
+    if (const auto since = given.value(SinceOption))
+        result.runFilter.span.from = RunDates::since(*since);
+    if (const auto until = given.value(UntilOption))
+        result.runFilter.span.before = RunDates::until(*until);
+    RunDates::checkSpan(result.runFilter.span);
+    result.csvOut = given.isSet(CsvOutOption);
+    if (result.csvOut && given.isSet(JsonOption))
+        throw usageError(QStringLiteral("--json und --csv schließen einander aus."));
+    result.results = readResultsOption(given, QueriedResultsOption);
+}
+
+qsizetype readResultsValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result)
+{
+    readResultsShared(given, result);
+    RunFilter &filter = result.runFilter;
+    filter.unit = filterValue(given, UnitFilterOption);
+    filter.plan = filterValue(given, PlanFilterOption);
+    filter.station = filterValue(given, StationFilterOption);
+    filter.failedOnly = given.isSet(FailedOption);
+    if (const auto limit = given.value(LimitOption))
+        filter.limit = parseRange(*limit, 0, RunFilterLimits::MostRuns, false,
+                                  QStringLiteral("Ungültige Anzahl für --limit: \"%1\" (erlaubt sind 0 bis ")
+                                      + QString::number(RunFilterLimits::MostRuns) + QStringLiteral("; 0 zeigt alle)"));
+    if (positional.isEmpty())
+        return 0;
+    // A run's steps are those of one run, and sync forwards them all: a filter would have nothing
+    // to choose.
+    const bool sync = positional.first() == QLatin1String("sync");
+    for (const OptionSpec &option : {UnitFilterOption, PlanFilterOption, StationFilterOption, SinceOption, UntilOption,
+                                     FailedOption, LimitOption, CsvOutOption})
+        if (given.isSet(option) && (sync || option.name != CsvOutOption.name))
+            throw usageError(sync ? QStringLiteral("results sync nimmt die Option --%1 nicht.").arg(option.name)
+                                  : QStringLiteral("Mit einem Lauf gilt die Option --%1 nicht.").arg(option.name));
+    (sync ? result.resultsTask : result.runId) = positional.first();
+    return 1;
+}
+
+qsizetype readYieldValues(const ProgramOptions &given, const QStringList &, CliArguments &result)
+{
+    readResultsShared(given, result);
+    if (const auto by = given.value(ByOption)) {
+        QStringList words;
+        for (const auto &[word, grouping] : yieldGroupings) {
+            if (word == *by)
+                result.yieldBy = grouping;
+            words << word;
+        }
+        if (result.yieldBy == YieldGrouping::None)
+            throw usageError(QStringLiteral("Ungültige Gruppierung für --by: \"%1\" (erlaubt sind %2)")
+                                 .arg(*by, words.join(QStringLiteral(", "))));
+    }
+    return 0;
+}
+
+std::optional<QString> readResultsOption(const ProgramOptions &given, const OptionSpec &option)
+{
+    const std::optional<QString> text = given.value(option);
+    if (text)
+        parseResultsLocation(*text);
+    return text;
 }
 
 // An option of another command is refused by name, not taken silently.
 void refuseOptionsOfOtherCommands(const ProgramOptions &given, const CommandSpec &spec)
 {
     for (const CommandSpec &other : commandTable())
-        for (const OptionSpec &option : other.ownOptions)
-            if (given.isSet(option) && other.command != spec.command)
-                throw usageError(QStringLiteral("Die Option --%1 gilt nur für %2, nicht für %3.")
-                                     .arg(option.name, other.name, spec.name));
+        for (const OptionSpec &option : other.ownOptions) {
+            if (!given.isSet(option) || hasOptionNamed(spec.ownOptions, option.name))
+                continue;
+            QStringList owners;
+            for (const CommandSpec &owner : commandTable())
+                if (hasOptionNamed(owner.ownOptions, option.name))
+                    owners << owner.name;
+            const QString last = owners.takeLast();
+            throw usageError(QStringLiteral("Die Option --%1 gilt nur für %2, nicht für %3.")
+                                 .arg(option.name,
+                                      owners.isEmpty() ? last : owners.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last,
+                                      spec.name));
+        }
 }
 
 } // namespace
 
 CliArguments parseCliArguments(const QStringList &arguments)
 {
-    const ProgramOptions given(arguments, everyOption());
+    const ProgramOptions given(arguments, optionsFor(commandOf(arguments)));
     CliArguments result;
     QStringList positional = given.positional();
     if (!positional.isEmpty()) {
@@ -356,8 +581,11 @@ CliArguments parseCliArguments(const QStringList &arguments)
 
     const CommandSpec &spec = specOf(result.command);
     refuseOptionsOfOtherCommands(given, spec);
+    // Only a command for a station's sockets takes --port and --unit (of which results has one of
+    // its own) more than once.
     if (!spec.severalPorts)
-        given.requireOnce(PortOption);
+        for (const OptionSpec &option : {PortOption, UnitOption})
+            given.requireOnce(option);
     result.ports = given.ports();
     if (!result.ports.isEmpty())
         result.port = result.ports.first();

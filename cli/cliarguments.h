@@ -6,6 +6,8 @@
 #include "link/portchoice.h"
 #include "common/programoptions.h"
 #include "session/boardsession.h"
+#include "results/runfilter.h"
+#include "results/yieldquery.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +15,7 @@
 #include <cstdint>
 #include <optional>
 
-enum class CliCommand { None, Read, Pulse, Send, Watch, Ports, Test };
+enum class CliCommand { None, Read, Pulse, Send, Watch, Ports, Test, Results, Yield };
 
 namespace CliLimits {
 inline constexpr int DefaultIntervalMs = 200;
@@ -42,6 +44,13 @@ struct CliArguments
     QString unit;      // the unit under test; empty: not named; the first of `units`
     QStringList units; // test: none, or one per port in their order
     bool keepGoing = false;
+    std::optional<QString> results; // test, results, yield: --results, the results database's address
+    QString station;                // test: the station's name in the results; empty: the host's
+    QString resultsTask;            // results: what to do ("sync")
+    RunFilter runFilter; // results: which runs; yield: only its span
+    QString runId;       // results RUN-ID: that run's steps
+    YieldGrouping yieldBy = YieldGrouping::None;
+    bool csvOut = false; // results, yield: CSV on stdout
 };
 
 inline constexpr const char *CliProgram = "velunka-cli";

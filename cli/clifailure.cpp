@@ -20,7 +20,8 @@ const QList<ExitStatusMeaning> &cliExitStatuses()
          QStringLiteral("Fehler auf der Leitung (auch eine Verbindung, die nach dem Öffnen abbricht), eine zu kurze "
                         "oder zu lange Antwort oder ein Datenverlust")},
         {QString::number(CliExit::ResultsFailed),
-         QStringLiteral("results, yield: die Ergebnisdatenbank lässt sich nicht öffnen, lesen oder beschreiben")},
+         QStringLiteral("results, yield: die Ergebnisdatenbank lässt sich nicht öffnen, lesen oder beschreiben, oder "
+                        "sie hat den Lauf nicht, nach dem gefragt ist")},
     } + sharedExitStatuses();
     return statuses;
 }

@@ -4,9 +4,9 @@
 #include "common/exchangelog.h"
 #include "commands/inputrefresh.h"
 #include "protocol/pioprotocol.h"
+#include "plans/planjson.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -23,11 +23,6 @@ QJsonObject inputsObject(const BoardInputsSeen &inputs)
                        {QStringLiteral("set"), QJsonArray::fromStringList(inputs.set)},
                        {QStringLiteral("reply"), hexBytes(inputs.reply)}};
 }
-
-QString compact(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
-}
 } // namespace
 
 namespace CliOutput {
@@ -41,7 +36,7 @@ QString inputsLine(const BoardInputsSeen &inputs)
 
 QString inputsJson(const BoardInputsSeen &inputs)
 {
-    return compact(inputsObject(inputs));
+    return PlanJson::line(inputsObject(inputs));
 }
 
 QString watchLine(const QDateTime &when, const BoardInputsSeen &inputs)
@@ -53,7 +48,7 @@ QString watchJson(const QDateTime &when, const BoardInputsSeen &inputs)
 {
     QJsonObject object = inputsObject(inputs);
     object.insert(QStringLiteral("time"), ExchangeLog::timestamp(when));
-    return compact(object);
+    return PlanJson::line(object);
 }
 
 QString pulseText(const QString &channel, const QByteArray &onReply, const QByteArray &offReply)
@@ -63,7 +58,7 @@ QString pulseText(const QString &channel, const QByteArray &onReply, const QByte
 
 QString pulseJson(const QString &channel, int holdMs, const QByteArray &onReply, const QByteArray &offReply)
 {
-    return compact(QJsonObject{{QStringLiteral("channel"), channel},
+    return PlanJson::line(QJsonObject{{QStringLiteral("channel"), channel},
                                {QStringLiteral("hold"), holdMs},
                                {QStringLiteral("on_reply"), hexBytes(onReply)},
                                {QStringLiteral("off_reply"), hexBytes(offReply)}});
@@ -78,7 +73,7 @@ QString sendJson(const std::array<std::uint8_t, 3> &sent, const BoardInputsSeen 
 {
     QJsonObject object = inputsObject(inputs);
     object.insert(QStringLiteral("sent"), QJsonArray{sent[0], sent[1], sent[2]});
-    return compact(object);
+    return PlanJson::line(object);
 }
 
 QString portsJson(const QList<SerialPortEntry> &entries)
@@ -95,7 +90,7 @@ QString portsJson(const QList<SerialPortEntry> &entries)
         port.insert(QStringLiteral("latencyMs"), entry.latencyMs ? QJsonValue(*entry.latencyMs) : QJsonValue());
         ports.append(port);
     }
-    return compact(QJsonObject{{QStringLiteral("ports"), ports}});
+    return PlanJson::line(QJsonObject{{QStringLiteral("ports"), ports}});
 }
 
 } // namespace CliOutput

@@ -4,6 +4,8 @@
 #include "cli/clicommands.h"
 #include "cli/clifailure.h"
 #include "cli/clioutput.h"
+#include "cli/resultscommands.h"
+#include "cli/resultssync.h"
 #include "link/portlisting.h"
 #include "common/standardoutput.h"
 #include "common/velunkaversion.h"
@@ -42,6 +44,17 @@ int main(int argc, char *argv[])
     if (parsed.command == CliCommand::Ports) {
         const QList<SerialPortEntry> ports = availableSerialPorts();
         return printed(parsed.json ? CliOutput::portsJson(ports) : serialPortListing(ports));
+    }
+
+    if (parsed.command == CliCommand::Results && parsed.resultsTask == QLatin1String("sync"))
+        return syncResults(parsed);
+    if (parsed.command == CliCommand::Results || parsed.command == CliCommand::Yield) {
+        try {
+            return printed(resultsAnswer(parsed));
+        } catch (const PanelError &error) {
+            reportFailure(error);
+            return exitStatusFor(error);
+        }
     }
 
     CliSession session(parsed);

@@ -9,6 +9,8 @@
 #include "plans/planrun.h"
 #include "plans/stationrun.h"
 #include "plans/testplan.h"
+#include "results/recordedrun.h"
+#include "results/runrecording.h"
 
 #include <QEventLoop>
 
@@ -41,19 +43,20 @@ int planExitStatus(const PlanRunRecord &record)
 
 namespace {
 
-// A report that could not be written ends with 5 only where the run itself would end with 0:
-// every other status (a failed expectation, the line, a stop) says more about the unit and is
-// kept, and stderr tells of the report.
+// A report or a result that could not be written ends with 5 only where the run itself would end
+// with 0: every other status (a failed expectation, the line, a stop) says more about the unit and
+// is kept, and stderr tells of the report.
 int withReports(int runStatus, bool reportsWritten)
 {
     return runStatus == CliExit::Done && !reportsWritten ? CliExit::OutputFailed : runStatus;
 }
 
-// The plan of --port's run, or of every socket's; false (the error in the log and on stderr) for
-// a plan that can't be read or has a fault.
-bool readPlan(CliSession &session, TestPlan &plan)
+// The plan of --port's run, or of every socket's, and where its results go; false (the error in
+// the log and on stderr) for a plan that can't be read or has a fault, or a bad results address.
+bool readPlan(CliSession &session, TestPlan &plan, ResultsLocation &results)
 {
     try {
+        results = chosenResultsLocation(session.arguments().results);
         plan = readTestPlan(session.arguments().planFile);
         return true;
     } catch (const PanelError &error) {
@@ -68,13 +71,33 @@ QString programVersion()
     return QStringLiteral("%1 %2").arg(QLatin1String(CliProgram), QStringLiteral(VELUNKA_VERSION));
 }
 
+// The unit of a run without a station sits in its only socket.
+constexpr int OnlySocket = 1;
+
+// Every run is kept, whatever its verdict, also one a stop signal ended, each socket's of a
+// station with its number. False when it could not be kept anywhere; a server out of reach (the
+// run kept in the station's file) is no failure.
+bool recordResult(CliSession &session, const PlanRunRecord &record, const ResultsLocation &location,
+                  int socket = OnlySocket, bool onStation = false)
+{
+    const QString station = session.arguments().station.isEmpty() ? record.hostName : session.arguments().station;
+    const RecordingOutcome outcome = recordRun(recordedRun(record, station, socket), location);
+    if (!outcome.message.isEmpty()) {
+        const QString message = onStation ? QStringLiteral("Nest %1: %2").arg(socket).arg(outcome.message) : outcome.message;
+        session.log().note(message);
+        printMessage(message);
+    }
+    return outcome.kept;
+}
+
 } // namespace
 
 int runTestPlan(CliSession &session)
 {
     const CliArguments &arguments = session.arguments();
     TestPlan plan;
-    if (!readPlan(session, plan))
+    ResultsLocation results;
+    if (!readPlan(session, plan, results))
         return CliExit::Usage;
 
     PlanRunCircumstances circumstances;
@@ -110,7 +133,9 @@ int runTestPlan(CliSession &session)
     const PlanRunRecord &record = run.run();
     // The reports before the verdict, whose exit status is the one the program ends with.
     QStringList errors;
-    const int status = withReports(planExitStatus(record), reports.finish(&errors));
+    const bool reportsWritten = reports.finish(&errors);
+    const bool resultKept = recordResult(session, record, results);
+    const int status = withReports(planExitStatus(record), reportsWritten && resultKept);
     printLine(arguments.json ? PlanJson::verdictJson(record, status) : PlanLines::verdictLine(record));
     for (const QString &error : errors)
         printMessage(error);
@@ -133,7 +158,8 @@ int runStationPlan(CliSession &session)
 {
     const CliArguments &arguments = session.arguments();
     TestPlan plan;
-    if (!readPlan(session, plan))
+    ResultsLocation results;
+    if (!readPlan(session, plan, results))
         return CliExit::Usage;
 
     QList<SocketSetup> sockets;
@@ -173,8 +199,11 @@ int runStationPlan(CliSession &session)
         reports->stepEnded(step);
     });
     QList<int> statuses(arguments.ports.size(), CliExit::Done);
+    bool resultsKept = true;
+    // Each socket's run is kept as soon as it has ended, while the others go on on their threads.
     QObject::connect(&station, &StationRun::socketEnded, &session.log(), [&](int socket, const PlanRunRecord &record) {
         statuses[socket - 1] = planExitStatus(record);
+        resultsKept = recordResult(session, record, results, socket, true) && resultsKept;
         printLine(arguments.json ? PlanJson::verdictJson(record, statuses[socket - 1], socket)
                                  : PlanLines::socketLine(socket, PlanLines::verdictLine(record)));
     });
@@ -191,7 +220,8 @@ int runStationPlan(CliSession &session)
     for (qsizetype k = 0; k < station.size(); ++k)
         records << &station.socket(k).record();
     QStringList errors;
-    const int status = withReports(stationExitStatus(station.stopCause(), statuses), reports->finish(&errors));
+    const bool reportsWritten = reports->finish(&errors);
+    const int status = withReports(stationExitStatus(station.stopCause(), statuses), reportsWritten && resultsKept);
     const QString verdict = PlanLines::stationVerdictLine(records);
     session.log().note(verdict.trimmed());
     printLine(arguments.json ? PlanJson::stationJson(records, status) : verdict);

@@ -35,6 +35,11 @@ QString row(const PlanRunRecord &record)
                              record.verdictWord(),
                              failed ? failed->title : QString(),
                              QString::number(double(record.ms) / 1000.0, 'f', 3)};
+    return line(fields);
+}
+
+QString line(const QStringList &fields)
+{
     QStringList quoted;
     for (const QString &field : fields)
         quoted << csvField(field);

@@ -9,41 +9,26 @@
 
 namespace {
 
-QString outcomeKey(StepOutcome outcome)
-{
-    switch (outcome) {
-    case StepOutcome::Passed:
-        return QStringLiteral("passed");
-    case StepOutcome::Failed:
-        return QStringLiteral("failed");
-    case StepOutcome::Error:
-        return QStringLiteral("error");
-    case StepOutcome::Skipped:
-        break;
-    }
-    return QStringLiteral("skipped");
-}
-
 double seconds(qint64 ms)
 {
     return double(ms) / 1000.0;
 }
 
-// A station's objects name their socket first.
+// A station's objects name their socket.
 void markSocket(QJsonObject &object, int socket)
 {
     if (socket != 0)
         object.insert(QStringLiteral("socket"), socket);
 }
 
-QString compact(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
-}
-
 } // namespace
 
 namespace PlanJson {
+
+QString line(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
+}
 
 QString stepJson(const StepResult &step, int socket)
 {
@@ -73,7 +58,7 @@ QString stepJson(const StepResult &step, int socket)
     if (!step.summary().isEmpty())
         object.insert(QStringLiteral("message"), step.summary());
     markSocket(object, socket);
-    return compact(object);
+    return line(object);
 }
 
 QString verdictJson(const PlanRunRecord &record, int exitStatus, int socket)
@@ -97,7 +82,7 @@ QString verdictJson(const PlanRunRecord &record, int exitStatus, int socket)
     if (!record.teardownError.isEmpty())
         object.insert(QStringLiteral("teardown_error"), record.teardownError);
     markSocket(object, socket);
-    return compact(object);
+    return line(object);
 }
 
 QString stationJson(const QList<const PlanRunRecord *> &sockets, int exitStatus)
@@ -111,13 +96,13 @@ QString stationJson(const QList<const PlanRunRecord *> &sockets, int exitStatus)
         passed = false;
         failed.append(QJsonObject{{QStringLiteral("socket"), int(k + 1)}, {QStringLiteral("unit"), record.unit}});
     }
-    const QJsonObject object{{QStringLiteral("station"), verdictWordFor(passed)},
+    const QJsonObject object{{QStringLiteral("station"), passed ? VerdictWord::passed() : VerdictWord::failed()},
                              {QStringLiteral("passed"), passed},
                              {QStringLiteral("plan"), sockets.isEmpty() ? QString() : sockets.first()->planName},
                              {QStringLiteral("sockets"), int(sockets.size())},
                              {QStringLiteral("failed_sockets"), failed},
                              {QStringLiteral("exit_status"), exitStatus}};
-    return compact(object);
+    return line(object);
 }
 
 } // namespace PlanJson

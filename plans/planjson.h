@@ -8,7 +8,11 @@
 #include <QList>
 #include <QString>
 
+class QJsonObject;
+
 namespace PlanJson {
+// One object as one line: compact, ending in a newline.
+QString line(const QJsonObject &object);
 // `socket` 0: a run on its own, without the field.
 QString stepJson(const StepResult &step, int socket = 0);
 // With the exit status the program (or, on a station, the socket) ends with, for a script that

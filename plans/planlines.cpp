@@ -4,20 +4,6 @@
 
 namespace {
 
-QString outcomeWord(StepOutcome outcome)
-{
-    switch (outcome) {
-    case StepOutcome::Passed:
-        return QStringLiteral("ok");
-    case StepOutcome::Failed:
-    case StepOutcome::Error:
-        return QStringLiteral("FEHLER");
-    case StepOutcome::Skipped:
-        break;
-    }
-    return QStringLiteral("übersprungen");
-}
-
 QString stepCounts(const PlanRunRecord &record)
 {
     QStringList parts;
@@ -32,6 +18,20 @@ QString stepCounts(const PlanRunRecord &record)
 } // namespace
 
 namespace PlanLines {
+
+QString outcomeWord(StepOutcome outcome)
+{
+    switch (outcome) {
+    case StepOutcome::Passed:
+        return QStringLiteral("ok");
+    case StepOutcome::Failed:
+    case StepOutcome::Error:
+        return QStringLiteral("FEHLER");
+    case StepOutcome::Skipped:
+        break;
+    }
+    return QStringLiteral("übersprungen");
+}
 
 QString stepLine(const StepResult &step)
 {
@@ -77,8 +77,8 @@ QString stationVerdictLine(const QList<const PlanRunRecord *> &sockets)
         failed << (record.unit.isEmpty() ? socket : QStringLiteral("%1 (%2)").arg(socket, record.unit));
     }
     if (failed.isEmpty())
-        return QStringLiteral("%1: alle %2 Nester\n").arg(verdictWordFor(true)).arg(sockets.size());
-    return QStringLiteral("%1: %2\n").arg(verdictWordFor(false), failed.join(QStringLiteral(", ")));
+        return QStringLiteral("%1: alle %2 Nester\n").arg(VerdictWord::passed()).arg(sockets.size());
+    return QStringLiteral("%1: %2\n").arg(VerdictWord::failed(), failed.join(QStringLiteral(", ")));
 }
 
 } // namespace PlanLines

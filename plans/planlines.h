@@ -8,6 +8,8 @@
 #include <QString>
 
 namespace PlanLines {
+// "ok", "FEHLER" (failed or an error), "übersprungen".
+QString outcomeWord(StepOutcome outcome);
 // "ok           Schritt 1: Ruhe (104 ms)", "FEHLER       Schritt 2: … (104 ms): C0 erwartet 1,
 // gelesen 0", "übersprungen Schritt 3: …", each ending in a newline.
 QString stepLine(const StepResult &step);

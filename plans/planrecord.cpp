@@ -4,6 +4,47 @@
 
 #include <QStringList>
 
+namespace {
+// Each outcome and its name, once.
+struct OutcomeName
+{
+    StepOutcome outcome;
+    const char *key;
+};
+constexpr OutcomeName outcomeNames[]{{StepOutcome::Passed, "passed"},
+                                     {StepOutcome::Failed, "failed"},
+                                     {StepOutcome::Error, "error"},
+                                     {StepOutcome::Skipped, "skipped"}};
+} // namespace
+
+QString outcomeKey(StepOutcome outcome)
+{
+    for (const OutcomeName &name : outcomeNames)
+        if (name.outcome == outcome)
+            return QLatin1String(name.key);
+    return {};
+}
+
+std::optional<StepOutcome> outcomeOfKey(const QString &key)
+{
+    for (const OutcomeName &name : outcomeNames)
+        if (key == QLatin1String(name.key))
+            return name.outcome;
+    return std::nullopt;
+}
+
+namespace VerdictWord {
+QString passed()
+{
+    return QStringLiteral("BESTANDEN");
+}
+
+QString failed()
+{
+    return QStringLiteral("NICHT BESTANDEN");
+}
+} // namespace VerdictWord
+
 namespace StepMessage {
 QString notRun()
 {
@@ -90,14 +131,9 @@ bool PlanRunRecord::passed() const
     return stopSignal == 0 && teardownError.isEmpty() && count(StepOutcome::Passed) == steps.size();
 }
 
-QString verdictWordFor(bool passed)
-{
-    return passed ? QStringLiteral("BESTANDEN") : QStringLiteral("NICHT BESTANDEN");
-}
-
 QString PlanRunRecord::verdictWord() const
 {
-    return verdictWordFor(passed());
+    return passed() ? VerdictWord::passed() : VerdictWord::failed();
 }
 
 const StepResult *PlanRunRecord::firstFailed() const

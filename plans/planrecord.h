@@ -14,6 +14,17 @@
 
 enum class StepOutcome { Passed, Failed, Error, Skipped };
 
+// An outcome as scripts and the results database name it: "passed", "failed", "error", "skipped".
+QString outcomeKey(StepOutcome outcome);
+// The outcome of such a name; nothing for another text.
+std::optional<StepOutcome> outcomeOfKey(const QString &key);
+
+// A run's verdict in every report: "BESTANDEN", "NICHT BESTANDEN".
+namespace VerdictWord {
+QString passed();
+QString failed();
+}
+
 // Why a step did not run, or ended early, in the words of every report.
 namespace StepMessage {
 QString notRun();
@@ -25,9 +36,6 @@ QString afterStop(int signalNumber);
 QString stoppedBy(int signalNumber);
 QString stoppedDuringPulse(int signalNumber, const QString &channel);
 }
-
-// "BESTANDEN" or "NICHT BESTANDEN", for a run and for a station alike.
-QString verdictWordFor(bool passed);
 
 struct StepReading
 {

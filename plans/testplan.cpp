@@ -532,10 +532,15 @@ QString Expectation::summary() const
     return parts.join(QStringLiteral(", "));
 }
 
-QString PlanStep::title() const
+QString stepTitle(int number, const QString &name)
 {
     const QString numbered = QStringLiteral("Schritt %1").arg(number);
-    return name == numbered ? numbered : QStringLiteral("%1: %2").arg(numbered, name);
+    return name == numbered || name.isEmpty() ? numbered : QStringLiteral("%1: %2").arg(numbered, name);
+}
+
+QString PlanStep::title() const
+{
+    return stepTitle(number, name);
 }
 
 QString PlanStep::actionName() const

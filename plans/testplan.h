@@ -66,6 +66,9 @@ struct Expectation
     QString summary() const;
 };
 
+// "Schritt 3: Puls D3", or "Schritt 3" for a step whose name is that or empty.
+QString stepTitle(int number, const QString &name);
+
 struct PlanStep
 {
     enum class Action { None, Send, Pulse, Wait };

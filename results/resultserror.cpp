@@ -4,11 +4,11 @@
 
 PanelError resultsError(std::int32_t number, const QString &doing, const QSqlError &error)
 {
-    QString text = error.databaseText().trimmed();
+    QString text = error.databaseText().simplified();
     if (text.isEmpty())
-        text = error.driverText().trimmed();
+        text = error.driverText().simplified();
     if (text.isEmpty())
-        text = error.text().trimmed();
+        text = error.text().simplified();
     return PanelError(ErrorKind::Results, number, QStringLiteral("%1: %2").arg(doing, text));
 }
 

@@ -13,6 +13,8 @@ inline constexpr std::int32_t NotOpened = 8101;
 inline constexpr std::int32_t StatementFailed = 8102;
 // The database was made by a newer program.
 inline constexpr std::int32_t NewerSchema = 8103;
+// No run of the id asked for.
+inline constexpr std::int32_t UnknownRun = 8104;
 }
 
 // "<doing>: <the database's text>", with the kind Results.

@@ -45,6 +45,8 @@ const QList<Migration> &migrations()
              QStringLiteral("CREATE INDEX runs_by_unit ON runs (unit, started_at)"),
              QStringLiteral("CREATE INDEX runs_by_plan ON runs (plan_name, started_at)"),
              QStringLiteral("CREATE INDEX runs_by_station ON runs (station, started_at)"),
+             // The steps of the runs asked about, with what the yield counts of them, without the rows.
+             QStringLiteral("CREATE INDEX steps_by_run ON steps (run_id, outcome, name)"),
              // The runs that wait for a server, by the server's address (without a password,
              // which an address never holds).
              QStringLiteral("CREATE TABLE forward_queue ("
@@ -87,6 +89,8 @@ const QList<Migration> &migrations()
              QStringLiteral("CREATE INDEX runs_by_unit ON runs (unit, started_at)"),
              QStringLiteral("CREATE INDEX runs_by_plan ON runs (plan_name, started_at)"),
              QStringLiteral("CREATE INDEX runs_by_station ON runs (station, started_at)"),
+             // The steps of the runs asked about, with what the yield counts of them, without the rows.
+             QStringLiteral("CREATE INDEX steps_by_run ON steps (run_id, outcome, name)"),
          }},
     };
     return list;
@@ -100,12 +104,18 @@ int currentVersion()
 } // namespace ResultsSchema
 
 #include "results/resultserror.h"
+#include "results/resultstransaction.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace ResultsSchema {
+
+namespace {
+// The key of the advisory lock under which a PostgreSQL database is brought up to date: "velu".
+constexpr qint64 MigrationLock = 0x76656c75;
+}
 
 int versionOf(QSqlDatabase &database)
 {
@@ -120,35 +130,41 @@ int versionOf(QSqlDatabase &database)
 
 void bringUpToDate(QSqlDatabase &database, ResultsDialect dialect)
 {
-    int version = versionOf(database);
-    if (version > currentVersion())
-        throw resultsError(ResultsErrorNumber::NewerSchema,
-                           QStringLiteral("Die Ergebnisdatenbank hat die Version %1, dieses Programm kennt nur bis %2")
-                               .arg(version)
-                               .arg(currentVersion()));
+    const auto refuseNewer = [](int version) {
+        if (version > currentVersion())
+            throw resultsError(ResultsErrorNumber::NewerSchema,
+                               QStringLiteral("Die Ergebnisdatenbank hat die Version %1, dieses Programm kennt nur bis %2")
+                                   .arg(version)
+                                   .arg(currentVersion()));
+    };
+    const int seen = versionOf(database);
+    refuseNewer(seen);
+    if (seen == currentVersion())
+        return;
     for (const Migration &migration : migrations()) {
-        if (migration.version <= version)
+        if (migration.version <= seen)
             continue;
         const QString doing = QStringLiteral("Die Ergebnisdatenbank kann nicht auf Version %1 gebracht werden").arg(migration.version);
-        if (!database.transaction())
-            throw resultsError(ResultsErrorNumber::StatementFailed, doing, database.lastError());
+        ResultsTransaction transaction(database, dialect, doing);
         QSqlQuery query(database);
+        // Other processes may bring the same database up to date at the same time: one at a time
+        // (SQLite's write lock is the transaction's own), and each looks again once it has its turn.
+        if (dialect == ResultsDialect::Postgresql
+            && !query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(MigrationLock)))
+            throw resultsError(ResultsErrorNumber::StatementFailed, doing, query.lastError());
+        const int version = versionOf(database);
+        refuseNewer(version);
+        if (version >= migration.version)
+            continue;
         const QStringList &statements = dialect == ResultsDialect::Sqlite ? migration.sqlite : migration.postgresql;
-        for (const QString &statement : statements) {
-            if (!query.exec(statement)) {
-                const QSqlError error = query.lastError();
-                database.rollback();
-                throw resultsError(ResultsErrorNumber::StatementFailed, doing, error);
-            }
-        }
+        for (const QString &statement : statements)
+            if (!query.exec(statement))
+                throw resultsError(ResultsErrorNumber::StatementFailed, doing, query.lastError());
         query.prepare(QStringLiteral("UPDATE schema_version SET version = ?"));
         query.addBindValue(migration.version);
-        if (!query.exec() || !database.commit()) {
-            const QSqlError error = query.lastError().isValid() ? query.lastError() : database.lastError();
-            database.rollback();
-            throw resultsError(ResultsErrorNumber::StatementFailed, doing, error);
-        }
-        version = migration.version;
+        if (!query.exec())
+            throw resultsError(ResultsErrorNumber::StatementFailed, doing, query.lastError());
+        transaction.commit();
     }
 }
 

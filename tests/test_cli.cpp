@@ -566,8 +566,9 @@ private slots:
             QCOMPARE(finished.out, start);
     }
 
-    // No display and no graphics libraries: Qt Core and SerialPort are all of Qt it needs to start;
-    // Qt Network comes with the network module, only for a port on another machine.
+    // No display and no graphics libraries: Qt Core, SerialPort and Sql (the results database) are
+    // all of Qt it needs to start; Qt Network comes with the network module, only for a port on
+    // another machine.
     void needsNoQtGui()
     {
         QProcess readelf;
@@ -579,7 +580,7 @@ private slots:
         for (auto match = needed.globalMatch(QString::fromUtf8(readelf.readAllStandardOutput())); match.hasNext();)
             qtLibraries << match.next().captured(1);
         qtLibraries.sort();
-        QCOMPARE(qtLibraries, (QStringList{"libQt6Core.so.6", "libQt6SerialPort.so.6"}));
+        QCOMPARE(qtLibraries, (QStringList{"libQt6Core.so.6", "libQt6SerialPort.so.6", "libQt6Sql.so.6"}));
 
         // And it runs without any display named.
         BoardFixture fixture;

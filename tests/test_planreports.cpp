@@ -269,7 +269,9 @@ private slots:
         fixture.board->setInputs({0x21, 0, 0});
         const QString planFile = writePlan(fixture, plan);
         const QString report = fixture.folder.filePath(QStringLiteral("report"));
-        const QStringList arguments{"test", planFile, "--port", fixture.linkPath(), "--keep-going", "--json", option, report};
+        // The results database would meet the same full disk: this is about the report alone.
+        const QStringList arguments{"test", planFile, "--port", fixture.linkPath(), "--keep-going", "--json", option, report,
+                                    "--results", "none"};
         // The report of a run before, whole.
         QCOMPARE(Cli.run(arguments).exitStatus, exitStatus == 5 ? 0 : exitStatus);
         const QByteArray before = contents(report);

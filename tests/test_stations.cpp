@@ -11,6 +11,7 @@
 #include "tests/support/logreader.h"
 #include "tests/support/planfile.h"
 #include "tests/support/programrun.h"
+#include "tests/support/resultsfile.h"
 #include "tests/support/ser2netfixture.h"
 
 #include <QJsonArray>
@@ -417,8 +418,10 @@ private slots:
         const QString junit = station.folder.filePath("station.xml");
         const QString csv = station.folder.filePath("record.csv");
         const QString log = station.folder.filePath("station.log");
+        const QString database = station.folder.filePath("results.sqlite");
         QProcess process;
-        Cli.start(process, QStringList{"test", station.plan(), "--junit", junit, "--csv", csv, "--log", log, "--unit", "SN-A",
+        Cli.start(process, QStringList{"test", station.plan(), "--junit", junit, "--csv", csv, "--log", log, "--results",
+                                       "sqlite:" + database, "--station", "Platz-7", "--unit", "SN-A",
                                        "--unit", "SN-B", "--unit", "SN-C"}
                                + station.portArguments());
         // Nests 2 and 3 end while nest 1 still reads.
@@ -471,6 +474,13 @@ private slots:
             QCOMPARE(rows[k + 1].value(3), verdicts[k]);
             QCOMPARE(rows[k + 1].value(4), failedSteps[k]);
         }
+
+        // One run per socket, each with its own id and its socket's number.
+        QCOMPARE(sqliteRows(database, "SELECT socket, unit, station, verdict, port FROM runs ORDER BY socket"),
+                 (QStringList{"1|SN-A|Platz-7|aborted|" + station.ports[0], "2|SN-B|Platz-7|passed|" + station.ports[1],
+                              "3|SN-C|Platz-7|failed|" + station.ports[2]}));
+        QCOMPARE(sqliteValue(database, "SELECT count(DISTINCT id) FROM runs"), QStringLiteral("3"));
+        QCOMPARE(sqliteValue(database, "SELECT count(*) FROM steps"), QStringLiteral("12"));
 
         // The program's own lines unmarked, every socket's marked; each socket's requests in its
         // own lines, its all-off last.

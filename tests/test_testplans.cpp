@@ -874,7 +874,7 @@ private slots:
         QTest::newRow("program") << QStringList{"--help"}
                                  << QStringList{"test PLAN [--junit DATEI] [--csv DATEI] [--unit ID] [--keep-going]", "  1    test: "};
         QTest::newRow("test") << QStringList{"test", "--help"}
-                              << QStringList{"Aufruf: velunka-cli test PLAN [--junit DATEI] [--csv DATEI] [--unit ID] [--keep-going] [Optionen]",
+                              << QStringList{"Aufruf: velunka-cli test PLAN [--junit DATEI] [--csv DATEI] [--unit ID] [--keep-going] [--results ADRESSE] [--station NAME] [Optionen]",
                                              "--keep-going", "--unit ID", "--port PORT", "BESTANDEN", "within", "SIGTERM"};
     }
     void help()

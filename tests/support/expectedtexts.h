@@ -406,7 +406,7 @@ inline const QString CliUsageStart = QStringLiteral("Aufruf: velunka-cli BEFEHL 
 inline const QString CliNoCommand = QStringLiteral("Kein Befehl angegeben.");
 inline QString cliUnknownCommand(const QString &command)
 {
-    return QStringLiteral("Unbekannter Befehl: \"%1\" (erlaubt sind read, pulse, send, watch, ports, test)").arg(command);
+    return QStringLiteral("Unbekannter Befehl: \"%1\" (erlaubt sind read, pulse, send, watch, ports, test, results, yield)").arg(command);
 }
 inline const QString CliPulseNeedsChannel = QStringLiteral("Der Befehl pulse braucht einen Kanal (B5, C4, C5, D2, D3).");
 inline const QString CliSendNeedsThreeBytes = QStringLiteral("Der Befehl send braucht drei Datenbytes: B C D.");

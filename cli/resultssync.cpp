@@ -1,0 +1,56 @@
+#include "cli/resultssync.h"
+
+#include "cli/cliarguments.h"
+#include "cli/clifailure.h"
+#include "common/standardoutput.h"
+#include "results/resultsdatabase.h"
+#include "results/resultsforwarder.h"
+#include "results/resultslocation.h"
+
+namespace {
+
+// The one server of --results or VELUNKA_RESULTS, or every server runs wait for.
+QStringList serversToSync(const ResultsLocation &chosen, ResultsForwarder &forwarder)
+{
+    if (chosen.kind == ResultsLocation::Kind::Postgresql)
+        return {chosen.serverText()};
+    return forwarder.waitingServers();
+}
+
+} // namespace
+
+int syncResults(const CliArguments &arguments)
+{
+    ResultsLocation chosen;
+    try {
+        chosen = chosenResultsLocation(arguments.results);
+    } catch (const PanelError &error) {
+        reportFailure(error);
+        return exitStatusFor(error);
+    }
+    ResultsLocation stationFile;
+    stationFile.kind = ResultsLocation::Kind::Sqlite;
+    stationFile.sqlitePath = stationResultsFile();
+    int status = CliExit::Done;
+    try {
+        ResultsDatabase station(stationFile);
+        ResultsForwarder forwarder(station);
+        for (const QString &server : serversToSync(chosen, forwarder)) {
+            try {
+                ResultsDatabase target(parseResultsLocation(server));
+                const int forwarded = forwarder.forward(server, target);
+                if (!StandardOutput::write(QStringLiteral("%1: %2 Läufe weitergeleitet\n").arg(server).arg(forwarded)))
+                    status = CliExit::OutputFailed;
+            } catch (const PanelError &error) {
+                printMessage(QStringLiteral("Server nicht erreichbar: %1; %2 Läufe warten weiter")
+                                 .arg(error.description())
+                                 .arg(forwarder.waitingCount(server)));
+                status = CliExit::ResultsFailed;
+            }
+        }
+    } catch (const PanelError &error) {
+        reportFailure(error);
+        return exitStatusFor(error);
+    }
+    return status;
+}

@@ -1,0 +1,50 @@
+// Where a station's results go: its own SQLite file, a line's PostgreSQL server (reached through
+// the station's own file, which keeps each run until the server has it), or nowhere. Read from
+// velunka-cli's --results, else the environment's VELUNKA_RESULTS, else the station's file in the
+// user's data folder. A password never travels in the address: libpq takes it from ~/.pgpass,
+// PGPASSFILE or PGPASSWORD by itself, and the address may be shown and logged whole.
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <optional>
+
+struct ResultsLocation
+{
+    enum class Kind { None, Sqlite, Postgresql };
+    Kind kind = Kind::None;
+    QString sqlitePath; // Sqlite
+
+    // Postgresql, as libpq's URI gives them; empty (port 0): libpq's default.
+    QString user;
+    QString host; // a name, an address, or a socket's folder (starting with "/")
+    int port = 0;
+    QString database;
+    // Every other parameter of the address, in its order, for libpq ("sslmode", "require").
+    QList<QPair<QString, QString>> parameters;
+
+    // The address as shown and as the queue of runs to forward names the server:
+    // "postgresql://user@host:5432/db?sslmode=require", "sqlite:/path", "none". It never holds a
+    // password, and reads back as the same location.
+    QString serverText() const;
+    // The options for Qt's PostgreSQL driver beyond host, port, user and database:
+    // "connect_timeout='5';sslmode='require'", with a short connect time-out where none is given,
+    // so that a server out of reach never holds up a run for long.
+    QString connectOptions() const;
+};
+
+namespace ResultsLocations {
+// Seconds libpq waits for a server where the address sets no connect_timeout.
+inline constexpr int DefaultConnectTimeoutS = 5;
+}
+
+// "sqlite:PATH", "postgresql://…" or "postgres://…" (libpq's URI form), or "none". Raises a usage
+// error naming the allowed forms, or why a password does not belong in the address.
+ResultsLocation parseResultsLocation(const QString &text);
+
+// The station's own file: <the user's data folder>/velunka/results.sqlite.
+QString stationResultsFile();
+
+// --results if given, else VELUNKA_RESULTS if set, else the station's own file.
+ResultsLocation chosenResultsLocation(const std::optional<QString> &option);

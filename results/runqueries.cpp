@@ -1,0 +1,90 @@
+#include "results/runqueries.h"
+
+#include "results/resultssql.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+const QString ReadingRuns = QStringLiteral("Die Läufe lassen sich nicht aus der Ergebnisdatenbank lesen");
+
+// The columns of a recorded run or step, in their order; times as the runs keep them.
+QString columnsOf(const QStringList &columns, ResultsDialect dialect)
+{
+    QStringList selected;
+    for (const QString &column : columns)
+        selected << (column.endsWith(QLatin1String("_at")) ? ResultsSql::timeText(column, dialect) : column);
+    return selected.join(QStringLiteral(", "));
+}
+
+QVariantList valuesOf(const QSqlQuery &query)
+{
+    QVariantList values;
+    const QSqlRecord record = query.record();
+    for (int k = 0; k < record.count(); ++k)
+        values << query.value(k);
+    return values;
+}
+
+} // namespace
+
+namespace RunQueries {
+
+RunList runs(QSqlDatabase &database, ResultsDialect dialect, const RunFilter &filter)
+{
+    ResultsSql::Conditions conditions;
+    const auto equal = [&conditions](const QString &column, const QString &value) {
+        if (!value.isEmpty())
+            conditions.add(column + QStringLiteral(" = ?"), {value});
+    };
+    equal(QStringLiteral("unit"), filter.unit);
+    equal(QStringLiteral("plan_name"), filter.plan);
+    equal(QStringLiteral("station"), filter.station);
+    if (filter.failedOnly)
+        conditions.add(QStringLiteral("verdict IN ('failed', 'error')"));
+    conditions.addSpan(filter.span, QStringLiteral("started_at"));
+
+    QString statement = QStringLiteral("SELECT %1 FROM runs%2 ORDER BY started_at DESC, %3 DESC")
+                            .arg(columnsOf(RecordedColumns::runs(), dialect), conditions.where(),
+                                 ResultsSql::byCode(QStringLiteral("id"), dialect));
+    QVariantList values = conditions.values;
+    if (filter.limit > 0) {
+        // One more than shown tells whether there are more.
+        statement += QStringLiteral(" LIMIT ?");
+        values << filter.limit + 1;
+    }
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    ResultsSql::run(query, statement, values, ReadingRuns);
+    RunList list;
+    while (query.next()) {
+        if (filter.limit > 0 && list.runs.size() == filter.limit) {
+            list.more = true;
+            break;
+        }
+        list.runs << runFromValues(valuesOf(query));
+    }
+    return list;
+}
+
+std::optional<RecordedRun> run(QSqlDatabase &database, ResultsDialect dialect, const QString &id)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    ResultsSql::run(query, QStringLiteral("SELECT %1 FROM runs WHERE id = ?").arg(columnsOf(RecordedColumns::runs(), dialect)),
+                    {id}, ReadingRuns);
+    if (!query.next())
+        return std::nullopt;
+    RecordedRun found = runFromValues(valuesOf(query));
+    ResultsSql::run(query,
+                    QStringLiteral("SELECT %1 FROM steps WHERE run_id = ? ORDER BY number")
+                        .arg(columnsOf(RecordedColumns::steps(), dialect)),
+                    {id}, ReadingRuns);
+    while (query.next())
+        found.steps << stepFromValues(valuesOf(query));
+    return found;
+}
+
+} // namespace RunQueries
