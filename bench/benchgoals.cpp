@@ -170,6 +170,16 @@ std::vector<Goal> judge(const Figures &f)
     std::vector<double> planRequests(f.plan.requests.begin(), f.plan.requests.end());
     const bool planOk = f.plan.failures == 0 && !f.plan.wallMs.empty();
     const bool planRawOk = planOk && !f.plan.rawMs.empty();
+    const StationRunFigures &one = f.stations.one;
+    const auto stationOk = [&](const StationRunFigures &station) {
+        return one.failures + station.failures == 0 && !one.wallMs.empty() && !station.wallMs.empty();
+    };
+    const StationRunFigures none16{StationSizes[0], {}, {}, {}, 0};
+    const StationRunFigures none32{StationSizes[1], {}, {}, {}, 0};
+    const StationRunFigures &station16 = f.stations.stations.size() > 0 ? f.stations.stations[0] : none16;
+    const StationRunFigures &station32 = f.stations.stations.size() > 1 ? f.stations.stations[1] : none32;
+    // What each socket beyond the first adds to the peak.
+    const double growthPerSocketMiB = (median(station32.peakKiB) - median(one.peakKiB)) / 1024.0 / (station32.sockets - 1);
 
     // {figure, value, yardstick, rule, limit, unit, decimals, yardstick's name, measured}
     std::vector<Goal> goals{
@@ -189,6 +199,10 @@ std::vector<Goal> judge(const Figures &f)
         {QStringLiteral("`velunka-cli test`, the same plan, beside its exchanges in C"), median(f.plan.wallMs), median(f.plan.rawMs), Rule::RatioAtMost, 1.10, QStringLiteral("ms"), 1, QStringLiteral("raw-exchange, %1 exchanges back to back").arg(f.plan.plannedRequests), planRawOk},
         {QStringLiteral("`velunka-cli test`, the same plan, beside its exchanges in C 10 ms apart"), median(f.plan.wallMs), median(f.plan.rawGapMs), Rule::None, NAN, QStringLiteral("ms"), 1, QStringLiteral("raw-exchange, %1 exchanges %2 ms apart").arg(f.plan.plannedRequests).arg(PioProtocol::RequestGapMs), planRawOk},
         {QStringLiteral("`velunka-cli test`, the same plan, beside the run that read after 100 ms"), median(f.plan.wallMs), PlanBeforeEarlyReadingMs, Rule::RatioAtMost, 0.10, QStringLiteral("ms"), 1, QStringLiteral("of the run before"), planOk},
+        {QStringLiteral("`velunka-cli test`, the same plan on %1 boards at once: whole process, median").arg(station16.sockets), median(station16.wallMs), median(one.wallMs), Rule::RatioAtMost, 1.10, QStringLiteral("ms"), 1, QStringLiteral("the same plan on one board"), stationOk(station16)},
+        {QStringLiteral("`velunka-cli test` on %1 boards: CPU time per exchange, median").arg(station16.sockets), median(station16.cpuMsPerExchange), median(one.cpuMsPerExchange), Rule::RatioAtMost, 1.2, QStringLiteral("ms"), 3, QStringLiteral("one board"), stationOk(station16)},
+        {QStringLiteral("`velunka-cli test` on %1 boards: CPU time per exchange, median").arg(station32.sockets), median(station32.cpuMsPerExchange), median(one.cpuMsPerExchange), Rule::RatioAtMost, 1.2, QStringLiteral("ms"), 3, QStringLiteral("one board"), stationOk(station32)},
+        {QStringLiteral("`velunka-cli test` on %1 boards: peak resident growth per socket beyond one board's").arg(station32.sockets), growthPerSocketMiB, NAN, Rule::AtMost, 1.0, QStringLiteral("MiB"), 2, QString(), stationOk(station32)},
         {QStringLiteral("idle, local port: CPU time over %1 s, most of before/after a refresh, with/without log").arg(IdleWindowMs / 1000), local.runMs, NAN, Rule::Zero, 0, QStringLiteral("ms"), 3, QString(), local.ok},
         {QStringLiteral("idle, local port: wake-ups over %1 s, most of the same four").arg(IdleWindowMs / 1000), local.wakeUps, NAN, Rule::Zero, 0, QString(), 0, QString(), local.ok},
         {QStringLiteral("idle, socket:// through ser2net: CPU time over %1 s, most of before/after a refresh").arg(IdleWindowMs / 1000), socket.runMs, NAN, Rule::Zero, 0, QStringLiteral("ms"), 3, QString(), socket.ok},

@@ -42,17 +42,31 @@ WholeRun runWhole(const QString &program, const QStringList &arguments)
 
 long peakOf(const QString &here, const QString &program, const QStringList &arguments)
 {
+    return measuredRun(here, program, arguments, 10000).peakKiB;
+}
+
+MeasuredRun measuredRun(const QString &here, const QString &program, const QStringList &arguments, int timeoutMs)
+{
+    MeasuredRun run;
     QProcess process;
     process.setStandardOutputFile(QProcess::nullDevice());
+    const long long start = monotonicNs();
     process.start(here + QStringLiteral("/peak-of"), QStringList{program} + arguments);
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         process.kill();
         process.waitForFinished();
-        return -1;
+        return run;
     }
+    run.wallMs = double(monotonicNs() - start) / 1e6;
     const QByteArray err = process.readAllStandardError();
-    const qsizetype at = err.lastIndexOf("peak ");
-    return at < 0 ? -1 : err.mid(at + 5).trimmed().toLong();
+    const qsizetype peak = err.lastIndexOf("peak ");
+    const qsizetype cpu = err.lastIndexOf("cpu ");
+    if (peak < 0 || cpu < 0)
+        return run;
+    run.peakKiB = err.mid(peak + 5).trimmed().toLong();
+    run.cpuMs = double(err.mid(cpu + 4, err.indexOf('\n', cpu) - cpu - 4).toLongLong()) / 1000.0;
+    run.ok = true;
+    return run;
 }
 
 const QStringList PhaseNames{QStringLiteral("before main"), QStringLiteral("QApplication"),

@@ -26,6 +26,17 @@ WholeRun runWhole(const QString &program, const QStringList &arguments);
 // bench's own resident memory is counted in it; -1 if it did not end with status 0.
 long peakOf(const QString &here, const QString &program, const QStringList &arguments);
 
+// The same run with its wall time (from before the start of peak-of to its end) and the CPU time
+// the program took; not ok unless it ended with status 0.
+struct MeasuredRun
+{
+    double wallMs = NAN;
+    double cpuMs = NAN;
+    long peakKiB = -1;
+    bool ok = false;
+};
+MeasuredRun measuredRun(const QString &here, const QString &program, const QStringList &arguments, int timeoutMs = 60000);
+
 // One start of a start-up bench program, in ms from just before the driver started it.
 struct ShownRun
 {

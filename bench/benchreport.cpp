@@ -283,6 +283,33 @@ QString planSection(const Figures &f)
     return r + QLatin1Char('\n');
 }
 
+QString stationSection(const Figures &f)
+{
+    const StationFigures &s = f.stations;
+    QString r = QStringLiteral("\n## 10. The same plan on a station\n\n");
+    r += QStringLiteral("`velunka-cli test <plan> --port <board 1> … --port <board N>`: the plan of section 7 on N "
+                        "`pio-board-sim` processes at once, one socket (a thread with its own link) each, in turns with "
+                        "the same plan on one board (`--port <board>` once, the run without a station); %1 runs of each "
+                        "after one unmeasured round, started through `peak-of`, whose `wait4` gives the program's CPU time "
+                        "(user and system) and peak resident memory. A run makes %2 exchanges per socket (one per read "
+                        "step and the all-off). One board: median %3 ms, %4 ms of CPU per exchange, peak %5 MiB; failed "
+                        "runs: %6.")
+             .arg(StationRunCount)
+             .arg(s.exchangesPerSocket)
+             .arg(fixed(median(s.one.wallMs), 1), fixed(median(s.one.cpuMsPerExchange), 3), fixed(median(s.one.peakKiB) / 1024.0, 1))
+             .arg(s.one.failures);
+    for (const StationRunFigures &station : s.stations)
+        r += QStringLiteral(" %1 boards: median %2 ms (%3×), %4 ms of CPU per exchange (%5×), peak %6 MiB; failed runs: %7.")
+                 .arg(station.sockets)
+                 .arg(fixed(median(station.wallMs), 1), fixed(median(station.wallMs) / median(s.one.wallMs), 2),
+                      fixed(median(station.cpuMsPerExchange), 3), fixed(median(station.cpuMsPerExchange) / median(s.one.cpuMsPerExchange), 2),
+                      fixed(median(station.peakKiB) / 1024.0, 1))
+                 .arg(station.failures);
+    if (!s.failure.isEmpty())
+        r += QStringLiteral(" Not measured: %1.").arg(s.failure);
+    return r + QLatin1Char('\n');
+}
+
 QString longPlanSection(const Figures &f)
 {
     QString r = QStringLiteral("\n## 8. A test plan of %1 `wait: 0` steps, with a JUnit file\n\n").arg(LongPlanSteps);
@@ -480,6 +507,7 @@ QString report(const Figures &f, const std::vector<Goal> &goals, const RunFacts 
     r += cliSection(f);
     r += planSection(f);
     r += longPlanSection(f);
+    r += stationSection(f);
     r += lockFileSection(f);
     r += resultsSection(f);
     r += marginsSection(f);

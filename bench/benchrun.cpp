@@ -124,6 +124,12 @@ Figures measure(const QString &here, const XSession &x, BenchParts parts)
                       .arg(LongPlanSteps));
     f.longPlan = benchLongPlanJunit(here);
     measureResults(f, here);
+    announce("10", QStringLiteral("stations: %1 runs each of velunka-cli test on %2 read steps on one board and on %3 and %4 boards at once, in turns")
+                      .arg(StationRunCount)
+                      .arg(PlanReadSteps)
+                      .arg(StationSizes[0])
+                      .arg(StationSizes[1]));
+    f.stations = benchStations(here);
 
     stop(board);
     stop(logBoard);

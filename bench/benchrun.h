@@ -10,6 +10,7 @@
 #include "bench/refreshbench.h"
 #include "bench/resultsbench.h"
 #include "bench/startupbench.h"
+#include "bench/stationbench.h"
 
 #include <QString>
 
@@ -40,6 +41,7 @@ struct Figures
     LongPlanFigures longPlan;
     ResultsFigures results;
     bool resultsOnly = false; // nothing but the results database was measured
+    StationFigures stations;
     int startupLockFilesLeft = -1;
     int idleLockFilesLeft = -1;
     bool boardFailure = false; // a pio-board-sim did not start: nothing after the in-process refresh

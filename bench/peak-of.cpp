@@ -1,7 +1,8 @@
 // peak-of: runs a program and prints its peak resident memory in KiB (ru_maxrss from wait4),
 // then exits with its status. The bench starts programs through it because a child's ru_maxrss
 // keeps the resident size of the process that started it, and the bench itself is a large one.
-//   peak-of PROGRAM [ARGUMENT...]    prints "peak <KiB>" on standard error
+// The CPU time (user and system) comes from the same wait4.
+//   peak-of PROGRAM [ARGUMENT...]    prints "cpu <µs>" and "peak <KiB>" on standard error
 #include <cstdio>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
     rusage usage{};
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
         return 127;
-    std::fprintf(stderr, "peak %ld\n", usage.ru_maxrss);
+    const long long cpuUs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+    std::fprintf(stderr, "cpu %lld\npeak %ld\n", cpuUs, usage.ru_maxrss);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

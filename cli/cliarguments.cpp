@@ -30,7 +30,9 @@ const OptionSpec CsvOption{QStringLiteral("csv"), {}, QStringLiteral("DATEI"),
                            QStringLiteral("Hängt je Lauf eine Zeile an DATEI an (Zeit, Prüfling, Plan, Ergebnis, "
                                           "fehlgeschlagener Schritt, Dauer); eine neue Datei bekommt eine Kopfzeile.")};
 const OptionSpec UnitOption{QStringLiteral("unit"), {}, QStringLiteral("ID"),
-                            QStringLiteral("Der Prüfling (etwa seine Seriennummer), in jedem Bericht genannt.")};
+                            QStringLiteral("Der Prüfling (etwa seine Seriennummer), in jedem Bericht genannt; mit "
+                                           "mehreren --port einmal je Schnittstelle, in derselben Reihenfolge."),
+                            true};
 const OptionSpec KeepGoingOption{QStringLiteral("keep-going"), {}, {},
                                  QStringLiteral("Führt nach einer nicht erfüllten Erwartung die übrigen Schritte doch aus.")};
 const OptionSpec FixedWaitOption{QStringLiteral("fixed-wait"), {}, {},
@@ -82,7 +84,8 @@ const QList<std::pair<QString, YieldGrouping>> yieldGroupings{{QStringLiteral("d
                                                               {QStringLiteral("station"), YieldGrouping::Station},
                                                               {QStringLiteral("step"), YieldGrouping::Step}};
 
-const OptionSpec PortOption = SharedOption::Port.withMoreHelp(QStringLiteral("Sonst gilt 3."));
+const OptionSpec PortOption = SharedOption::Port.withMoreHelp(QStringLiteral("Sonst gilt 3. test nimmt mehrere, "
+                                                                             "je Nest eine.")).givenRepeatedly();
 const OptionSpec LogOption = SharedOption::Log;
 
 // Every command takes these.
@@ -107,6 +110,7 @@ struct CommandSpec
     QList<OptionSpec> ownOptions;
     // Reads the command's own values into the arguments; how many positional arguments it took.
     qsizetype (*readValues)(const ProgramOptions &given, const QStringList &positional, CliArguments &result) = nullptr;
+    bool severalPorts = false; // --port may be given once per socket of a station
 };
 
 qsizetype readPulseValues(const ProgramOptions &given, const QStringList &positional, CliArguments &result);
@@ -191,6 +195,12 @@ const QList<CommandSpec> &commandTable()
                         "erfüllt, %3 ein Fehler im Plan, %4 die Schnittstelle lässt sich nicht öffnen, %5 Fehler auf der\n"
                         "Leitung oder eine zu kurze Antwort (weniger als %6 Bytes beim Lesen, %7 bei send und pulse).\n"
                         "\n"
+                        "Mit mehreren --port läuft der Plan auf jedem Nest einer Station zugleich, jedes mit eigener\n"
+                        "Leitung; --unit dann einmal je --port, in derselben Reihenfolge. Jede Zeile beginnt mit ihrem\n"
+                        "Nest ([2] FEHLER …), die letzte ist das Urteil der Station: BESTANDEN nur, wenn jedes Nest\n"
+                        "bestanden hat, sonst NICHT BESTANDEN mit den Nestern und ihren Prüflingen. Der Rückgabewert ist\n"
+                        "der schlimmste der Nester: %5 vor %4, beide vor %2.\n"
+                        "\n"
                         "name: Endprüfung                 # der Name im Bericht\n"
                         "fixed_wait: false                # true: jede Antwort 100 ms nach der Anfrage lesen\n"
                         "steps:\n"
@@ -203,7 +213,8 @@ const QList<CommandSpec> &commandTable()
                         "  - expect: {B: 0x21, C: {value: 0x01, mask: 0x03}}   # liest mit den Ausgängen des Plans\n"
                         "\n"
                         "JSON: je Schritt {\"step\": N, \"name\": …, \"result\": \"passed\", \"failed\", \"error\" oder \"skipped\",\n"
-                        "\"time\": Sekunden, …}, zuletzt {\"verdict\": \"BESTANDEN\" oder \"NICHT BESTANDEN\", …}")
+                        "\"time\": Sekunden, …}, zuletzt {\"verdict\": \"BESTANDEN\" oder \"NICHT BESTANDEN\", …}; auf einer\n"
+                        "Station mit \"socket\": N in jedem Objekt und zuletzt {\"station\": …, \"failed_sockets\": […], …}")
              .arg(CliExit::Done)
              .arg(CliExit::ExpectationFailed)
              .arg(CliExit::Usage)
@@ -212,7 +223,8 @@ const QList<CommandSpec> &commandTable()
              .arg(InputReplyBytes)
              .arg(FullReplyBytes),
          {JunitOption, CsvOption, UnitOption, KeepGoingOption, ResultsOption, StationOption},
-         readTestValues},
+         readTestValues,
+         true},
         {CliCommand::Results, QStringLiteral("results"), QStringLiteral("[LAUF | sync]"),
          QStringLiteral("Zeigt die aufgezeichneten Läufe oder die Schritte eines Laufs; sync leitet wartende Läufe weiter."),
          QStringLiteral("Zeigt die Läufe der Prüfpläne aus der Ergebnisdatenbank, die neuesten zuerst: Lauf (seine\n"
@@ -431,9 +443,19 @@ qsizetype readTestValues(const ProgramOptions &given, const QStringList &positio
     };
     result.junitFile = fileName(JunitOption);
     result.csvFile = fileName(CsvOption);
-    result.unit = given.value(UnitOption).value_or(QString());
-    if (given.isSet(UnitOption) && result.unit.trimmed().isEmpty())
-        throw usageError(QStringLiteral("Die Option --unit braucht einen Wert."));
+    result.units = given.values(UnitOption);
+    for (const QString &unit : std::as_const(result.units))
+        if (unit.trimmed().isEmpty())
+            throw usageError(QStringLiteral("Die Option --unit braucht einen Wert."));
+    // One unit for one port, or one for each port in their order, or none at all.
+    const qsizetype sockets = std::max<qsizetype>(1, result.ports.size());
+    if (!result.units.isEmpty() && result.units.size() != sockets)
+        throw usageError(QStringLiteral("Die Option --unit ist %1-mal angegeben, --port %2-mal: mit mehreren "
+                                        "Schnittstellen nennt --unit je Schnittstelle einen Prüfling, in derselben "
+                                        "Reihenfolge, oder fehlt ganz.")
+                             .arg(result.units.size())
+                             .arg(result.ports.size()));
+    result.unit = result.units.value(0);
     result.keepGoing = given.isSet(KeepGoingOption);
     result.results = readResultsOption(given, ResultsOption);
     result.station = given.value(StationOption).value_or(QString());
@@ -559,7 +581,14 @@ CliArguments parseCliArguments(const QStringList &arguments)
 
     const CommandSpec &spec = specOf(result.command);
     refuseOptionsOfOtherCommands(given, spec);
-    result.port = given.port();
+    // Only a command for a station's sockets takes --port and --unit (of which results has one of
+    // its own) more than once.
+    if (!spec.severalPorts)
+        for (const OptionSpec &option : {PortOption, UnitOption})
+            given.requireOnce(option);
+    result.ports = given.ports();
+    if (!result.ports.isEmpty())
+        result.port = result.ports.first();
     result.logFile = given.logFile();
     result.json = given.isSet(JsonOption);
     result.fixedWait = given.isSet(FixedWaitOption);

@@ -29,7 +29,8 @@ struct CliArguments
     CliCommand command = CliCommand::None;
     bool help = false;     // --help: for the program, or for the command given with it
     bool version = false;
-    std::optional<PortChoice> port; // none: port 3
+    std::optional<PortChoice> port; // none: port 3; the first of `ports`
+    QList<PortChoice> ports;        // test: one per socket of a station, in the order given
     QString logFile;                // empty: no log
     bool json = false;
     bool fixedWait = false; // each reply read once, the reply wait after its request
@@ -40,7 +41,8 @@ struct CliArguments
     QString planFile;  // test: the plan, and its reports
     QString junitFile; // empty: none
     QString csvFile;   // empty: none
-    QString unit;      // the unit under test; empty: not named
+    QString unit;      // the unit under test; empty: not named; the first of `units`
+    QStringList units; // test: none, or one per port in their order
     bool keepGoing = false;
     std::optional<QString> results; // test, results, yield: --results, the results database's address
     QString station;                // test: the station's name in the results; empty: the host's

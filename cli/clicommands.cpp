@@ -36,9 +36,15 @@ bool CliSession::openLog(const QString &commandText)
         return false;
     }
     m_log.follow(m_link);
-    m_log.programStarted(QStringLiteral("%1 %2 %3, Schnittstelle %4")
-                             .arg(QLatin1String(CliProgram), QStringLiteral(VELUNKA_VERSION), commandText,
-                                  m_link.port().text()));
+    QString where = QStringLiteral("Schnittstelle %1").arg(m_link.port().text());
+    if (m_arguments.ports.size() > 1) {
+        QStringList sockets;
+        for (qsizetype k = 0; k < m_arguments.ports.size(); ++k)
+            sockets << QStringLiteral("[%1] %2").arg(k + 1).arg(m_arguments.ports.at(k).text());
+        where = QStringLiteral("Nester %1").arg(sockets.join(QStringLiteral(", ")));
+    }
+    m_log.programStarted(QStringLiteral("%1 %2 %3, %4")
+                             .arg(QLatin1String(CliProgram), QStringLiteral(VELUNKA_VERSION), commandText, where));
     return true;
 }
 
@@ -60,7 +66,7 @@ int CliSession::run()
             status = WatchCommand(*this).run();
             break;
         case CliCommand::Test:
-            status = runTestPlan(*this);
+            status = m_arguments.ports.size() > 1 ? runStationPlan(*this) : runTestPlan(*this);
             break;
         default:
             break;

@@ -30,6 +30,7 @@ public:
     SerialLink &link() { return m_link; }
     ExchangeLog &log() { return m_log; }
     BoardSession &board() { return m_board; }
+    StopSignals &stopSignals() { return m_stopSignals; }
     // An error to the log and stderr; its exit status.
     int failed(const PanelError &error);
     // The stop signal to the log; its exit status.

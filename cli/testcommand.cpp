@@ -7,11 +7,15 @@
 #include "plans/planlines.h"
 #include "plans/planreportfiles.h"
 #include "plans/planrun.h"
+#include "plans/stationrun.h"
 #include "plans/testplan.h"
 #include "results/recordedrun.h"
 #include "results/runrecording.h"
 
+#include <QEventLoop>
+
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -47,18 +51,41 @@ int withReports(int runStatus, bool reportsWritten)
     return runStatus == CliExit::Done && !reportsWritten ? CliExit::OutputFailed : runStatus;
 }
 
-// The unit sits in the station's only socket.
-constexpr int StationSocket = 1;
+// The plan of --port's run, or of every socket's, and where its results go; false (the error in
+// the log and on stderr) for a plan that can't be read or has a fault, or a bad results address.
+bool readPlan(CliSession &session, TestPlan &plan, ResultsLocation &results)
+{
+    try {
+        results = chosenResultsLocation(session.arguments().results);
+        plan = readTestPlan(session.arguments().planFile);
+        return true;
+    } catch (const PanelError &error) {
+        session.log().errorReported(error.number(), error.description());
+        printMessage(error.description());
+        return false;
+    }
+}
 
-// Every run is kept, whatever its verdict, also one a stop signal ended. False when it could not
-// be kept anywhere; a server out of reach (the run kept in the station's file) is no failure.
-bool recordResult(CliSession &session, const PlanRunRecord &record, const ResultsLocation &location)
+QString programVersion()
+{
+    return QStringLiteral("%1 %2").arg(QLatin1String(CliProgram), QStringLiteral(VELUNKA_VERSION));
+}
+
+// The unit of a run without a station sits in its only socket.
+constexpr int OnlySocket = 1;
+
+// Every run is kept, whatever its verdict, also one a stop signal ended, each socket's of a
+// station with its number. False when it could not be kept anywhere; a server out of reach (the
+// run kept in the station's file) is no failure.
+bool recordResult(CliSession &session, const PlanRunRecord &record, const ResultsLocation &location,
+                  int socket = OnlySocket, bool onStation = false)
 {
     const QString station = session.arguments().station.isEmpty() ? record.hostName : session.arguments().station;
-    const RecordingOutcome outcome = recordRun(recordedRun(record, station, StationSocket), location);
+    const RecordingOutcome outcome = recordRun(recordedRun(record, station, socket), location);
     if (!outcome.message.isEmpty()) {
-        session.log().note(outcome.message);
-        printMessage(outcome.message);
+        const QString message = onStation ? QStringLiteral("Nest %1: %2").arg(socket).arg(outcome.message) : outcome.message;
+        session.log().note(message);
+        printMessage(message);
     }
     return outcome.kept;
 }
@@ -70,19 +97,13 @@ int runTestPlan(CliSession &session)
     const CliArguments &arguments = session.arguments();
     TestPlan plan;
     ResultsLocation results;
-    try {
-        results = chosenResultsLocation(arguments.results);
-        plan = readTestPlan(arguments.planFile);
-    } catch (const PanelError &error) {
-        session.log().errorReported(error.number(), error.description());
-        printMessage(error.description());
+    if (!readPlan(session, plan, results))
         return CliExit::Usage;
-    }
 
     PlanRunCircumstances circumstances;
     circumstances.port = portInWords(session.link().port(), session.link().deviceName());
     circumstances.unit = arguments.unit;
-    circumstances.programVersion = QStringLiteral("%1 %2").arg(QLatin1String(CliProgram), QStringLiteral(VELUNKA_VERSION));
+    circumstances.programVersion = programVersion();
     circumstances.keepGoing = arguments.keepGoing;
     PlanRun run(plan, session.board(), circumstances);
 
@@ -116,6 +137,94 @@ int runTestPlan(CliSession &session)
     const bool resultKept = recordResult(session, record, results);
     const int status = withReports(planExitStatus(record), reportsWritten && resultKept);
     printLine(arguments.json ? PlanJson::verdictJson(record, status) : PlanLines::verdictLine(record));
+    for (const QString &error : errors)
+        printMessage(error);
+    return status;
+}
+
+int stationExitStatus(int stopCause, const QList<int> &socketStatuses)
+{
+    if (stopCause != 0)
+        return CliExit::interruptedBy(stopCause);
+    // A line that failed while a unit was under test says more than a nest whose port did not
+    // open, and either more than a unit that failed its test.
+    for (const int status : {CliExit::LinkFailure, CliExit::Unreachable, CliExit::ExpectationFailed})
+        if (socketStatuses.contains(status))
+            return status;
+    return CliExit::Done;
+}
+
+int runStationPlan(CliSession &session)
+{
+    const CliArguments &arguments = session.arguments();
+    TestPlan plan;
+    ResultsLocation results;
+    if (!readPlan(session, plan, results))
+        return CliExit::Usage;
+
+    QList<SocketSetup> sockets;
+    for (qsizetype k = 0; k < arguments.ports.size(); ++k) {
+        SocketSetup setup;
+        setup.number = int(k + 1);
+        setup.port = arguments.ports.at(k);
+        setup.unit = arguments.units.value(k);
+        setup.programVersion = programVersion();
+        setup.keepGoing = arguments.keepGoing;
+        setup.fixedWait = arguments.fixedWait;
+        setup.logFile = session.log().isOpen() ? arguments.logFile : QString();
+        sockets << setup;
+    }
+    StationRun station(plan, sockets);
+
+    // The reports can be written, before the first byte goes out on any socket.
+    const std::unique_ptr<PlanReportFiles> reports = stationReportFiles(arguments.junitFile, arguments.csvFile, station);
+    QString reportError;
+    if (!reports->prepare(&reportError)) {
+        printMessage(reportError);
+        return CliExit::Usage;
+    }
+
+    // Every line is printed here, on this thread, whole: the sockets' lines never mix within one.
+    const auto socketMessage = [](int socket, const QString &text) { printMessage(QStringLiteral("Nest %1: %2").arg(socket).arg(text)); };
+    QObject::connect(&station, &StationRun::failed, &session.log(),
+                     [&](int socket, const PanelError &error) { socketMessage(socket, failureSummary(error)); });
+    QObject::connect(&station, &StationRun::outputsMayBeOn, &session.log(), socketMessage);
+    bool logFailureSaid = false;
+    QObject::connect(&station, &StationRun::logFailed, &session.log(), [&](int socket, const QString &reason) {
+        if (!std::exchange(logFailureSaid, true))
+            socketMessage(socket, QStringLiteral("Das Protokoll wird nicht weiter geschrieben: %1").arg(reason));
+    });
+    QObject::connect(&station, &StationRun::stepEnded, &session.log(), [&](int socket, const StepResult &step) {
+        printLine(arguments.json ? PlanJson::stepJson(step, socket) : PlanLines::socketLine(socket, PlanLines::stepLine(step)));
+        reports->stepEnded(step);
+    });
+    QList<int> statuses(arguments.ports.size(), CliExit::Done);
+    bool resultsKept = true;
+    // Each socket's run is kept as soon as it has ended, while the others go on on their threads.
+    QObject::connect(&station, &StationRun::socketEnded, &session.log(), [&](int socket, const PlanRunRecord &record) {
+        statuses[socket - 1] = planExitStatus(record);
+        resultsKept = recordResult(session, record, results, socket, true) && resultsKept;
+        printLine(arguments.json ? PlanJson::verdictJson(record, statuses[socket - 1], socket)
+                                 : PlanLines::socketLine(socket, PlanLines::verdictLine(record)));
+    });
+    QObject::connect(reports.get(), &PlanReportFiles::failed, &session.log(), [](const QString &error) { printMessage(error); });
+    QObject::connect(&session.stopSignals(), &StopSignals::received, &station, &StationRun::requestStop);
+
+    QEventLoop untilEnded;
+    QObject::connect(&station, &StationRun::ended, &untilEnded, &QEventLoop::quit);
+    station.start();
+    if (!station.hasEnded())
+        untilEnded.exec();
+
+    QList<const PlanRunRecord *> records;
+    for (qsizetype k = 0; k < station.size(); ++k)
+        records << &station.socket(k).record();
+    QStringList errors;
+    const bool reportsWritten = reports->finish(&errors);
+    const int status = withReports(stationExitStatus(station.stopCause(), statuses), reportsWritten && resultsKept);
+    const QString verdict = PlanLines::stationVerdictLine(records);
+    session.log().note(verdict.trimmed());
+    printLine(arguments.json ? PlanJson::stationJson(records, status) : verdict);
     for (const QString &error : errors)
         printMessage(error);
     return status;

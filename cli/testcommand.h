@@ -3,6 +3,8 @@
 // into the exit status.
 #pragma once
 
+#include <QList>
+
 class CliSession;
 struct PlanRunRecord;
 
@@ -10,4 +12,11 @@ struct PlanRunRecord;
 // 4 a failure on the line (or the outputs not switched off at the end), 128 + N for signal N.
 int planExitStatus(const PlanRunRecord &record);
 
+// The plan on --port's board.
 int runTestPlan(CliSession &session);
+
+// A station: the worst of its sockets' statuses (a stop, then 4, then 3, then 1), each socket's
+// as planExitStatus gives it.
+int stationExitStatus(int stopCause, const QList<int> &socketStatuses);
+// The plan on every --port's board at once, each a socket of the station, numbered from 1.
+int runStationPlan(CliSession &session);

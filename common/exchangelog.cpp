@@ -83,7 +83,9 @@ void ExchangeLog::note(const QString &event)
     if (!m_target.isOpen())
         return;
     const QByteArray line =
-        (timestamp(QDateTime::currentDateTime()) + QLatin1Char(' ') + withControlCharactersEscaped(event) + QLatin1Char('\n')).toUtf8();
+        (timestamp(QDateTime::currentDateTime()) + QLatin1Char(' ') + (m_mark.isEmpty() ? QString() : m_mark + QLatin1Char(' '))
+         + withControlCharactersEscaped(event) + QLatin1Char('\n'))
+            .toUtf8();
     const QString failure = m_target.writeLine(line);
     if (failure.isEmpty())
         return;

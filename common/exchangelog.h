@@ -30,6 +30,10 @@ public:
     bool hasStopped() const { return !m_stopReason.isEmpty(); }
     QString stopReason() const { return m_stopReason; }
 
+    // Marks every line after its time stamp ("[2]" for a station's second socket), so that the
+    // logs of several links can share one file and still be told apart. None to start with.
+    void setMark(const QString &mark) { m_mark = mark; }
+
     // Everything the link does from now on: open, open failure, requests, replies, dropped input,
     // data loss, close.
     void follow(const SerialLink &link);
@@ -57,6 +61,7 @@ private:
     QString m_path;
     QString m_errorText;
     QString m_stopReason;
+    QString m_mark;
     // Since the last request that left outputs on: they stay on until a request with all data
     // bytes 0 reaches the board.
     QElapsedTimer m_sinceSwitchedOn;

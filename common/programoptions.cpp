@@ -19,6 +19,11 @@ QString optionName(const QString &name)
     return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
 }
 
+PanelError givenTwice(const QString &name)
+{
+    return usageError(QStringLiteral("Die Option --%1 ist mehrfach angegeben.").arg(name));
+}
+
 QString optionLabel(const OptionSpec &option)
 {
     QString label = QStringLiteral("--") + option.name;
@@ -76,8 +81,8 @@ ProgramOptions::ProgramOptions(const QStringList &arguments, std::span<const Opt
         });
         if (spec == options.end())
             throw usageError(QStringLiteral("Unbekannte Option: %1").arg(optionName(name)));
-        if (isSet(*spec))
-            throw usageError(QStringLiteral("Die Option --%1 ist mehrfach angegeben.").arg(spec->name));
+        if (isSet(*spec) && !spec->repeatable)
+            throw givenTwice(spec->name);
         QString value;
         if (spec->takesValue()) {
             if (inlineValue)
@@ -104,6 +109,29 @@ std::optional<QString> ProgramOptions::value(const OptionSpec &option) const
         if (given.name == option.name)
             return given.value;
     return std::nullopt;
+}
+
+QStringList ProgramOptions::values(const OptionSpec &option) const
+{
+    QStringList all;
+    for (const Given &given : m_given)
+        if (given.name == option.name)
+            all << given.value;
+    return all;
+}
+
+void ProgramOptions::requireOnce(const OptionSpec &option) const
+{
+    if (values(option).size() > 1)
+        throw givenTwice(option.name);
+}
+
+QList<PortChoice> ProgramOptions::ports() const
+{
+    QList<PortChoice> all;
+    for (const QString &text : values(SharedOption::Port))
+        all << parsePortChoice(text);
+    return all;
 }
 
 std::optional<PortChoice> ProgramOptions::port() const

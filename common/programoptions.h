@@ -33,10 +33,13 @@ struct OptionSpec
     QChar shortName;   // 'h' for -h, or none
     QString valueName; // "PORT", or empty for an option without a value
     QString help;
+    bool repeatable = false; // may be given more than once; each value is kept, in order
 
     bool takesValue() const { return !valueName.isEmpty(); }
     // The same option with a sentence of one program's own after its help.
-    OptionSpec withMoreHelp(const QString &sentence) const { return {name, shortName, valueName, help + u' ' + sentence}; }
+    OptionSpec withMoreHelp(const QString &sentence) const { return {name, shortName, valueName, help + u' ' + sentence, repeatable}; }
+    // The same option, taken more than once.
+    OptionSpec givenRepeatedly() const { return {name, shortName, valueName, help, true}; }
 };
 
 namespace SharedOption {
@@ -59,15 +62,24 @@ class ProgramOptions
 {
 public:
     // The arguments without the program's name. Raises a usage error for an unknown option, an
-    // option given twice, a value missing or given to an option that takes none.
+    // option given twice that is not repeatable, a value missing or given to an option that takes
+    // none.
     ProgramOptions(const QStringList &arguments, std::span<const OptionSpec> options);
 
     bool isSet(const OptionSpec &option) const;
+    // The first value given.
     std::optional<QString> value(const OptionSpec &option) const;
+    // Every value given, in the order of the line.
+    QStringList values(const OptionSpec &option) const;
+    // Raises the usage error of an option given twice where this one was, for a repeatable option
+    // that a command takes only once.
+    void requireOnce(const OptionSpec &option) const;
     const QStringList &positional() const { return m_positional; }
 
     // --port as a port; nothing where it is not given. Raises a usage error for a bad port.
     std::optional<PortChoice> port() const;
+    // Every --port, in order. Raises a usage error for a bad port.
+    QList<PortChoice> ports() const;
     // --log's file; empty where it is not given. Raises a usage error for an empty name.
     QString logFile() const;
 

@@ -8,17 +8,16 @@ namespace {
 constexpr qint64 PauseFactor = 10;
 } // namespace
 
-JunitProgress::JunitProgress(QString path, const PlanRunRecord &record, QObject *parent)
-    : QObject(parent), m_path(std::move(path)), m_record(record)
+JunitProgress::JunitProgress(QString path, std::function<QByteArray()> xml, QObject *parent)
+    : QObject(parent), m_path(std::move(path)), m_xml(std::move(xml))
 {
     m_heldBack.setSingleShot(true);
     connect(&m_heldBack, &QTimer::timeout, this, &JunitProgress::writeHeldBack);
 }
 
-bool JunitProgress::write(qsizetype stepsEnded, QString *error)
+bool JunitProgress::write(QString *error)
 {
     m_heldBack.stop();
-    m_stepsEnded = stepsEnded;
     // Looked at before every write: the rename would put a file in place of whatever the name
     // leads to by now.
     const ReportTarget target = ReportTarget::of(m_path);
@@ -30,15 +29,14 @@ bool JunitProgress::write(qsizetype stepsEnded, QString *error)
     }
     QElapsedTimer cost;
     cost.start();
-    const bool written = writeJunitFile(m_path, junitXml(m_record, stepsEnded), error);
+    const bool written = writeJunitFile(m_path, m_xml(), error);
     m_pauseNs = cost.nsecsElapsed() * PauseFactor;
     m_sinceWrite.start();
     return written;
 }
 
-void JunitProgress::stepEnded(qsizetype stepsEnded)
+void JunitProgress::stepEnded()
 {
-    m_stepsEnded = stepsEnded;
     if (m_heldBack.isActive())
         return;
     const qint64 left = m_pauseNs - m_sinceWrite.nsecsElapsed();
@@ -51,7 +49,7 @@ void JunitProgress::stepEnded(qsizetype stepsEnded)
 void JunitProgress::writeHeldBack()
 {
     QString error;
-    if (!write(m_stepsEnded, &error) && !m_failureSaid) {
+    if (!write(&error) && !m_failureSaid) {
         m_failureSaid = true;
         emit failed(error);
     }

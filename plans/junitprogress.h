@@ -5,25 +5,26 @@
 // step's wait and the check for a stop run, so that a long step never hides the one before it.
 #pragma once
 
-#include "plans/planrecord.h"
-
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include <functional>
 
 class JunitProgress : public QObject
 {
     Q_OBJECT
 
 public:
-    // `record` is the run's own, read whenever the file is written.
-    JunitProgress(QString path, const PlanRunRecord &record, QObject *parent = nullptr);
+    // `xml` gives the file's bytes as the run (or the runs) stand whenever the file is written.
+    JunitProgress(QString path, std::function<QByteArray()> xml, QObject *parent = nullptr);
 
     // Now, whatever the time: before the run (nothing ended yet) and at its end.
-    bool write(qsizetype stepsEnded, QString *error);
+    bool write(QString *error);
     // After a step: now, or once its time is up.
-    void stepEnded(qsizetype stepsEnded);
+    void stepEnded();
 
 signals:
     // A write held back failed; said once, the later ones go on trying.
@@ -33,8 +34,7 @@ private:
     void writeHeldBack();
 
     QString m_path;
-    const PlanRunRecord &m_record;
-    qsizetype m_stepsEnded = 0;
+    std::function<QByteArray()> m_xml;
     QElapsedTimer m_sinceWrite;
     qint64 m_pauseNs = 0;
     QTimer m_heldBack;

@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 namespace {
 
 QString seconds(qint64 ms)
@@ -12,17 +14,31 @@ QString seconds(qint64 ms)
     return QString::number(double(ms) / 1000.0, 'f', 3);
 }
 
-// The counts of the suite; a step that has not ended counts as an error.
-void writeCounts(QXmlStreamWriter &xml, const PlanRunRecord &record, qsizetype stepsEnded)
+struct SuiteCounts
 {
-    int counts[4] = {};
+    int tests = 0;
+    int outcomes[4] = {};
+    qint64 ms = 0;
+};
+
+// A step that has not ended counts as an error.
+SuiteCounts countsOf(const PlanRunRecord &record, qsizetype stepsEnded)
+{
+    SuiteCounts counts;
     for (qsizetype k = 0; k < record.steps.size(); ++k)
-        ++counts[int(k < stepsEnded ? record.steps[k].outcome : StepOutcome::Error)];
-    xml.writeAttribute(QStringLiteral("tests"), QString::number(record.steps.size()));
-    xml.writeAttribute(QStringLiteral("failures"), QString::number(counts[int(StepOutcome::Failed)]));
-    xml.writeAttribute(QStringLiteral("errors"), QString::number(counts[int(StepOutcome::Error)]));
-    xml.writeAttribute(QStringLiteral("skipped"), QString::number(counts[int(StepOutcome::Skipped)]));
-    xml.writeAttribute(QStringLiteral("time"), seconds(record.ms));
+        ++counts.outcomes[int(k < stepsEnded ? record.steps[k].outcome : StepOutcome::Error)];
+    counts.tests = int(record.steps.size());
+    counts.ms = record.ms;
+    return counts;
+}
+
+void writeCounts(QXmlStreamWriter &xml, const SuiteCounts &counts)
+{
+    xml.writeAttribute(QStringLiteral("tests"), QString::number(counts.tests));
+    xml.writeAttribute(QStringLiteral("failures"), QString::number(counts.outcomes[int(StepOutcome::Failed)]));
+    xml.writeAttribute(QStringLiteral("errors"), QString::number(counts.outcomes[int(StepOutcome::Error)]));
+    xml.writeAttribute(QStringLiteral("skipped"), QString::number(counts.outcomes[int(StepOutcome::Skipped)]));
+    xml.writeAttribute(QStringLiteral("time"), seconds(counts.ms));
 }
 
 void writeProperty(QXmlStreamWriter &xml, const QString &name, const QString &value)
@@ -49,11 +65,18 @@ QString failureDetails(const StepResult &step)
     return lines.join(QLatin1Char('\n'));
 }
 
-void writeTestcase(QXmlStreamWriter &xml, const PlanRunRecord &record, const StepResult &step, bool ended)
+// The plan's name, and on a station the socket's: the suites and their cases stay apart for a CI
+// server, which tells cases by their class and name.
+QString suiteName(const PlanRunRecord &record, int socket)
+{
+    return socket == 0 ? record.planName : QStringLiteral("%1, Nest %2").arg(record.planName).arg(socket);
+}
+
+void writeTestcase(QXmlStreamWriter &xml, const PlanRunRecord &record, int socket, const StepResult &step, bool ended)
 {
     xml.writeStartElement(QStringLiteral("testcase"));
     xml.writeAttribute(QStringLiteral("name"), step.title);
-    xml.writeAttribute(QStringLiteral("classname"), record.planName);
+    xml.writeAttribute(QStringLiteral("classname"), suiteName(record, socket));
     xml.writeAttribute(QStringLiteral("time"), seconds(step.ms));
     // Where the step is written, for a CI server that links a case to its source.
     xml.writeAttribute(QStringLiteral("file"), record.planFile);
@@ -100,35 +123,54 @@ QByteArray junitXml(const PlanRunRecord &record)
 
 QByteArray junitXml(const PlanRunRecord &record, qsizetype stepsEnded)
 {
+    return junitXml(QList<JunitSocketSuite>{{0, &record, stepsEnded}});
+}
+
+QByteArray junitXml(const QList<JunitSocketSuite> &suites)
+{
+    // The root counts every suite's cases; its time is the longest suite's, as the suites ran at once.
+    SuiteCounts all;
+    for (const JunitSocketSuite &suite : suites) {
+        const SuiteCounts counts = countsOf(*suite.record, suite.stepsEnded);
+        all.tests += counts.tests;
+        for (int k = 0; k < 4; ++k)
+            all.outcomes[k] += counts.outcomes[k];
+        all.ms = std::max(all.ms, counts.ms);
+    }
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(2);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("testsuites"));
-    xml.writeAttribute(QStringLiteral("name"), record.planName);
-    writeCounts(xml, record, stepsEnded);
+    xml.writeAttribute(QStringLiteral("name"), suites.isEmpty() ? QString() : suites.first().record->planName);
+    writeCounts(xml, all);
 
-    xml.writeStartElement(QStringLiteral("testsuite"));
-    xml.writeAttribute(QStringLiteral("name"), record.planName);
-    writeCounts(xml, record, stepsEnded);
-    xml.writeAttribute(QStringLiteral("timestamp"), record.startedText());
-    xml.writeAttribute(QStringLiteral("hostname"), record.hostName);
+    for (const JunitSocketSuite &suite : suites) {
+        const PlanRunRecord &record = *suite.record;
+        xml.writeStartElement(QStringLiteral("testsuite"));
+        xml.writeAttribute(QStringLiteral("name"), suiteName(record, suite.socket));
+        writeCounts(xml, countsOf(record, suite.stepsEnded));
+        xml.writeAttribute(QStringLiteral("timestamp"), record.startedText());
+        xml.writeAttribute(QStringLiteral("hostname"), record.hostName);
 
-    xml.writeStartElement(QStringLiteral("properties"));
-    writeProperty(xml, QStringLiteral("port"), record.port);
-    writeProperty(xml, QStringLiteral("unit"), record.unit);
-    writeProperty(xml, QStringLiteral("plan"), record.planFile);
-    writeProperty(xml, QStringLiteral("version"), record.programVersion);
-    xml.writeEndElement();
+        xml.writeStartElement(QStringLiteral("properties"));
+        writeProperty(xml, QStringLiteral("port"), record.port);
+        writeProperty(xml, QStringLiteral("unit"), record.unit);
+        if (suite.socket != 0)
+            writeProperty(xml, QStringLiteral("socket"), QString::number(suite.socket));
+        writeProperty(xml, QStringLiteral("plan"), record.planFile);
+        writeProperty(xml, QStringLiteral("version"), record.programVersion);
+        xml.writeEndElement();
 
-    for (qsizetype k = 0; k < record.steps.size(); ++k)
-        writeTestcase(xml, record, record.steps[k], k < stepsEnded);
-    if (!record.teardownError.isEmpty())
-        xml.writeTextElement(QStringLiteral("system-err"),
-                             QStringLiteral("Die Anfrage, die am Ende alle Ausgänge ausschaltet, ist fehlgeschlagen: %1")
-                                 .arg(record.teardownError));
-    xml.writeEndElement(); // testsuite
+        for (qsizetype k = 0; k < record.steps.size(); ++k)
+            writeTestcase(xml, record, suite.socket, record.steps[k], k < suite.stepsEnded);
+        if (!record.teardownError.isEmpty())
+            xml.writeTextElement(QStringLiteral("system-err"),
+                                 QStringLiteral("Die Anfrage, die am Ende alle Ausgänge ausschaltet, ist fehlgeschlagen: %1")
+                                     .arg(record.teardownError));
+        xml.writeEndElement(); // testsuite
+    }
     xml.writeEndElement(); // testsuites
     xml.writeEndDocument();
     return bytes;

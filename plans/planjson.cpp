@@ -14,6 +14,13 @@ double seconds(qint64 ms)
     return double(ms) / 1000.0;
 }
 
+// A station's objects name their socket.
+void markSocket(QJsonObject &object, int socket)
+{
+    if (socket != 0)
+        object.insert(QStringLiteral("socket"), socket);
+}
+
 } // namespace
 
 namespace PlanJson {
@@ -23,7 +30,7 @@ QString line(const QJsonObject &object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
 }
 
-QString stepJson(const StepResult &step)
+QString stepJson(const StepResult &step, int socket)
 {
     QJsonObject object{{QStringLiteral("step"), step.number},
                        {QStringLiteral("name"), step.name},
@@ -50,10 +57,11 @@ QString stepJson(const StepResult &step)
     }
     if (!step.summary().isEmpty())
         object.insert(QStringLiteral("message"), step.summary());
+    markSocket(object, socket);
     return line(object);
 }
 
-QString verdictJson(const PlanRunRecord &record, int exitStatus)
+QString verdictJson(const PlanRunRecord &record, int exitStatus, int socket)
 {
     QJsonObject object{{QStringLiteral("verdict"), record.verdictWord()},
                        {QStringLiteral("passed"), record.passed()},
@@ -73,6 +81,27 @@ QString verdictJson(const PlanRunRecord &record, int exitStatus)
         object.insert(QStringLiteral("signal"), StopSignals::nameOf(record.stopSignal));
     if (!record.teardownError.isEmpty())
         object.insert(QStringLiteral("teardown_error"), record.teardownError);
+    markSocket(object, socket);
+    return line(object);
+}
+
+QString stationJson(const QList<const PlanRunRecord *> &sockets, int exitStatus)
+{
+    QJsonArray failed;
+    bool passed = true;
+    for (qsizetype k = 0; k < sockets.size(); ++k) {
+        const PlanRunRecord &record = *sockets.at(k);
+        if (record.passed())
+            continue;
+        passed = false;
+        failed.append(QJsonObject{{QStringLiteral("socket"), int(k + 1)}, {QStringLiteral("unit"), record.unit}});
+    }
+    const QJsonObject object{{QStringLiteral("station"), passed ? VerdictWord::passed() : VerdictWord::failed()},
+                             {QStringLiteral("passed"), passed},
+                             {QStringLiteral("plan"), sockets.isEmpty() ? QString() : sockets.first()->planName},
+                             {QStringLiteral("sockets"), int(sockets.size())},
+                             {QStringLiteral("failed_sockets"), failed},
+                             {QStringLiteral("exit_status"), exitStatus}};
     return line(object);
 }
 

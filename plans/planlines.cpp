@@ -61,4 +61,24 @@ QString verdictLine(const PlanRunRecord &record)
     return QStringLiteral("%1: %2 (%3)\n").arg(record.verdictWord(), why, counts);
 }
 
+QString socketLine(int socket, const QString &line)
+{
+    return QStringLiteral("[%1] ").arg(socket) + line;
+}
+
+QString stationVerdictLine(const QList<const PlanRunRecord *> &sockets)
+{
+    QStringList failed;
+    for (qsizetype k = 0; k < sockets.size(); ++k) {
+        const PlanRunRecord &record = *sockets.at(k);
+        if (record.passed())
+            continue;
+        const QString socket = QStringLiteral("Nest %1").arg(k + 1);
+        failed << (record.unit.isEmpty() ? socket : QStringLiteral("%1 (%2)").arg(socket, record.unit));
+    }
+    if (failed.isEmpty())
+        return QStringLiteral("%1: alle %2 Nester\n").arg(VerdictWord::passed()).arg(sockets.size());
+    return QStringLiteral("%1: %2\n").arg(VerdictWord::failed(), failed.join(QStringLiteral(", ")));
+}
+
 } // namespace PlanLines

@@ -1,6 +1,7 @@
 #include "plans/planreportfiles.h"
 
 #include "common/reporttarget.h"
+#include "plans/junitreport.h"
 #include "plans/plancsv.h"
 
 namespace {
@@ -11,10 +12,19 @@ QString junitFailure(const QString &path, const QString &why)
 } // namespace
 
 PlanReportFiles::PlanReportFiles(const QString &junitPath, const QString &csvPath, const PlanRunRecord &record, QObject *parent)
-    : QObject(parent), m_junitPath(junitPath), m_record(record), m_csv(csvPath)
+    : PlanReportFiles(
+          junitPath, csvPath,
+          [this, &record] { return junitXml(record, m_ended ? record.steps.size() : m_stepsEnded); },
+          [&record] { return PlanCsv::row(record); }, parent)
+{
+}
+
+PlanReportFiles::PlanReportFiles(const QString &junitPath, const QString &csvPath, std::function<QByteArray()> junitXml,
+                                 std::function<QString()> csvRows, QObject *parent)
+    : QObject(parent), m_junitPath(junitPath), m_csvRows(std::move(csvRows)), m_csv(csvPath)
 {
     if (!junitPath.isEmpty()) {
-        m_junit = std::make_unique<JunitProgress>(junitPath, record);
+        m_junit = std::make_unique<JunitProgress>(junitPath, std::move(junitXml));
         connect(m_junit.get(), &JunitProgress::failed, this,
                 [this](const QString &why) { emit failed(junitFailure(m_junitPath, why)); });
     }
@@ -30,7 +40,7 @@ bool PlanReportFiles::prepare(QString *error)
     if (!m_csv.check(error))
         return false;
     QString why;
-    if (m_junit && !m_junit->write(0, &why)) {
+    if (m_junit && !m_junit->write(&why)) {
         *error = junitFailure(m_junitPath, why);
         return false;
     }
@@ -39,16 +49,18 @@ bool PlanReportFiles::prepare(QString *error)
 
 void PlanReportFiles::stepEnded(const StepResult &step)
 {
+    m_stepsEnded = step.number;
     if (m_junit)
-        m_junit->stepEnded(step.number);
+        m_junit->stepEnded();
 }
 
 bool PlanReportFiles::finish(QStringList *errors)
 {
+    m_ended = true;
     QString error;
-    if (m_junit && !m_junit->write(m_record.steps.size(), &error))
+    if (m_junit && !m_junit->write(&error))
         *errors << junitFailure(m_junitPath, error);
-    if (!m_csv.append(PlanCsv::row(m_record), &error))
+    if (!m_csv.append(m_csvRows(), &error))
         *errors << error;
     return errors->isEmpty();
 }

@@ -1,4 +1,4 @@
-// The files a test plan's run is reported in: the JUnit file, kept current while the run goes on
+// The files a test plan's run (or a station's runs) is reported in: the JUnit file, kept current while the run goes on
 // (junitprogress.h) and written once more at its end, and the row of the production record (CSV),
 // appended once at the end. Both are looked at before the first byte goes to the board; whoever
 // runs the plan hears of a file that could not be written.
@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class PlanReportFiles : public QObject
@@ -20,6 +21,10 @@ class PlanReportFiles : public QObject
 public:
     // An empty path: no such report. `record` is the run's own.
     PlanReportFiles(const QString &junitPath, const QString &csvPath, const PlanRunRecord &record, QObject *parent = nullptr);
+    // Several runs: `junitXml` gives the JUnit file's bytes as the runs stand whenever it is
+    // written, `csvRows` the rows of all runs at the end, appended in one write.
+    PlanReportFiles(const QString &junitPath, const QString &csvPath, std::function<QByteArray()> junitXml,
+                    std::function<QString()> csvRows, QObject *parent = nullptr);
 
     // Before the run: both files can be written (the JUnit file then says that the run has not
     // ended, for every step). False with why in `error`.
@@ -36,7 +41,10 @@ signals:
 
 private:
     QString m_junitPath;
-    const PlanRunRecord &m_record;
+    std::function<QString()> m_csvRows;
     std::unique_ptr<JunitProgress> m_junit;
     CsvRecordFile m_csv;
+    // One run's steps ended so far, for its JUnit file.
+    qsizetype m_stepsEnded = 0;
+    bool m_ended = false;
 };

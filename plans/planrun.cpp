@@ -28,12 +28,18 @@ PioRequest requestFor(const std::array<std::uint8_t, 3> &outputs)
 
 PlanRun::PlanRun(const TestPlan &plan, BoardSession &session, const PlanRunCircumstances &circumstances, QObject *parent)
     : QObject(parent), m_plan(plan), m_session(session), m_keepGoing(circumstances.keepGoing),
-      m_record(PlanRunRecord::forPlan(plan))
+      m_record(recordBefore(plan, circumstances))
 {
-    m_record.port = circumstances.port;
-    m_record.unit = circumstances.unit;
-    m_record.programVersion = circumstances.programVersion;
-    m_record.hostName = QSysInfo::machineHostName();
+}
+
+PlanRunRecord PlanRun::recordBefore(const TestPlan &plan, const PlanRunCircumstances &circumstances)
+{
+    PlanRunRecord record = PlanRunRecord::forPlan(plan);
+    record.port = circumstances.port;
+    record.unit = circumstances.unit;
+    record.programVersion = circumstances.programVersion;
+    record.hostName = QSysInfo::machineHostName();
+    return record;
 }
 
 const PlanRunRecord &PlanRun::run()

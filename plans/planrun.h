@@ -39,6 +39,9 @@ public:
 
     // The record as it stands: before run(), every step not yet run.
     const PlanRunRecord &record() const { return m_record; }
+    // The record a run of the plan starts with in these circumstances, for one who shows or
+    // reports the run from elsewhere before its first step has ended.
+    static PlanRunRecord recordBefore(const TestPlan &plan, const PlanRunCircumstances &circumstances);
 
     // Opens the port, runs the steps, switches everything off. Never raises: every failure ends
     // in the record.

@@ -80,7 +80,19 @@ ResultsFillPlan fortyRuns()
 }
 
 // The goals whose limits a case sets figures for.
-enum class Measured { Refresh, CliRead, Plan, SocketIdleWakeUps, Recording, SqliteQuery, PostgresYield, Forwarding };
+enum class Measured {
+    Refresh,
+    CliRead,
+    Plan,
+    SocketIdleWakeUps,
+    Recording,
+    SqliteQuery,
+    PostgresYield,
+    Forwarding,
+    StationWall,
+    StationCpu,
+    StationMemory
+};
 
 // Figures in which only the named measurement has values: `value` for the program, `yardstick`
 // for its yardstick where it has one that was measured.
@@ -117,6 +129,14 @@ Figures figuresWith(Measured which, double value, double yardstick)
     case Measured::Forwarding:
         f.results.syncMs = {value};
         f.results.copyMs = {yardstick};
+        break;
+    // A station of 16 and one of 32 beside one board: `value` for both stations, `yardstick` for
+    // the one board (the memory: its peak in KiB; `value` the 32 sockets' peak).
+    case Measured::StationWall:
+    case Measured::StationCpu:
+    case Measured::StationMemory:
+        f.stations.one = {1, {yardstick}, {yardstick}, {yardstick}, 0};
+        f.stations.stations = {{16, {value}, {value}, {value}, 0}, {32, {value}, {value}, {value}, 0}};
         break;
     case Measured::SocketIdleWakeUps: {
         f.idlePrograms = {{IdleRole::PanelOnSocket, QStringLiteral("velunka on socket://"), QString(), {}}};
@@ -270,6 +290,16 @@ private slots:
         QTest::newRow("cli read 1.06×") << Measured::CliRead << cli << 106.0 << 100.0 << 100.0 << false;
         QTest::newRow("plan 1.05×") << Measured::Plan << plan << 1155.0 << 1100.0 << 1100.0 << true;
         QTest::newRow("plan 1.06×") << Measured::Plan << plan << 1166.0 << 1100.0 << 1100.0 << false;
+        const QString station = QStringLiteral("`velunka-cli test`, the same plan on 16 boards at once");
+        const QString cpu = QStringLiteral("`velunka-cli test` on 32 boards: CPU time per exchange");
+        const QString growth = QStringLiteral("`velunka-cli test` on 32 boards: peak resident growth per socket");
+        QTest::newRow("16 boards 1.10×") << Measured::StationWall << station << 1210.0 << 1100.0 << 1100.0 << true;
+        QTest::newRow("16 boards 1.11×") << Measured::StationWall << station << 1221.0 << 1100.0 << 1100.0 << false;
+        QTest::newRow("32 boards' CPU 1.2×") << Measured::StationCpu << cpu << 0.6 << 0.5 << 0.5 << true;
+        QTest::newRow("32 boards' CPU 1.22×") << Measured::StationCpu << cpu << 0.61 << 0.5 << 0.5 << false;
+        // 31 sockets beyond the first: 31 MiB more is 1 MiB each.
+        QTest::newRow("1 MiB per socket") << Measured::StationMemory << growth << 20480.0 + 31 * 1024 << 20480.0 << double(NAN) << true;
+        QTest::newRow("1.1 MiB per socket") << Measured::StationMemory << growth << 20480.0 + 31 * 1127 << 20480.0 << double(NAN) << false;
         QTest::newRow("socket:// idle, no wake-up") << Measured::SocketIdleWakeUps << idle << 0.0 << double(NAN) << double(NAN) << true;
         QTest::newRow("socket:// idle, a wake-up after the refresh") << Measured::SocketIdleWakeUps << idle << 1.0 << double(NAN) << double(NAN) << false;
         const QString recording = QStringLiteral("`velunka-cli test`, a plan of 3 read steps, kept in the default SQLite file");

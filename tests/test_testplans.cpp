@@ -4,6 +4,7 @@
 // in the middle; SIGTERM and SIGINT during a step; every kind of fault in a plan; the JUnit file
 // read back as a CI server reads it; the CSV record of a rig.
 #include "tests/support/boardfixture.h"
+#include "tests/support/csvrows.h"
 #include "tests/support/expectedtexts.h"
 #include "tests/support/logreader.h"
 #include "tests/support/programrun.h"
@@ -188,44 +189,6 @@ void checkJunitShape(const JunitSuite &suite, const QString &plan, int tests, in
     }
     bool isNumber = false;
     QVERIFY(suite.attributes.value("time").toString().toDouble(&isNumber) >= 0 && isNumber);
-}
-
-// A CSV file's rows, each split into its fields (quotes as RFC 4180 has them).
-QList<QStringList> readCsv(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = QString::fromUtf8(file.readAll());
-    QList<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    for (qsizetype k = 0; k < text.size(); ++k) {
-        const QChar c = text.at(k);
-        if (quoted) {
-            if (c == u'"' && k + 1 < text.size() && text.at(k + 1) == u'"') {
-                field += u'"';
-                ++k;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u',') {
-            row << field;
-            field.clear();
-        } else if (c == u'\n') {
-            rows << (row << field);
-            row.clear();
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    return rows;
 }
 
 enum class BoardFault { None, ShortSendReply, ShortReading, Missing };
