@@ -2,96 +2,78 @@
 
 namespace ResultsSchema {
 
+namespace {
+
+// The column types in which the two dialects differ.
+struct DialectTypes
+{
+    QString time;         // SQLite: ISO 8601 text; PostgreSQL: timestamptz
+    QString milliseconds; // a duration
+};
+
+// The first version's tables of runs and steps and their indexes, alike in both dialects but for
+// the types. verdict: passed, failed, error (the line failed), aborted (a stop signal). outcome:
+// passed, failed, error, skipped.
+QStringList firstTables(const DialectTypes &types)
+{
+    return {
+        QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)"),
+        QStringLiteral("INSERT INTO schema_version (version) VALUES (0)"),
+        QStringLiteral("CREATE TABLE runs ("
+                       " id TEXT PRIMARY KEY,"
+                       " plan_name TEXT NOT NULL,"
+                       " plan_hash TEXT NOT NULL,"
+                       " unit TEXT NOT NULL,"
+                       " station TEXT NOT NULL,"
+                       " socket INTEGER NOT NULL,"
+                       " port TEXT NOT NULL,"
+                       " started_at %1 NOT NULL,"
+                       " ended_at %1 NOT NULL,"
+                       " duration_ms %2 NOT NULL,"
+                       " verdict TEXT NOT NULL CHECK (verdict IN ('passed', 'failed', 'error', 'aborted')),"
+                       " first_failed_step INTEGER,"
+                       " first_failed_name TEXT,"
+                       " program_version TEXT NOT NULL)")
+            .arg(types.time, types.milliseconds),
+        QStringLiteral("CREATE TABLE steps ("
+                       " run_id TEXT NOT NULL REFERENCES runs (id) ON DELETE CASCADE,"
+                       " number INTEGER NOT NULL,"
+                       " name TEXT NOT NULL,"
+                       " action TEXT NOT NULL,"
+                       " outcome TEXT NOT NULL CHECK (outcome IN ('passed', 'failed', 'error', 'skipped')),"
+                       " expected TEXT NOT NULL,"
+                       " read TEXT NOT NULL,"
+                       " mismatches TEXT NOT NULL,"
+                       " message TEXT NOT NULL,"
+                       " reads INTEGER NOT NULL,"
+                       " duration_ms %1 NOT NULL,"
+                       " PRIMARY KEY (run_id, number))")
+            .arg(types.milliseconds),
+        QStringLiteral("CREATE INDEX runs_by_started ON runs (started_at)"),
+        QStringLiteral("CREATE INDEX runs_by_unit ON runs (unit, started_at)"),
+        QStringLiteral("CREATE INDEX runs_by_plan ON runs (plan_name, started_at)"),
+        QStringLiteral("CREATE INDEX runs_by_station ON runs (station, started_at)"),
+        // The steps of the runs asked about, with what the yield counts of them, without the rows.
+        QStringLiteral("CREATE INDEX steps_by_run ON steps (run_id, outcome, name)"),
+    };
+}
+
+} // namespace
+
 // Times are UTC. SQLite keeps them as ISO 8601 text with milliseconds and a "Z"
 // ("2026-12-14T10:29:03.123Z"), which sorts as time does; PostgreSQL as timestamptz.
-// verdict: passed, failed, error (the line failed), aborted (a stop signal).
-// outcome: passed, failed, error, skipped.
 const QList<Migration> &migrations()
 {
     static const QList<Migration> list{
         {1,
-         {
-             QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)"),
-             QStringLiteral("INSERT INTO schema_version (version) VALUES (0)"),
-             QStringLiteral("CREATE TABLE runs ("
-                            " id TEXT PRIMARY KEY,"
-                            " plan_name TEXT NOT NULL,"
-                            " plan_hash TEXT NOT NULL,"
-                            " unit TEXT NOT NULL,"
-                            " station TEXT NOT NULL,"
-                            " socket INTEGER NOT NULL,"
-                            " port TEXT NOT NULL,"
-                            " started_at TEXT NOT NULL,"
-                            " ended_at TEXT NOT NULL,"
-                            " duration_ms INTEGER NOT NULL,"
-                            " verdict TEXT NOT NULL CHECK (verdict IN ('passed', 'failed', 'error', 'aborted')),"
-                            " first_failed_step INTEGER,"
-                            " first_failed_name TEXT,"
-                            " program_version TEXT NOT NULL)"),
-             QStringLiteral("CREATE TABLE steps ("
-                            " run_id TEXT NOT NULL REFERENCES runs (id) ON DELETE CASCADE,"
-                            " number INTEGER NOT NULL,"
-                            " name TEXT NOT NULL,"
-                            " action TEXT NOT NULL,"
-                            " outcome TEXT NOT NULL CHECK (outcome IN ('passed', 'failed', 'error', 'skipped')),"
-                            " expected TEXT NOT NULL,"
-                            " read TEXT NOT NULL,"
-                            " mismatches TEXT NOT NULL,"
-                            " message TEXT NOT NULL,"
-                            " reads INTEGER NOT NULL,"
-                            " duration_ms INTEGER NOT NULL,"
-                            " PRIMARY KEY (run_id, number))"),
-             QStringLiteral("CREATE INDEX runs_by_started ON runs (started_at)"),
-             QStringLiteral("CREATE INDEX runs_by_unit ON runs (unit, started_at)"),
-             QStringLiteral("CREATE INDEX runs_by_plan ON runs (plan_name, started_at)"),
-             QStringLiteral("CREATE INDEX runs_by_station ON runs (station, started_at)"),
-             // The steps of the runs asked about, with what the yield counts of them, without the rows.
-             QStringLiteral("CREATE INDEX steps_by_run ON steps (run_id, outcome, name)"),
+         firstTables({QStringLiteral("TEXT"), QStringLiteral("INTEGER")})
              // The runs that wait for a server, by the server's address (without a password,
-             // which an address never holds).
-             QStringLiteral("CREATE TABLE forward_queue ("
-                            " run_id TEXT NOT NULL REFERENCES runs (id) ON DELETE CASCADE,"
-                            " server TEXT NOT NULL,"
-                            " PRIMARY KEY (server, run_id))"),
-         },
-         {
-             QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)"),
-             QStringLiteral("INSERT INTO schema_version (version) VALUES (0)"),
-             QStringLiteral("CREATE TABLE runs ("
-                            " id TEXT PRIMARY KEY,"
-                            " plan_name TEXT NOT NULL,"
-                            " plan_hash TEXT NOT NULL,"
-                            " unit TEXT NOT NULL,"
-                            " station TEXT NOT NULL,"
-                            " socket INTEGER NOT NULL,"
-                            " port TEXT NOT NULL,"
-                            " started_at TIMESTAMPTZ NOT NULL,"
-                            " ended_at TIMESTAMPTZ NOT NULL,"
-                            " duration_ms BIGINT NOT NULL,"
-                            " verdict TEXT NOT NULL CHECK (verdict IN ('passed', 'failed', 'error', 'aborted')),"
-                            " first_failed_step INTEGER,"
-                            " first_failed_name TEXT,"
-                            " program_version TEXT NOT NULL)"),
-             QStringLiteral("CREATE TABLE steps ("
-                            " run_id TEXT NOT NULL REFERENCES runs (id) ON DELETE CASCADE,"
-                            " number INTEGER NOT NULL,"
-                            " name TEXT NOT NULL,"
-                            " action TEXT NOT NULL,"
-                            " outcome TEXT NOT NULL CHECK (outcome IN ('passed', 'failed', 'error', 'skipped')),"
-                            " expected TEXT NOT NULL,"
-                            " read TEXT NOT NULL,"
-                            " mismatches TEXT NOT NULL,"
-                            " message TEXT NOT NULL,"
-                            " reads INTEGER NOT NULL,"
-                            " duration_ms BIGINT NOT NULL,"
-                            " PRIMARY KEY (run_id, number))"),
-             QStringLiteral("CREATE INDEX runs_by_started ON runs (started_at)"),
-             QStringLiteral("CREATE INDEX runs_by_unit ON runs (unit, started_at)"),
-             QStringLiteral("CREATE INDEX runs_by_plan ON runs (plan_name, started_at)"),
-             QStringLiteral("CREATE INDEX runs_by_station ON runs (station, started_at)"),
-             // The steps of the runs asked about, with what the yield counts of them, without the rows.
-             QStringLiteral("CREATE INDEX steps_by_run ON steps (run_id, outcome, name)"),
-         }},
+             // which an address never holds): only in a station's own file.
+             << QStringLiteral("CREATE TABLE forward_queue ("
+                               " run_id TEXT NOT NULL REFERENCES runs (id) ON DELETE CASCADE,"
+                               " server TEXT NOT NULL,"
+                               " PRIMARY KEY (server, run_id))"),
+         firstTables({QStringLiteral("TIMESTAMPTZ"), QStringLiteral("BIGINT")})},
     };
     return list;
 }
