@@ -872,10 +872,13 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("mentions");
         QTest::newRow("program") << QStringList{"--help"}
-                                 << QStringList{"test PLAN [--junit DATEI] [--csv DATEI] [--unit ID] [--keep-going]", "  1    test: "};
+                                 << QStringList{"test PLAN [--junit DATEI] [--csv DATEI] [--unit ID] [--keep-going]", "  1    test: ",
+                                                "  7    test --max-attempts: "};
         QTest::newRow("test") << QStringList{"test", "--help"}
-                              << QStringList{"Aufruf: velunka-cli test PLAN [--junit DATEI] [--csv DATEI] [--unit ID] [--keep-going] [--results ADRESSE] [--station NAME] [Optionen]",
-                                             "--keep-going", "--unit ID", "--port PORT", "BESTANDEN", "within", "SIGTERM"};
+                              << QStringList{"Aufruf: velunka-cli test PLAN [--junit DATEI] [--csv DATEI] [--unit ID] [--keep-going] [--max-attempts N] [--results ADRESSE] [--station NAME] [Optionen]",
+                                             "--keep-going", "--unit ID", "--port PORT", "BESTANDEN", "within", "SIGTERM",
+                                             "prompt", "bis der Prüfer Enter drückt",
+                                             "\"Prüfling ID hat N Fehlversuche: bitte aussortieren\""};
     }
     void help()
     {
