@@ -64,16 +64,6 @@ ResultsSql::Statement hoursStatement(const QString &station, const QString &plan
 
 } // namespace
 
-namespace ShiftQuery {
-
-QList<ResultsSql::Statement> statements(ResultsDialect dialect, const QString &station, const QString &plan, const QDateTime &now)
-{
-    return YieldQuery::statementsIn(dialect, todayOf(station, plan, now), YieldGrouping::None, FailingStepsShown)
-           << hoursStatement(station, plan, now);
-}
-
-} // namespace ShiftQuery
-
 ShiftFigures shiftFiguresOf(QSqlDatabase &database, ResultsDialect dialect, const QString &station, const QString &plan,
                             const QDateTime &now)
 {

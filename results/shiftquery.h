@@ -38,8 +38,6 @@ struct ShiftFigures
 namespace ShiftQuery {
 inline constexpr int FailingStepsShown = 5;
 inline constexpr int Hours = 8;
-// The statements shiftFiguresOf() runs, in order, with their values.
-QList<ResultsSql::Statement> statements(ResultsDialect dialect, const QString &station, const QString &plan, const QDateTime &now);
 }
 
 // Today's figures up to `now` for the runs of `plan` at `station`. Raises the database's error.
