@@ -481,7 +481,7 @@ private slots:
         QTest::newRow("unknown top key") << QByteArray("name: x\nschritte:\n  - wait: 1\n") << 2 << 1
                                          << "unbekannter Schlüssel \"schritte\" (erlaubt sind name, fixed_wait, steps)";
         QTest::newRow("unknown step key") << QByteArray("steps:\n  - sned: [0, 0, 0]\n") << 2 << 5
-                                          << "unbekannter Schlüssel \"sned\" (erlaubt sind name, send, pulse, hold, wait, expect)";
+                                          << "unbekannter Schlüssel \"sned\" (erlaubt sind name, send, pulse, hold, wait, prompt, expect)";
         QTest::newRow("unknown expect key") << QByteArray("steps:\n  - expect: {E: 1}\n") << 2 << 14
                                             << "unbekannter Schlüssel \"E\" (erlaubt sind B, C, D, set, clear, within)";
         QTest::newRow("unknown port key") << QByteArray("steps:\n  - expect: {B: {value: 1, maske: 1}}\n") << 2 << 28
@@ -489,9 +489,9 @@ private slots:
         QTest::newRow("a key twice") << QByteArray("steps:\n  - wait: 1\n    wait: 2\n") << 3 << 5
                                      << "der Schlüssel \"wait\" steht zweimal da";
         QTest::newRow("two actions") << QByteArray("steps:\n  - send: [0, 0, 0]\n    pulse: B5\n") << 3 << 5
-                                     << "zwei Aktionen in einem Schritt: send und pulse (erlaubt ist eine von send, pulse, wait)";
+                                     << "zwei Aktionen in einem Schritt: send und pulse (erlaubt ist eine von send, pulse, wait, prompt)";
         QTest::newRow("no action, no expect") << QByteArray("steps:\n  - name: leer\n") << 2 << 5
-                                              << "ein Schritt ohne Aktion und ohne expect (erlaubt sind send, pulse, wait und expect)";
+                                              << "ein Schritt ohne Aktion und ohne expect (erlaubt sind send, pulse, wait, prompt und expect)";
         QTest::newRow("byte 256") << QByteArray("steps:\n  - send: [0, 256, 0]\n") << 2 << 15
                                   << "ungültiger Wert \"256\" für das Datenbyte C (" + numbers + ")";
         QTest::newRow("negative byte") << QByteArray("steps:\n  - send: [-1, 0, 0]\n") << 2 << 12
@@ -522,7 +522,7 @@ private slots:
         QTest::newRow("empty steps") << QByteArray("steps: []\n") << 1 << 8
                                      << "steps ist eine Liste von Schritten, mindestens einem (- send: [0, 0, 0])";
         QTest::newRow("a step not a map") << QByteArray("steps:\n  - wait\n") << 2 << 5
-                                          << "ein Schritt ist eine Zuordnung (erlaubt sind name, send, pulse, hold, wait, expect)";
+                                          << "ein Schritt ist eine Zuordnung (erlaubt sind name, send, pulse, hold, wait, prompt, expect)";
         QTest::newRow("a list, not a plan") << QByteArray("- wait: 1\n") << 1 << 1
                                             << "ein Plan ist eine Zuordnung mit den Schlüsseln name, fixed_wait, steps";
         QTest::newRow("empty file") << QByteArray() << 1 << 1 << "der Plan ist leer (erwartet sind name und steps)";
@@ -534,9 +534,9 @@ private slots:
                                            << 4 << 1 << "ein zweites YAML-Dokument (ein Plan ist genau ein Dokument)";
         // At its own dash, not at the step after it.
         QTest::newRow("an empty step") << QByteArray("steps:\n  - wait: 1\n  -\n  - wait: 2\n") << 3 << 3
-                                       << "ein leerer Schritt (erlaubt sind name, send, pulse, hold, wait, expect)";
+                                       << "ein leerer Schritt (erlaubt sind name, send, pulse, hold, wait, prompt, expect)";
         QTest::newRow("an empty last step with a comment") << QByteArray("steps:\n  - wait: 1\n  -   # später\n") << 3 << 3
-                                                           << "ein leerer Schritt (erlaubt sind name, send, pulse, hold, wait, expect)";
+                                                           << "ein leerer Schritt (erlaubt sind name, send, pulse, hold, wait, prompt, expect)";
         // At the alias in the list, not at the anchor two lines up.
         QTest::newRow("an alias in set") << QByteArray("steps:\n  - expect: &e {B: 1}\n  - expect: {set: [C0, *e]}\n") << 3 << 24
                                          << "der Verweis *e steht für keinen Kanal (erlaubt sind B0 bis B5, C0 bis C5, D2 bis D6)";
@@ -817,10 +817,13 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("mentions");
         QTest::newRow("program") << QStringList{"--help"}
-                                 << QStringList{"test PLAN [--junit DATEI] [--csv DATEI] [--unit ID] [--keep-going]", "  1    test: "};
+                                 << QStringList{"test PLAN [--junit DATEI] [--csv DATEI] [--unit ID] [--keep-going]", "  1    test: ",
+                                                "  7    test --max-attempts: "};
         QTest::newRow("test") << QStringList{"test", "--help"}
-                              << QStringList{"Aufruf: velunka-cli test PLAN [--junit DATEI] [--csv DATEI] [--unit ID] [--keep-going] [--results ADRESSE] [--station NAME] [Optionen]",
-                                             "--keep-going", "--unit ID", "--port PORT", "BESTANDEN", "within", "SIGTERM"};
+                              << QStringList{"Aufruf: velunka-cli test PLAN [--junit DATEI] [--csv DATEI] [--unit ID] [--keep-going] [--max-attempts N] [--results ADRESSE] [--station NAME] [Optionen]",
+                                             "--keep-going", "--unit ID", "--port PORT", "BESTANDEN", "within", "SIGTERM",
+                                             "prompt", "bis der Prüfer Enter drückt",
+                                             "\"Prüfling ID hat N Fehlversuche: bitte aussortieren\""};
     }
     void help()
     {
