@@ -4,17 +4,19 @@
 // write and its folder's entry): most of what keeping a run cost velunka-cli test. Kept, a run's
 // commit only writes the log (synchronous = NORMAL: safe from a crash of the program, not from a
 // power loss). The log is copied into the file by a writer that has the time (velunka-cli test
-// while its plan runs), or else by SQLite in the commit that grows it beyond 1000 pages; the log
-// is cut back to what it holds when it starts anew, so that its size tells how long it is, and
-// every opening of the file, which reads the whole log, stays short. Qt's driver has no such setting: it is SQLite's own
-// sqlite3_db_config on the driver's connection handle, called through SQLite's library as the
-// driver loaded it. A driver with SQLite built in (the Windows programs') brings no such library
-// into the process, and its connections close as SQLite's do by default.
+// while its plan runs), or else by SQLite in the commit that grows it beyond 1000 pages. It is
+// cut back to what it holds whenever it starts anew, so that its size tells how long it is, and
+// every opening of the file, which reads the whole log, stays short.
+//
+// Qt's driver has no such setting: it is SQLite's own sqlite3_db_config on the driver's connection
+// handle, called through SQLite's library as the driver loaded it. A driver with SQLite built in
+// (the Windows programs') brings no such library into the process, and its connections close as
+// SQLite's do by default.
 #pragma once
 
-class QSqlDatabase;
-
 #include <QString>
+
+class QSqlDatabase;
 
 namespace SqliteLog {
 // Pages of 4 KiB in the log beyond which a writer with time copies it into the file: about ten
