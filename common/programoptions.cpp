@@ -151,10 +151,13 @@ QString ProgramOptions::logFile() const
 
 QString optionsHelp(std::span<const OptionSpec> options)
 {
+    // One column for every option's text, wide enough for the longest label.
+    int column = HelpColumn;
+    for (const OptionSpec &option : options)
+        column = std::max<int>(column, int(QStringLiteral("  ").size() + optionLabel(option).size()) + 1);
     QString text;
     for (const OptionSpec &option : options) {
         const QString label = QStringLiteral("  ") + optionLabel(option);
-        const int column = std::max<int>(HelpColumn, int(label.size()) + 1);
         const QStringList lines = wrappedText(option.help, HelpWidth - column);
         text += label.leftJustified(column) + lines.value(0) + u'\n';
         for (qsizetype k = 1; k < lines.size(); ++k)

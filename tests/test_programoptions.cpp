@@ -112,6 +112,13 @@ private slots:
                                 "  --interval MS Abstand.\n"
                                 "  --log DATEI   Eins zwei drei vier fünf sechs sieben acht neun zehn elf zwölf dreizehn vierzehn\n"
                                 "                fünfzehn sechzehn siebzehn achtzehn\n"));
+        // A label longer than the column moves every option's text, so that they stay aligned.
+        const OptionSpec attempts{QStringLiteral("max-attempts"), {}, QStringLiteral("N"), QStringLiteral("Versuche.")};
+        QCOMPARE(optionsHelp(QList<OptionSpec>{hold, attempts, longHelp}),
+                 QStringLiteral("  --hold MS        Haltezeit.\n"
+                                "  --max-attempts N Versuche.\n"
+                                "  --log DATEI      Eins zwei drei vier fünf sechs sieben acht neun zehn elf zwölf dreizehn\n"
+                                "                   vierzehn fünfzehn sechzehn siebzehn achtzehn\n"));
     }
 };
 
