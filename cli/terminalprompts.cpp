@@ -1,5 +1,7 @@
 #include "cli/terminalprompts.h"
 
+#include "common/terminalinput.h"
+
 #include <QMetaObject>
 
 #include <condition_variable>
@@ -106,6 +108,7 @@ void TerminalPrompts::showNext()
     if (m_waiting.isEmpty())
         return;
     m_shown = true;
+    TerminalInput::dropTypedAhead();
     std::fputs((m_waiting.first().line + u'\n').toUtf8().constData(), stderr);
     std::fflush(stderr);
     LineReader::want(m_reader);

@@ -139,6 +139,43 @@ private slots:
         QVERIFY2(query.value(2).toLongLong() >= 900, qPrintable(query.value(2).toString()));
     }
 
+    // An Enter pressed twice at the first question answers that one only: what was typed before
+    // the second was shown is thrown away, and the run waits for its own Enter.
+    void enterTypedAheadAnswersNoLaterPrompt()
+    {
+        Keyboard keyboard;
+        QVERIFY(keyboard.ok());
+        BoardFixture fixture;
+        fixture.board->setInputs({0x21, 0x00, 0x00});
+        const QByteArray twoPrompts = R"(name: Zweimal
+steps:
+  - name: Einlegen
+    prompt: "Prüfling einlegen"
+  - name: B5 an
+    send: [0x20, 0, 0]
+  - name: Schließen
+    prompt: "Klemme schließen"
+  - name: Prüfen
+    expect: {B: 0x21}
+)";
+        QProcess process;
+        process.setStandardInputFile(keyboard.terminal());
+        Cli.start(process, {"test", writeFile(fixture.folder.filePath("zweimal.yaml"), twoPrompts), "--port", fixture.linkPath(),
+                            "--results", "none"});
+        ErrorReader err{process, {}};
+        QTRY_VERIFY_WITH_TIMEOUT((process.waitForReadyRead(50), err.read().contains("Prüfling einlegen (weiter mit Enter)")), 20000);
+        QVERIFY(keyboard.press("\n\n"));
+        QTRY_VERIFY_WITH_TIMEOUT((process.waitForReadyRead(50), err.read().contains("Klemme schließen (weiter mit Enter)")), 20000);
+        QTest::qWait(1000);
+        QCOMPARE(process.state(), QProcess::Running);
+        QCOMPARE(dataBytesReceived(*fixture.board), QStringList{"20 00 00"});
+
+        QVERIFY(keyboard.press("\n"));
+        const Finished finished = ProgramRun::finish(process, 20000);
+        QCOMPARE(finished.exitStatus, 0);
+        QCOMPARE(dataBytesReceived(*fixture.board), (QStringList{"20 00 00", "20 00 00", "00 00 00"}));
+    }
+
     // The wait for Enter holds no stop: the program ends at once, with the all-off.
     void stopSignalDuringThePrompt_data()
     {
