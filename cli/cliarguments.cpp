@@ -4,6 +4,7 @@
 #include "protocol/pioprotocol.h"
 #include "commands/pulsecommands.h"
 #include "results/resultslocation.h"
+#include "results/resultsoptions.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -40,15 +41,6 @@ const OptionSpec FixedWaitOption{QStringLiteral("fixed-wait"), {}, {},
                                                 "(sonst, sobald sie vollständig ist), für eine Platine, die diesen "
                                                 "Takt braucht.")
                                      .arg(PioProtocol::ReplyWaitMs)};
-const OptionSpec ResultsOption{QStringLiteral("results"), {}, QStringLiteral("ADRESSE"),
-                               QStringLiteral("Die Ergebnisdatenbank: sqlite:DATEI, postgresql://[BENUTZER@]RECHNER[:PORT]/"
-                                              "DATENBANK[?sslmode=…] (ein Server der Linie; jeder Lauf wird zuerst in der "
-                                              "Datei der Station gespeichert und von dort weitergeleitet) oder none. Sonst "
-                                              "gilt VELUNKA_RESULTS, sonst die Datei der Station (velunka/results.sqlite im "
-                                              "Datenordner des Benutzers). Ein Passwort gehört nicht in die Adresse: libpq "
-                                              "liest es aus ~/.pgpass, PGPASSFILE oder PGPASSWORD.")};
-const OptionSpec StationOption{QStringLiteral("station"), {}, QStringLiteral("NAME"),
-                               QStringLiteral("Der Name der Prüfstation in den Ergebnissen (sonst der Rechnername).")};
 // results and yield: which runs, and how they are printed.
 const OptionSpec UnitFilterOption{QStringLiteral("unit"), {}, QStringLiteral("ID"),
                                   QStringLiteral("Nur die Läufe dieses Prüflings, Zeichen für Zeichen wie angegeben.")};
@@ -222,7 +214,7 @@ const QList<CommandSpec> &commandTable()
              .arg(CliExit::LinkFailure)
              .arg(InputReplyBytes)
              .arg(FullReplyBytes),
-         {JunitOption, CsvOption, UnitOption, KeepGoingOption, ResultsOption, StationOption},
+         {JunitOption, CsvOption, UnitOption, KeepGoingOption, ResultsOption::Results, ResultsOption::Station},
          readTestValues,
          true},
         {CliCommand::Results, QStringLiteral("results"), QStringLiteral("[LAUF | sync]"),
@@ -457,10 +449,8 @@ qsizetype readTestValues(const ProgramOptions &given, const QStringList &positio
                              .arg(result.ports.size()));
     result.unit = result.units.value(0);
     result.keepGoing = given.isSet(KeepGoingOption);
-    result.results = readResultsOption(given, ResultsOption);
-    result.station = given.value(StationOption).value_or(QString());
-    if (given.isSet(StationOption) && result.station.trimmed().isEmpty())
-        throw usageError(QStringLiteral("Die Option --station braucht einen Namen."));
+    result.results = readResultsOption(given, ResultsOption::Results);
+    result.station = ResultsOption::readStation(given);
     return 1;
 }
 
@@ -532,10 +522,7 @@ qsizetype readYieldValues(const ProgramOptions &given, const QStringList &, CliA
 
 std::optional<QString> readResultsOption(const ProgramOptions &given, const OptionSpec &option)
 {
-    const std::optional<QString> text = given.value(option);
-    if (text)
-        parseResultsLocation(*text);
-    return text;
+    return ResultsOption::readAddress(given, option);
 }
 
 // An option of another command is refused by name, not taken silently.

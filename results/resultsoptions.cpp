@@ -1,0 +1,23 @@
+#include "results/resultsoptions.h"
+
+#include "results/resultslocation.h"
+
+namespace ResultsOption {
+
+std::optional<QString> readAddress(const ProgramOptions &given, const OptionSpec &option)
+{
+    const std::optional<QString> text = given.value(option);
+    if (text)
+        parseResultsLocation(*text);
+    return text;
+}
+
+QString readStation(const ProgramOptions &given)
+{
+    const QString name = given.value(Station).value_or(QString());
+    if (given.isSet(Station) && name.trimmed().isEmpty())
+        throw usageError(QStringLiteral("Die Option --station braucht einen Namen."));
+    return name;
+}
+
+} // namespace ResultsOption
