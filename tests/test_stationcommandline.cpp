@@ -1,0 +1,94 @@
+// velunka-station's command line through the real program, as a shell starts it: help and
+// version without a display, each bad value refused with exit status 2 and one line that says what
+// is wrong, and the window itself drawn into a PNG (--screenshot) on the offscreen platform.
+#include "tests/support/planfile.h"
+#include "tests/support/programrun.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const ProgramRun Station = ProgramRun(QStringLiteral(VELUNKA_STATION_BINARY)).withoutDisplay();
+
+const QByteArray Plan = "name: Kurz\nsteps:\n  - name: Ruhe\n    send: [0, 0, 0]\n";
+} // namespace
+
+class StationCommandLineTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir folder;
+    QString plan;
+
+private slots:
+    void initTestCase()
+    {
+        plan = writeFile(folder, QStringLiteral("kurz.yaml"), Plan);
+        QVERIFY(!plan.isEmpty());
+    }
+
+    void helpAndVersionNeedNoDisplay()
+    {
+        const Finished help = Station.run({"--help"});
+        QCOMPARE(help.exitStatus, 0);
+        QVERIFY2(help.out.startsWith(QStringLiteral("Aufruf: velunka-station PLAN.yaml [Optionen]\n")), qPrintable(help.out));
+        for (const char *option : {"--port PORT", "--results ADRESSE", "--station NAME", "--max-attempts N", "--version"})
+            QVERIFY2(help.out.contains(QLatin1String(option)), option);
+        QVERIFY(help.out.contains(QStringLiteral("Rückgabewerte:")));
+        const Finished version = Station.run({"--version"});
+        QCOMPARE(version.exitStatus, 0);
+        QCOMPARE(version.out, QStringLiteral("velunka-station 1.0\n"));
+        QCOMPARE(version.err, QString());
+    }
+
+    void badValuesAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        const QString p = QStringLiteral("PLAN");
+        QTest::newRow("no plan") << QStringList{} << "Der Prüfplatz braucht einen Prüfplan (eine YAML-Datei).";
+        QTest::newRow("two plans") << QStringList{p, "zwei.yaml"} << "Unerwartetes Argument: \"zwei.yaml\"";
+        QTest::newRow("unknown option") << QStringList{p, "--unit", "4711"} << "Unbekannte Option: --unit";
+        QTest::newRow("attempts 0") << QStringList{p, "--max-attempts", "0"}
+                                    << "Ungültige Anzahl für --max-attempts: \"0\" (erlaubt sind 1 bis 1000)";
+        QTest::newRow("attempts 1001") << QStringList{p, "--max-attempts", "1001"}
+                                       << "Ungültige Anzahl für --max-attempts: \"1001\" (erlaubt sind 1 bis 1000)";
+        QTest::newRow("attempts word") << QStringList{p, "--max-attempts=drei"}
+                                       << "Ungültige Anzahl für --max-attempts: \"drei\" (erlaubt sind 1 bis 1000)";
+        QTest::newRow("attempts twice") << QStringList{p, "--max-attempts", "2", "--max-attempts", "3"}
+                                        << "Die Option --max-attempts ist mehrfach angegeben.";
+        QTest::newRow("port 0") << QStringList{p, "--port", "0"} << "PORT0";
+        QTest::newRow("port scheme") << QStringList{p, "--port", "telnet://rig:23"} << "PORTSCHEME";
+        QTest::newRow("results") << QStringList{p, "--results", "mysql://db/linie"} << "RESULTS";
+        QTest::newRow("station empty") << QStringList{p, "--station", ""} << "Die Option --station braucht einen Namen.";
+        QTest::newRow("screenshot empty") << QStringList{p, "--screenshot="} << "Die Option --screenshot braucht einen Dateinamen.";
+    }
+    void badValuesAreRefused()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        arguments.replaceInStrings(QStringLiteral("PLAN"), plan);
+        const Finished run = Station.run(arguments);
+        QCOMPARE(run.exitStatus, 2);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, QStringLiteral("velunka-station: %1\nAufruf: velunka-station --help zeigt alle Optionen.\n").arg(message));
+    }
+
+    void theWindowIsDrawnIntoAPicture()
+    {
+        ProgramRun station(QStringLiteral(VELUNKA_STATION_BINARY));
+        const QString picture = folder.filePath(QStringLiteral("station.png"));
+        const Finished run = station.run({plan, "--port", "/dev/velunka-none-1", "--port", "/dev/velunka-none-2",
+                                          "--results", "none", "--station", "Platz-7", "--screenshot", picture},
+                                         60000);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitStatus, 0);
+        const QImage image(picture);
+        QVERIFY(!image.isNull());
+        QVERIFY2(image.width() >= 800 && image.height() >= 600, qPrintable(QStringLiteral("%1x%2").arg(image.width()).arg(image.height())));
+    }
+};
+
+QTEST_MAIN(StationCommandLineTest)
+#include "test_stationcommandline.moc"
