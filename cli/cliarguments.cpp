@@ -36,6 +36,13 @@ const OptionSpec UnitOption{QStringLiteral("unit"), {}, QStringLiteral("ID"),
                             true};
 const OptionSpec KeepGoingOption{QStringLiteral("keep-going"), {}, {},
                                  QStringLiteral("Führt nach einer nicht erfüllten Erwartung die übrigen Schritte doch aus.")};
+const OptionSpec MaxAttemptsOption{QStringLiteral("max-attempts"), {}, QStringLiteral("N"),
+                                   QStringLiteral("Prüft einen Prüfling nicht mehr, der diesen Plan schon N-mal nicht "
+                                                  "bestanden hat (NICHT BESTANDEN oder FEHLER; abgebrochene Läufe zählen "
+                                                  "nicht), sondern meldet \"Prüfling ID hat N Fehlversuche: bitte "
+                                                  "aussortieren\" und endet mit %1. Braucht --unit und eine "
+                                                  "Ergebnisdatenbank (nicht none).")
+                                       .arg(CliExit::AttemptsUsedUp)};
 const OptionSpec FixedWaitOption{QStringLiteral("fixed-wait"), {}, {},
                                  QStringLiteral("Liest jede Antwort einmal, %1 ms nach ihrer Anfrage, wie das Panel "
                                                 "(sonst, sobald sie vollständig ist), für eine Platine, die diesen "
@@ -177,21 +184,29 @@ const QList<CommandSpec> &commandTable()
         {CliCommand::Test, QStringLiteral("test"), QStringLiteral("PLAN"),
          QStringLiteral("Führt einen Prüfplan aus: Urteil und Berichte."),
          QStringLiteral("Führt den Prüfplan PLAN (YAML) Schritt für Schritt aus: Ausgänge setzen (send), einen\n"
-                        "Ausgang pulsen (pulse, hold), warten (wait) und die Eingänge prüfen (expect). Der ganze Plan\n"
-                        "wird geprüft, bevor das erste Byte hinausgeht; ein Fehler darin nennt Datei, Zeile und Spalte.\n"
+                        "Ausgang pulsen (pulse, hold), warten (wait), den Prüfer auffordern (prompt) und die Eingänge\n"
+                        "prüfen (expect). Der ganze Plan wird geprüft, bevor das erste Byte hinausgeht; ein Fehler darin\n"
+                        "nennt Datei, Zeile und Spalte.\n"
                         "Eine nicht erfüllte Erwartung beendet den Plan, die übrigen Schritte werden übersprungen\n"
                         "(--keep-going führt sie doch aus). Zuletzt geht immer die Anfrage hinaus, die alle Ausgänge\n"
                         "ausschaltet: auch nach einem Fehler und bei SIGINT oder SIGTERM, nach dem Aus eines Pulses.\n"
                         "Je Schritt eine Zeile (ok, FEHLER mit erwartetem und gelesenem Wert, übersprungen), zuletzt\n"
                         "eine mit BESTANDEN oder NICHT BESTANDEN. Rückgabewerte: %1 bestanden, %2 eine Erwartung nicht\n"
                         "erfüllt, %3 ein Fehler im Plan, %4 die Schnittstelle lässt sich nicht öffnen, %5 Fehler auf der\n"
-                        "Leitung oder eine zu kurze Antwort (weniger als %6 Bytes beim Lesen, %7 bei send und pulse).\n"
+                        "Leitung oder eine zu kurze Antwort (weniger als %6 Bytes beim Lesen, %7 bei send und pulse),\n"
+                        "%8 ein Prüfling, der mit --max-attempts schon zu oft nicht bestanden hat (nicht geprüft).\n"
+                        "\n"
+                        "Ein prompt-Schritt zeigt seinen Text auf stderr und wartet, bis der Prüfer Enter drückt; die\n"
+                        "Ausgänge bleiben so lange, wie der Plan sie gesetzt hat, und nichts geht hinaus. SIGINT (Strg+C)\n"
+                        "oder SIGTERM beenden auch dieses Warten. Ein Plan mit prompt läuft nur, wenn die Standardeingabe\n"
+                        "ein Terminal ist (sonst Rückgabewert %3, bevor ein Byte hinausgeht).\n"
                         "\n"
                         "Mit mehreren --port läuft der Plan auf jedem Nest einer Station zugleich, jedes mit eigener\n"
                         "Leitung; --unit dann einmal je --port, in derselben Reihenfolge. Jede Zeile beginnt mit ihrem\n"
                         "Nest ([2] FEHLER …), die letzte ist das Urteil der Station: BESTANDEN nur, wenn jedes Nest\n"
                         "bestanden hat, sonst NICHT BESTANDEN mit den Nestern und ihren Prüflingen. Der Rückgabewert ist\n"
-                        "der schlimmste der Nester: %5 vor %4, beide vor %2.\n"
+                        "der schlimmste der Nester: %5 vor %4 vor %8 vor %2. Die Aufforderungen der Nester kommen\n"
+                        "nacheinander, jede mit ihrem Nest ([2] …); Enter beantwortet die gezeigte.\n"
                         "\n"
                         "name: Endprüfung                 # der Name im Bericht\n"
                         "fixed_wait: false                # true: jede Antwort 100 ms nach der Anfrage lesen\n"
@@ -202,6 +217,7 @@ const QList<CommandSpec> &commandTable()
                         "  - pulse: D3                     # B5, C4, C5, D2 oder D3: ein, hold ms halten, aus\n"
                         "    hold: 200\n"
                         "  - wait: 100\n"
+                        "  - prompt: \"Prüfling einlegen\"   # wartet auf Enter; danach darf expect folgen\n"
                         "  - expect: {B: 0x21, C: {value: 0x01, mask: 0x03}}   # liest mit den Ausgängen des Plans\n"
                         "\n"
                         "JSON: je Schritt {\"step\": N, \"name\": …, \"result\": \"passed\", \"failed\", \"error\" oder \"skipped\",\n"
@@ -213,8 +229,10 @@ const QList<CommandSpec> &commandTable()
              .arg(CliExit::Unreachable)
              .arg(CliExit::LinkFailure)
              .arg(InputReplyBytes)
-             .arg(FullReplyBytes),
-         {JunitOption, CsvOption, UnitOption, KeepGoingOption, ResultsOption::Results, ResultsOption::Station},
+             .arg(FullReplyBytes)
+             .arg(CliExit::AttemptsUsedUp),
+         {JunitOption, CsvOption, UnitOption, KeepGoingOption, MaxAttemptsOption, ResultsOption::Results,
+          ResultsOption::Station},
          readTestValues,
          true},
         {CliCommand::Results, QStringLiteral("results"), QStringLiteral("[LAUF | sync]"),
@@ -451,6 +469,17 @@ qsizetype readTestValues(const ProgramOptions &given, const QStringList &positio
     result.keepGoing = given.isSet(KeepGoingOption);
     result.results = readResultsOption(given, ResultsOption::Results);
     result.station = ResultsOption::readStation(given);
+    if (const auto attempts = given.value(MaxAttemptsOption)) {
+        result.maxAttempts = parseRange(*attempts, 1, CliLimits::MostAttempts, false,
+                                        QStringLiteral("Ungültige Anzahl für --max-attempts: \"%1\" (erlaubt sind 1 bis ")
+                                            + QString::number(CliLimits::MostAttempts) + QStringLiteral(")"));
+        // Only a named unit has a history, and only a database keeps it.
+        if (result.units.isEmpty())
+            throw usageError(QStringLiteral("Die Option --max-attempts braucht --unit (mit mehreren --port je "
+                                            "Schnittstelle einen Prüfling): nur ein benannter Prüfling hat Fehlversuche."));
+        if (result.results && parseResultsLocation(*result.results).kind == ResultsLocation::Kind::None)
+            throw usageError(resultsNeededForAttempts());
+    }
     return 1;
 }
 
@@ -583,6 +612,12 @@ CliArguments parseCliArguments(const QStringList &arguments)
     if (positional.size() > wanted)
         throw unexpectedArgument(positional.at(wanted));
     return result;
+}
+
+QString resultsNeededForAttempts()
+{
+    return QStringLiteral("Die Option --max-attempts braucht eine Ergebnisdatenbank: mit none (--results oder "
+                          "VELUNKA_RESULTS) zählt niemand die Fehlversuche.");
 }
 
 QString cliHelpText(CliCommand command)

@@ -22,6 +22,8 @@ inline constexpr int DefaultIntervalMs = 200;
 inline constexpr int MaxIntervalMs = 3600000;
 // How long watch keeps trying to reopen a device that went away.
 inline constexpr int ReconnectWithinMs = LineReturn::WithinMs;
+// test --max-attempts: more would be no rule at all.
+inline constexpr int MostAttempts = 1000000;
 }
 
 struct CliArguments
@@ -44,6 +46,7 @@ struct CliArguments
     QString unit;      // the unit under test; empty: not named; the first of `units`
     QStringList units; // test: none, or one per port in their order
     bool keepGoing = false;
+    int maxAttempts = 0; // test --max-attempts: a unit that failed so many counted runs is not run; 0: no limit
     std::optional<QString> results; // test, results, yield: --results, the results database's address
     QString station;                // test: the station's name in the results; empty: the host's
     QString resultsTask;            // results: what to do ("sync")
@@ -58,6 +61,9 @@ inline constexpr const char *CliProgram = "velunka-cli";
 // The arguments without the program's name. Raises a usage error with the German reason for an
 // unknown command, option or channel and for any value out of range.
 CliArguments parseCliArguments(const QStringList &arguments);
+
+// The usage error's text for --max-attempts with results that go nowhere.
+QString resultsNeededForAttempts();
 
 // The help text of the program (CliCommand::None) or of one command.
 QString cliHelpText(CliCommand command);

@@ -22,6 +22,9 @@ const QList<ExitStatusMeaning> &cliExitStatuses()
         {QString::number(CliExit::ResultsFailed),
          QStringLiteral("results, yield: die Ergebnisdatenbank lässt sich nicht öffnen, lesen oder beschreiben, oder "
                         "sie hat den Lauf nicht, nach dem gefragt ist")},
+        {QString::number(CliExit::AttemptsUsedUp),
+         QStringLiteral("test --max-attempts: ein Prüfling hat den Plan schon so oft nicht bestanden; er wurde nicht "
+                        "geprüft und ist auszusortieren")},
     } + sharedExitStatuses();
     return statuses;
 }

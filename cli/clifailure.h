@@ -18,6 +18,8 @@ inline constexpr int LinkFailure = 4;
 inline constexpr int OutputFailed = ExitStatus::OutputFailed;
 // results, yield, results sync: the results database can't be opened, read or written.
 inline constexpr int ResultsFailed = 6;
+// test --max-attempts: a unit has failed the plan so often already that it was not tested again.
+inline constexpr int AttemptsUsedUp = 7;
 inline constexpr int interruptedBy(int signalNumber) { return ExitStatus::interruptedBy(signalNumber); }
 }
 

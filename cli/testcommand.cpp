@@ -2,6 +2,8 @@
 
 #include "cli/clicommands.h"
 #include "cli/clifailure.h"
+#include "cli/terminalprompts.h"
+#include "common/terminalinput.h"
 #include "common/velunkaversion.h"
 #include "plans/planjson.h"
 #include "plans/planlines.h"
@@ -11,8 +13,12 @@
 #include "plans/testplan.h"
 #include "results/recordedrun.h"
 #include "results/runrecording.h"
+#include "results/unitattempts.h"
 
 #include <QEventLoop>
+#include <QJsonObject>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <utility>
@@ -57,7 +63,14 @@ bool readPlan(CliSession &session, TestPlan &plan, ResultsLocation &results)
 {
     try {
         results = chosenResultsLocation(session.arguments().results);
+        if (session.arguments().maxAttempts > 0 && results.kind == ResultsLocation::Kind::None)
+            throw usageError(resultsNeededForAttempts());
         plan = readTestPlan(session.arguments().planFile);
+        // Nobody could answer: refused before the first byte, rather than left waiting for ever.
+        if (const PlanStep *prompt = plan.firstPrompt(); prompt && !TerminalInput::standardInputIsTerminal())
+            throw usageError(QStringLiteral("%1: %2 fordert den Prüfer auf (prompt), doch die Standardeingabe ist kein "
+                                            "Terminal: niemand kann mit Enter antworten.")
+                                 .arg(plan.file, prompt->title()));
         return true;
     } catch (const PanelError &error) {
         session.log().errorReported(error.number(), error.description());
@@ -90,6 +103,61 @@ bool recordResult(CliSession &session, const PlanRunRecord &record, const Result
     return outcome.kept;
 }
 
+// --max-attempts: a socket whose unit has used up its attempts.
+struct SortedOut
+{
+    int socket;
+    QString unit;
+    qint64 failures;
+
+    // "Prüfling 4711 hat 3 Fehlversuche: bitte aussortieren"
+    QString text() const
+    {
+        return QStringLiteral("Prüfling %1 hat %2 %3: bitte aussortieren")
+            .arg(unit)
+            .arg(failures)
+            .arg(failures == 1 ? QStringLiteral("Fehlversuch") : QStringLiteral("Fehlversuche"));
+    }
+};
+
+// The units (in the order of the sockets, numbered from 1) that failed the plan --max-attempts
+// times already, asked before any byte goes out; each one's line printed and logged. Raises the
+// results error of a station's file that can't be read.
+QList<SortedOut> unitsToSortOut(CliSession &session, const TestPlan &plan, const ResultsLocation &results, bool onStation)
+{
+    const CliArguments &arguments = session.arguments();
+    if (arguments.maxAttempts <= 0)
+        return {};
+    const AttemptsCount count = countFailedAttempts(results, plan.name, arguments.units);
+    if (!count.serverUnreachable.isEmpty()) {
+        const QString message = QStringLiteral("Fehlversuche aus der Datei der Station gezählt (nur ihre eigenen Läufe); "
+                                               "Server nicht erreichbar: %1")
+                                    .arg(count.serverUnreachable);
+        session.log().note(message);
+        printMessage(message);
+    }
+    QList<SortedOut> sortedOut;
+    for (qsizetype k = 0; k < count.failures.size(); ++k) {
+        if (count.failures.at(k) < arguments.maxAttempts)
+            continue;
+        const SortedOut unit{int(k + 1), arguments.units.at(k), count.failures.at(k)};
+        session.log().note(onStation ? PlanLines::socketLine(unit.socket, unit.text()) : unit.text());
+        if (arguments.json) {
+            QJsonObject object{{QStringLiteral("unit"), unit.unit},
+                               {QStringLiteral("failed_attempts"), unit.failures},
+                               {QStringLiteral("message"), unit.text()},
+                               {QStringLiteral("exit_status"), CliExit::AttemptsUsedUp}};
+            if (onStation)
+                object.insert(QStringLiteral("socket"), unit.socket);
+            printLine(PlanJson::line(object));
+        } else {
+            printLine((onStation ? PlanLines::socketLine(unit.socket, unit.text()) : unit.text()) + u'\n');
+        }
+        sortedOut << unit;
+    }
+    return sortedOut;
+}
+
 } // namespace
 
 int runTestPlan(CliSession &session)
@@ -99,6 +167,8 @@ int runTestPlan(CliSession &session)
     ResultsLocation results;
     if (!readPlan(session, plan, results))
         return CliExit::Usage;
+    if (!unitsToSortOut(session, plan, results, false).isEmpty())
+        return CliExit::AttemptsUsedUp;
 
     PlanRunCircumstances circumstances;
     circumstances.port = portInWords(session.link().port(), session.link().deviceName());
@@ -129,6 +199,11 @@ int runTestPlan(CliSession &session)
         reports.stepEnded(step);
     });
     QObject::connect(&reports, &PlanReportFiles::failed, &session.log(), [](const QString &error) { printMessage(error); });
+    TerminalPrompts prompts(false);
+    QObject::connect(&run, &PlanRun::promptAsked, &prompts, [&](int stepNumber, const QString &text) {
+        prompts.ask(OnlySocket, plan.steps.at(stepNumber - 1).title(), text);
+    });
+    QObject::connect(&prompts, &TerminalPrompts::answered, &run, &PlanRun::answerPrompt);
 
     const PlanRunRecord &record = run.run();
     // The reports before the verdict, whose exit status is the one the program ends with.
@@ -147,8 +222,10 @@ int stationExitStatus(int stopCause, const QList<int> &socketStatuses)
     if (stopCause != 0)
         return CliExit::interruptedBy(stopCause);
     // A line that failed while a unit was under test says more than a nest whose port did not
-    // open, and either more than a unit that failed its test.
-    for (const int status : {CliExit::LinkFailure, CliExit::Unreachable, CliExit::ExpectationFailed})
+    // open, and either more than a unit.
+    // A unit sorted out was not tested at all: it comes before one that failed now, so that a script
+    // that retests the failed ones does not put it back into the fixture.
+    for (const int status : {CliExit::LinkFailure, CliExit::Unreachable, CliExit::AttemptsUsedUp, CliExit::ExpectationFailed})
         if (socketStatuses.contains(status))
             return status;
     return CliExit::Done;
@@ -162,7 +239,20 @@ int runStationPlan(CliSession &session)
     if (!readPlan(session, plan, results))
         return CliExit::Usage;
 
+    QList<SortedOut> sortedOut;
+    try {
+        sortedOut = unitsToSortOut(session, plan, results, true);
+    } catch (const PanelError &error) {
+        return session.failed(error);
+    }
+    const auto isSortedOut = [&sortedOut](int socket) {
+        return std::any_of(sortedOut.begin(), sortedOut.end(), [socket](const SortedOut &unit) { return unit.socket == socket; });
+    };
+
+    // The other sockets run; one whose unit is sorted out keeps its number and its place in the
+    // station's verdict, with a record of nothing run.
     QList<SocketSetup> sockets;
+    QList<PlanRunRecord> notRun;
     for (qsizetype k = 0; k < arguments.ports.size(); ++k) {
         SocketSetup setup;
         setup.number = int(k + 1);
@@ -172,7 +262,13 @@ int runStationPlan(CliSession &session)
         setup.keepGoing = arguments.keepGoing;
         setup.fixedWait = arguments.fixedWait;
         setup.logFile = session.log().isOpen() ? arguments.logFile : QString();
-        sockets << setup;
+        if (isSortedOut(setup.number)) {
+            PlanRunCircumstances circumstances;
+            circumstances.unit = setup.unit;
+            notRun << PlanRun::recordBefore(plan, circumstances);
+        } else {
+            sockets << setup;
+        }
     }
     StationRun station(plan, sockets);
 
@@ -198,10 +294,18 @@ int runStationPlan(CliSession &session)
         printLine(arguments.json ? PlanJson::stepJson(step, socket) : PlanLines::socketLine(socket, PlanLines::stepLine(step)));
         reports->stepEnded(step);
     });
+    TerminalPrompts prompts(true);
+    QObject::connect(&station, &StationRun::promptAsked, &prompts, [&](int socket, int stepNumber, const QString &text) {
+        prompts.ask(socket, plan.steps.at(stepNumber - 1).title(), text);
+    });
+    QObject::connect(&prompts, &TerminalPrompts::answered, &station, &StationRun::answerPrompt);
     QList<int> statuses(arguments.ports.size(), CliExit::Done);
+    for (const SortedOut &unit : std::as_const(sortedOut))
+        statuses[unit.socket - 1] = CliExit::AttemptsUsedUp;
     bool resultsKept = true;
     // Each socket's run is kept as soon as it has ended, while the others go on on their threads.
     QObject::connect(&station, &StationRun::socketEnded, &session.log(), [&](int socket, const PlanRunRecord &record) {
+        prompts.drop(socket);
         statuses[socket - 1] = planExitStatus(record);
         resultsKept = recordResult(session, record, results, socket, true) && resultsKept;
         printLine(arguments.json ? PlanJson::verdictJson(record, statuses[socket - 1], socket)
@@ -216,9 +320,10 @@ int runStationPlan(CliSession &session)
     if (!station.hasEnded())
         untilEnded.exec();
 
+    // Every socket's record in the order of the sockets, the ones not run among them.
     QList<const PlanRunRecord *> records;
-    for (qsizetype k = 0; k < station.size(); ++k)
-        records << &station.socket(k).record();
+    for (qsizetype ran = 0, skipped = 0; ran + skipped < arguments.ports.size();)
+        records << (isSortedOut(int(ran + skipped + 1)) ? &notRun.at(skipped++) : &station.socket(ran++).record());
     QStringList errors;
     const bool reportsWritten = reports->finish(&errors);
     const int status = withReports(stationExitStatus(station.stopCause(), statuses), reportsWritten && resultsKept);

@@ -10,6 +10,8 @@
 #include "session/boardsession.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QMutexLocker>
 #include <QSysInfo>
 
 namespace {
@@ -157,6 +159,15 @@ void PlanRun::runStep(const PlanStep &step, StepResult &result)
         }
         break;
     }
+    case PlanStep::Action::Prompt:
+        emit noted(QStringLiteral("Aufforderung an den Prüfer: %1").arg(step.promptText));
+        emit promptAsked(step.number, step.promptText);
+        if (!awaitAnswer()) {
+            stoppedIn(result);
+            return;
+        }
+        emit noted(QStringLiteral("Aufforderung erledigt"));
+        break;
     case PlanStep::Action::None:
         break;
     }
@@ -167,6 +178,41 @@ void PlanRun::runStep(const PlanStep &step, StepResult &result)
     QElapsedTimer since;
     since.start();
     settle(*step.expect, requestFor(m_outputs), std::nullopt, since, result);
+}
+
+void PlanRun::answerPrompt()
+{
+    {
+        const QMutexLocker lock(&m_answerLock);
+        ++m_answersGiven;
+    }
+    emit promptAnswered();
+}
+
+bool PlanRun::takeAnswer()
+{
+    const QMutexLocker lock(&m_answerLock);
+    if (m_answersGiven == 0)
+        return false;
+    --m_answersGiven;
+    return true;
+}
+
+bool PlanRun::awaitAnswer()
+{
+    QEventLoop loop;
+    // Connected before the first look: an answer or a stop after it still ends the loop. Both are
+    // emitted on other threads, so the quit comes queued, inside exec().
+    connect(this, &PlanRun::promptAnswered, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    connect(&m_session, &BoardSession::stopping, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    for (;;) {
+        // A stop first: its look runs the events, which may bring an answer, taken next.
+        if (m_session.stopRequested())
+            return false;
+        if (takeAnswer())
+            return true;
+        loop.exec();
+    }
 }
 
 void PlanRun::runSend(const PlanStep &step, StepResult &result)

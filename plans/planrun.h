@@ -4,13 +4,16 @@
 // line lost during a step fails that step, also when it is back by the next request. It tells its
 // progress as it goes (a step started, a step ended, the run ended, each failure and each line for
 // the log), so that a command line or a window can show it live; it runs on the session's thread,
-// which need not be the GUI thread. The run's record says what came of it.
+// which need not be the GUI thread. The run's record says what came of it. A prompt step holds
+// the run, the outputs as the plan has set them and nothing on the line, until the operator's
+// answer or a stop.
 #pragma once
 
 #include "plans/planrecord.h"
 #include "plans/testplan.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QObject>
 #include <array>
 #include <cstdint>
@@ -47,8 +50,16 @@ public:
     // in the record.
     const PlanRunRecord &run();
 
+    // From any thread: the operator has done what a prompt asked. It answers the prompt the run
+    // waits at, or, given before the wait began, the next prompt; each answer answers one prompt.
+    void answerPrompt();
+
 signals:
     void stepStarted(const StepResult &step);
+    // A prompt step's wait has begun: the operator is to do `text`, then answer.
+    void promptAsked(int stepNumber, const QString &text);
+    // For the wait only: an answer came (emitted on the answering thread).
+    void promptAnswered();
     void stepEnded(const StepResult &step);
     // A failure as it happens: the board not reached, a step's error, the all-off's at the end.
     void failed(const PanelError &error);
@@ -69,6 +80,10 @@ private:
     void runStep(const PlanStep &step, StepResult &result);
     void runSend(const PlanStep &step, StepResult &result);
     void runPulse(const PlanStep &step, StepResult &result);
+    // Blocks in an event loop until an answer is there (taking it) or a stop is requested; false
+    // for the stop.
+    bool awaitAnswer();
+    bool takeAnswer();
     // Reads (with the outputs the plan has set) until the expectation is met or its time is up;
     // `first` is a reading the step already has, `since` when the step's readings began.
     void settle(const Expectation &expect, const PioRequest &request, std::optional<BoardInputsSeen> first,
@@ -93,4 +108,7 @@ private:
     bool m_lineLost = false;
     PlanRunRecord m_record;
     QElapsedTimer m_sinceStart;
+
+    QMutex m_answerLock;    // guards the count below, which an answering thread raises
+    int m_answersGiven = 0; // answers not yet taken by a prompt
 };

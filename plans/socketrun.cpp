@@ -57,12 +57,24 @@ void SocketRun::requestStop(int cause)
         m_session->requestStop(cause);
 }
 
-void SocketRun::attach(BoardSession *session)
+void SocketRun::answerPrompt()
+{
+    const QMutexLocker lock(&m_stopLock);
+    if (m_run)
+        m_run->answerPrompt();
+    else
+        ++m_earlyAnswers;
+}
+
+void SocketRun::attach(BoardSession *session, PlanRun *run)
 {
     const QMutexLocker lock(&m_stopLock);
     m_session = session;
+    m_run = run;
     if (session && m_stopCause != 0)
         session->requestStop(m_stopCause);
+    for (; run && m_earlyAnswers > 0; --m_earlyAnswers)
+        run->answerPrompt();
 }
 
 // Everything here lives and dies on the socket's thread; the owner hears of it through functors
@@ -95,6 +107,12 @@ void SocketRun::work()
         log.note(warning);
         QMetaObject::invokeMethod(this, [this, warning] { emit outputsMayBeOn(warning); }, Qt::QueuedConnection);
     });
+    connect(&run, &PlanRun::stepStarted, &log, [this](const StepResult &step) {
+        QMetaObject::invokeMethod(this, [this, step] { emit stepStarted(step); }, Qt::QueuedConnection);
+    });
+    connect(&run, &PlanRun::promptAsked, &log, [this](int stepNumber, const QString &text) {
+        QMetaObject::invokeMethod(this, [this, stepNumber, text] { emit promptAsked(stepNumber, text); }, Qt::QueuedConnection);
+    });
     connect(&run, &PlanRun::stepEnded, &log, [this, &run](const StepResult &step) {
         QMetaObject::invokeMethod(
             this,
@@ -108,9 +126,9 @@ void SocketRun::work()
             Qt::QueuedConnection);
     });
 
-    attach(&board);
+    attach(&board, &run);
     const PlanRunRecord record = run.run();
-    attach(nullptr);
+    attach(nullptr, nullptr);
     link.closeBecause(QStringLiteral("Prüflauf beendet"));
     QMetaObject::invokeMethod(
         this,

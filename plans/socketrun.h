@@ -1,8 +1,8 @@
 // One socket of a station: a plan's run on the unit in one nest of the fixture, on a thread of its
 // own with its own link, board session and log, so that a slow, silent or vanished board holds no
 // other socket and the owner's thread (a window's, which never waits) stays free. What the run
-// tells comes to the owner's thread, queued, in the run's order; a stop may be asked for from any
-// thread. The owner keeps a copy of the record, current after each step and whole at the end.
+// tells comes to the owner's thread, queued, in the run's order; a stop, and the answer to a
+// prompt, may come from any thread. The owner keeps a copy of the record, current after each step and whole at the end.
 #pragma once
 
 #include "link/boardline.h"
@@ -52,8 +52,14 @@ public:
     // From any thread, also before the run has reached the board: the run ends as a stop signal
     // ends it (the pulse's off-request, the all-off). The first cause given is kept.
     void requestStop(int cause);
+    // From any thread, also before the run has begun: the operator's answer to the prompt the run
+    // waits at, or to its next prompt (PlanRun::answerPrompt).
+    void answerPrompt();
 
 signals:
+    // The step now running, to be marked in a list.
+    void stepStarted(const StepResult &step);
+    void promptAsked(int stepNumber, const QString &text);
     void stepEnded(const StepResult &step);
     void failed(const PanelError &error);
     void outputsMayBeOn(const QString &warning);
@@ -64,8 +70,8 @@ signals:
 private:
     // On the socket's thread: the link, the session, the log and the run, from start to end.
     void work();
-    // The session that a stop reaches, while there is one.
-    void attach(BoardSession *session);
+    // The session that a stop reaches and the run that an answer reaches, while there are.
+    void attach(BoardSession *session, PlanRun *run);
 
     const TestPlan m_plan;
     const SocketSetup m_setup;
@@ -75,7 +81,9 @@ private:
     bool m_ended = false;
     std::unique_ptr<QThread> m_thread;
 
-    QMutex m_stopLock; // guards the two below, which the socket's thread and a stopper share
+    QMutex m_stopLock; // guards the four below, which the socket's thread, a stopper and an answerer share
     int m_stopCause = 0;
     BoardSession *m_session = nullptr;
+    PlanRun *m_run = nullptr;
+    int m_earlyAnswers = 0; // answers given before the run was there, handed to it when it is
 };

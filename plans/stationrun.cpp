@@ -11,6 +11,9 @@ StationRun::StationRun(const TestPlan &plan, const QList<SocketSetup> &sockets, 
     for (const SocketSetup &setup : sockets) {
         auto &socket = m_sockets.emplace_back(std::make_unique<SocketRun>(plan, setup));
         const int number = setup.number;
+        connect(socket.get(), &SocketRun::stepStarted, this, [this, number](const StepResult &step) { emit stepStarted(number, step); });
+        connect(socket.get(), &SocketRun::promptAsked, this,
+                [this, number](int stepNumber, const QString &text) { emit promptAsked(number, stepNumber, text); });
         connect(socket.get(), &SocketRun::stepEnded, this, [this, number](const StepResult &step) { emit stepEnded(number, step); });
         connect(socket.get(), &SocketRun::failed, this, [this, number](const PanelError &error) { emit failed(number, error); });
         connect(socket.get(), &SocketRun::outputsMayBeOn, this,
@@ -49,6 +52,13 @@ void StationRun::requestStop(int cause)
     m_stopCause.compare_exchange_strong(none, cause);
     for (const auto &socket : m_sockets)
         socket->requestStop(cause);
+}
+
+void StationRun::answerPrompt(int socket)
+{
+    for (const auto &each : m_sockets)
+        if (each->number() == socket)
+            each->answerPrompt();
 }
 
 bool StationRun::passed() const

@@ -30,6 +30,9 @@ public:
     void start();
     // From any thread: every socket ends as a stop signal ends a run. The first cause is kept.
     void requestStop(int cause);
+    // From any thread: the operator's answer to the prompt of the socket of this number (as
+    // SocketRun::answerPrompt); a number no socket has is ignored.
+    void answerPrompt(int socket);
     // The cause of the stop, 0 while none was asked for.
     int stopCause() const { return m_stopCause.load(); }
 
@@ -40,6 +43,8 @@ public:
     QList<const SocketRun *> failedSockets() const;
 
 signals:
+    void stepStarted(int socket, const StepResult &step);
+    void promptAsked(int socket, int stepNumber, const QString &text);
     void stepEnded(int socket, const StepResult &step);
     void failed(int socket, const PanelError &error);
     void outputsMayBeOn(int socket, const QString &warning);

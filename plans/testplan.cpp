@@ -25,8 +25,9 @@ namespace {
 
 const QStringList PlanKeys{QStringLiteral("name"), QStringLiteral("fixed_wait"), QStringLiteral("steps")};
 const QStringList StepKeys{QStringLiteral("name"), QStringLiteral("send"), QStringLiteral("pulse"),
-                           QStringLiteral("hold"), QStringLiteral("wait"), QStringLiteral("expect")};
-const QStringList ActionKeys{QStringLiteral("send"), QStringLiteral("pulse"), QStringLiteral("wait")};
+                           QStringLiteral("hold"), QStringLiteral("wait"), QStringLiteral("prompt"),
+                           QStringLiteral("expect")};
+const QStringList ActionKeys{QStringLiteral("send"), QStringLiteral("pulse"), QStringLiteral("wait"), QStringLiteral("prompt")};
 const QStringList ExpectKeys{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
                              QStringLiteral("set"), QStringLiteral("clear"), QStringLiteral("within")};
 const QStringList PortValueKeys{QStringLiteral("value"), QStringLiteral("mask")};
@@ -265,6 +266,26 @@ private:
         return value;
     }
 
+    // One line of text for the operator: a terminal and a window's line show it as it is, so no
+    // control character (a line break, a tab, an escape sequence) gets through.
+    QString promptText(const YAML::Node &node) const
+    {
+        if (!node.IsScalar() && !node.IsNull())
+            fail(node.Mark(), QStringLiteral("prompt ist ein Text (\"Prüfling einlegen\"), keine Liste und keine Zuordnung"));
+        const QString text = node.IsNull() ? QString() : QString::fromStdString(node.Scalar());
+        if (text.trimmed().isEmpty())
+            fail(node.Mark(), QStringLiteral("prompt ist leer (erwartet ist ein Text für den Prüfer)"));
+        for (const QChar c : text)
+            if (c.category() == QChar::Other_Control)
+                fail(node.Mark(), QStringLiteral("prompt enthält das Steuerzeichen U+%1 (erlaubt ist eine Zeile ohne Steuerzeichen)")
+                                      .arg(QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper()));
+        if (text.size() > PlanLimits::MaxPromptChars)
+            fail(node.Mark(), QStringLiteral("prompt ist zu lang: %1 Zeichen (erlaubt sind höchstens %2)")
+                                  .arg(text.size())
+                                  .arg(PlanLimits::MaxPromptChars));
+        return text;
+    }
+
     int milliseconds(const YAML::Node &node, int high, const QString &what) const
     {
         return int(number(node, 0, high,
@@ -326,6 +347,10 @@ private:
         if (const YAML::Node wait = node["wait"]) {
             step.action = PlanStep::Action::Wait;
             step.waitMs = milliseconds(wait, PlanLimits::MaxWaitMs, QStringLiteral("Wartezeit"));
+        }
+        if (const YAML::Node prompt = node["prompt"]) {
+            step.action = PlanStep::Action::Prompt;
+            step.promptText = promptText(prompt);
         }
         if (const YAML::Node expect = node["expect"])
             step.expect = readExpectation(expect);
@@ -552,10 +577,20 @@ QString PlanStep::actionName() const
         return QStringLiteral("pulse");
     case Action::Wait:
         return QStringLiteral("wait");
+    case Action::Prompt:
+        return QStringLiteral("prompt");
     case Action::None:
         break;
     }
     return QStringLiteral("expect");
+}
+
+const PlanStep *TestPlan::firstPrompt() const
+{
+    for (const PlanStep &step : steps)
+        if (step.action == PlanStep::Action::Prompt)
+            return &step;
+    return nullptr;
 }
 
 TestPlan parseTestPlan(const QByteArray &yaml, const QString &file)

@@ -16,6 +16,8 @@
 namespace PlanLimits {
 inline constexpr int MaxWaitMs = 600000; // for wait and within
 inline constexpr qint64 MaxFileBytes = 1024 * 1024; // a plan is a few lines; more is no plan
+// A prompt is one line the operator reads at a glance, on a terminal or in the station's window.
+inline constexpr int MaxPromptChars = 200;
 }
 
 // What the inputs of one port must show: the bits of `mask` must equal those of `value`. Every
@@ -71,7 +73,7 @@ QString stepTitle(int number, const QString &name);
 
 struct PlanStep
 {
-    enum class Action { None, Send, Pulse, Wait };
+    enum class Action { None, Send, Pulse, Wait, Prompt };
 
     int number = 0; // from 1
     QString name;   // as written, or "Schritt N"
@@ -80,13 +82,14 @@ struct PlanStep
     QString channel;                    // pulse
     int holdMs = PulseHold::DefaultMs;
     int waitMs = 0;
+    QString promptText; // prompt: what the operator is asked to do before the run goes on
     std::optional<Expectation> expect;
     int line = 0; // where the step starts in the file
 
     // "Schritt 3: Puls D3", or "Schritt 3" for a step without a name of its own: unique in a plan.
     QString title() const;
-    // What the step does, by the plan's own key: "send", "pulse", "wait", or "expect" for a step
-    // that only reads.
+    // What the step does, by the plan's own key: "send", "pulse", "wait", "prompt", or "expect"
+    // for a step that only reads.
     QString actionName() const;
 };
 
@@ -97,6 +100,10 @@ struct TestPlan
     QString file;
     QString contentHash; // SHA-256 of the file's bytes, hex: the same plan on every station
     QList<PlanStep> steps;
+
+    // The first step that asks the operator, for a program that has no one to ask; nullptr when
+    // no step does.
+    const PlanStep *firstPrompt() const;
 };
 
 // The plan in `yaml`, read as the file `file` (for the messages). Raises a usage error

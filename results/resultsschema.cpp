@@ -58,6 +58,11 @@ QStringList firstTables(const DialectTypes &types)
     };
 }
 
+QStringList unitPlanIndex()
+{
+    return {QStringLiteral("CREATE INDEX runs_by_unit_plan ON runs (unit, plan_name, verdict)")};
+}
+
 } // namespace
 
 // Times are UTC. SQLite keeps them as ISO 8601 text with milliseconds and a "Z"
@@ -74,6 +79,8 @@ const QList<Migration> &migrations()
                                " server TEXT NOT NULL,"
                                " PRIMARY KEY (server, run_id))"),
          firstTables({QStringLiteral("TIMESTAMPTZ"), QStringLiteral("BIGINT")})},
+        // A unit's failed runs of a plan, counted from the index alone before a retest starts.
+        {2, unitPlanIndex(), unitPlanIndex()},
     };
     return list;
 }

@@ -43,6 +43,12 @@ void Conditions::add(const QString &part, const QVariantList &partValues)
     values << partValues;
 }
 
+void Conditions::addEqual(const QString &column, const QString &value)
+{
+    if (!value.isEmpty())
+        add(column + QStringLiteral(" = ?"), {value});
+}
+
 void Conditions::addSpan(const TimeSpan &span, const QString &column)
 {
     if (span.from)

@@ -37,6 +37,8 @@ struct Conditions
     QVariantList values;
 
     void add(const QString &part, const QVariantList &partValues = {});
+    // `column` equal to `value`; nothing for an empty value, which means any.
+    void addEqual(const QString &column, const QString &value);
     // `column` (a time) in the span.
     void addSpan(const TimeSpan &span, const QString &column);
     // " WHERE a AND b", or nothing.

@@ -35,13 +35,9 @@ namespace RunQueries {
 ResultsSql::Statement runsStatement(ResultsDialect dialect, const RunFilter &filter)
 {
     ResultsSql::Conditions conditions;
-    const auto equal = [&conditions](const QString &column, const QString &value) {
-        if (!value.isEmpty())
-            conditions.add(column + QStringLiteral(" = ?"), {value});
-    };
-    equal(QStringLiteral("unit"), filter.unit);
-    equal(QStringLiteral("plan_name"), filter.plan);
-    equal(QStringLiteral("station"), filter.station);
+    conditions.addEqual(QStringLiteral("unit"), filter.unit);
+    conditions.addEqual(QStringLiteral("plan_name"), filter.plan);
+    conditions.addEqual(QStringLiteral("station"), filter.station);
     if (filter.failedOnly)
         conditions.add(QStringLiteral("verdict IN ('failed', 'error')"));
     conditions.addSpan(filter.span, QStringLiteral("started_at"));

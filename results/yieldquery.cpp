@@ -5,7 +5,20 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+namespace YieldQuery {
+
+void addScope(ResultsSql::Conditions &conditions, const YieldScope &scope, const QString &runs)
+{
+    conditions.addEqual(runs + QStringLiteral("station"), scope.station);
+    conditions.addEqual(runs + QStringLiteral("plan_name"), scope.plan);
+    conditions.addSpan(scope.span, runs + QStringLiteral("started_at"));
+}
+
+} // namespace YieldQuery
+
 namespace {
+
+using YieldQuery::addScope;
 
 const QString ReadingYield = QStringLiteral("Die Ausbeute lässt sich nicht aus der Ergebnisdatenbank lesen");
 
@@ -47,7 +60,7 @@ QString groupAndOrder(qsizetype groups, ResultsDialect dialect)
     return QStringLiteral(" GROUP BY %1 ORDER BY %2").arg(names.join(QStringLiteral(", ")), ordered.join(QStringLiteral(", ")));
 }
 
-ResultsSql::Statement yieldRowsStatement(ResultsDialect dialect, const TimeSpan &span, YieldGrouping grouping)
+ResultsSql::Statement yieldRowsStatement(ResultsDialect dialect, const YieldScope &scope, YieldGrouping grouping)
 {
     const QStringList columns = groupColumns(grouping, dialect);
     QString chosen;
@@ -55,7 +68,7 @@ ResultsSql::Statement yieldRowsStatement(ResultsDialect dialect, const TimeSpan 
         chosen += QStringLiteral("%1 AS g%2, ").arg(columns.at(k)).arg(k);
     ResultsSql::Conditions conditions;
     conditions.add(QStringLiteral("verdict <> 'aborted'"));
-    conditions.addSpan(span, QStringLiteral("started_at"));
+    addScope(conditions, scope);
     const qsizetype groups = columns.size();
     // Each unit's runs numbered from its first and from its last, within the group; then one
     // pass over them counts.
@@ -102,11 +115,11 @@ QList<YieldRow> yieldRows(QSqlDatabase &database, ResultsDialect dialect, const 
 }
 
 // Each step of each plan: in how many counted runs it ran, and how often it failed.
-ResultsSql::Statement stepRowsStatement(ResultsDialect dialect, const TimeSpan &span)
+ResultsSql::Statement stepRowsStatement(ResultsDialect dialect, const YieldScope &scope)
 {
     ResultsSql::Conditions conditions;
     conditions.add(QStringLiteral("s.outcome <> 'skipped' AND r.verdict <> 'aborted'"));
-    conditions.addSpan(span, QStringLiteral("r.started_at"));
+    addScope(conditions, scope, QStringLiteral("r."));
     return {QStringLiteral("SELECT r.plan_name, s.name, COUNT(*), "
                            "SUM(CASE WHEN s.outcome IN ('failed', 'error') THEN 1 ELSE 0 END) "
                            "FROM steps s JOIN runs r ON r.id = s.run_id%1 GROUP BY r.plan_name, s.name ORDER BY %2, %3")
@@ -131,16 +144,16 @@ QList<YieldRow> stepRows(QSqlDatabase &database, const ResultsSql::Statement &st
     return rows;
 }
 
-ResultsSql::Statement failingStepsStatement(ResultsDialect dialect, const TimeSpan &span)
+ResultsSql::Statement failingStepsStatement(ResultsDialect dialect, const YieldScope &scope, int shown)
 {
     ResultsSql::Conditions conditions;
     conditions.add(QStringLiteral("s.outcome IN ('failed', 'error') AND r.verdict <> 'aborted'"));
-    conditions.addSpan(span, QStringLiteral("r.started_at"));
+    addScope(conditions, scope, QStringLiteral("r."));
     return {QStringLiteral("SELECT r.plan_name, s.name, COUNT(*) AS failures FROM steps s JOIN runs r ON r.id = "
                            "s.run_id%1 GROUP BY r.plan_name, s.name ORDER BY failures DESC, %2, %3 LIMIT ?")
                 .arg(conditions.where(), ResultsSql::byCode(QStringLiteral("r.plan_name"), dialect),
                      ResultsSql::byCode(QStringLiteral("s.name"), dialect)),
-            conditions.values + QVariantList{YieldQuery::FailingStepsShown}};
+            conditions.values + QVariantList{shown}};
 }
 
 QList<FailingStep> failingSteps(QSqlDatabase &database, const ResultsSql::Statement &statement)
@@ -160,14 +173,25 @@ namespace YieldQuery {
 
 QList<ResultsSql::Statement> statements(ResultsDialect dialect, const TimeSpan &span, YieldGrouping grouping)
 {
+    return statementsIn(dialect, YieldScope{span, {}, {}}, grouping);
+}
+
+QList<ResultsSql::Statement> statementsIn(ResultsDialect dialect, const YieldScope &scope, YieldGrouping grouping, int failingShown)
+{
     if (grouping == YieldGrouping::Step)
-        return {stepRowsStatement(dialect, span)};
-    return {yieldRowsStatement(dialect, span, grouping), failingStepsStatement(dialect, span)};
+        return {stepRowsStatement(dialect, scope)};
+    return {yieldRowsStatement(dialect, scope, grouping), failingStepsStatement(dialect, scope, failingShown)};
 }
 
 YieldReport yieldOf(QSqlDatabase &database, ResultsDialect dialect, const TimeSpan &span, YieldGrouping grouping)
 {
-    const QList<ResultsSql::Statement> asked = statements(dialect, span, grouping);
+    return yieldIn(database, dialect, YieldScope{span, {}, {}}, grouping);
+}
+
+YieldReport yieldIn(QSqlDatabase &database, ResultsDialect dialect, const YieldScope &scope, YieldGrouping grouping,
+                    int failingShown)
+{
+    const QList<ResultsSql::Statement> asked = statementsIn(dialect, scope, grouping, failingShown);
     YieldReport report;
     if (grouping == YieldGrouping::Step) {
         report.rows = stepRows(database, asked.at(0));

@@ -41,6 +41,15 @@ struct FailingStep
     qint64 failures = 0;
 };
 
+// Which runs a yield is over: those of the span, at one station and of one plan where named
+// (empty: any).
+struct YieldScope
+{
+    TimeSpan span;
+    QString station;
+    QString plan;
+};
+
 struct YieldReport
 {
     QList<YieldRow> rows;         // by their group; one row without --by (none without runs)
@@ -49,9 +58,17 @@ struct YieldReport
 
 namespace YieldQuery {
 inline constexpr int FailingStepsShown = 10;
+// The conditions for the runs of the scope; `runs` is the prefix of the runs table's columns
+// ("r." in a join).
+void addScope(ResultsSql::Conditions &conditions, const YieldScope &scope, const QString &runs = QString());
 // Raises the database's error.
 YieldReport yieldOf(QSqlDatabase &database, ResultsDialect dialect, const TimeSpan &span, YieldGrouping grouping);
+// The same within the scope, with at most `failingShown` failing steps.
+YieldReport yieldIn(QSqlDatabase &database, ResultsDialect dialect, const YieldScope &scope, YieldGrouping grouping,
+                    int failingShown = FailingStepsShown);
 // The statements yieldOf() runs, in order, with their values (for --by day, this computer's time
 // zone among them).
 QList<ResultsSql::Statement> statements(ResultsDialect dialect, const TimeSpan &span, YieldGrouping grouping);
+QList<ResultsSql::Statement> statementsIn(ResultsDialect dialect, const YieldScope &scope, YieldGrouping grouping,
+                                          int failingShown = FailingStepsShown);
 }

@@ -8,6 +8,7 @@
 // it always was.
 #include "tests/support/boardprocess.h"
 #include "tests/support/csvrows.h"
+#include "tests/support/junitfile.h"
 #include "tests/support/logreader.h"
 #include "tests/support/planfile.h"
 #include "tests/support/programrun.h"
@@ -20,7 +21,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QXmlStreamReader>
 
 #include <csignal>
 #include <memory>
@@ -175,68 +175,6 @@ struct Station
 
     QString plan(const QByteArray &text = NestPlan) const { return writeFile(folder, "nest.yaml", text); }
 };
-
-// A JUnit file as a CI server takes it in: each suite with its properties and its cases.
-struct JunitCase
-{
-    QString name;
-    QString classname;
-    QString result = QStringLiteral("passed"); // failure, error or skipped for the element inside
-    QString message;
-};
-struct JunitSuite
-{
-    QXmlStreamAttributes attributes;
-    QMap<QString, QString> properties;
-    QList<JunitCase> cases;
-};
-struct JunitFile
-{
-    QString root;
-    QXmlStreamAttributes rootAttributes;
-    QList<JunitSuite> suites;
-    QString error;
-};
-
-JunitFile readJunit(const QString &path)
-{
-    JunitFile report;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        report.error = QStringLiteral("no file");
-        return report;
-    }
-    QXmlStreamReader xml(file.readAll());
-    while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::EndDocument) {
-        if (!xml.isStartElement())
-            continue;
-        const QString name = xml.name().toString();
-        if (report.root.isEmpty()) {
-            report.root = name;
-            report.rootAttributes = xml.attributes();
-        } else if (name == QLatin1String("testsuite")) {
-            report.suites.append({xml.attributes(), {}, {}});
-        } else if (report.suites.isEmpty()) {
-            continue;
-        } else if (name == QLatin1String("property")) {
-            report.suites.last().properties.insert(xml.attributes().value("name").toString(),
-                                                   xml.attributes().value("value").toString());
-        } else if (name == QLatin1String("testcase")) {
-            JunitCase testcase;
-            testcase.name = xml.attributes().value("name").toString();
-            testcase.classname = xml.attributes().value("classname").toString();
-            report.suites.last().cases.append(testcase);
-        } else if (name == QLatin1String("failure") || name == QLatin1String("error") || name == QLatin1String("skipped")) {
-            if (report.suites.last().cases.isEmpty())
-                continue;
-            report.suites.last().cases.last().result = name;
-            report.suites.last().cases.last().message = xml.attributes().value("message").toString();
-        }
-    }
-    if (xml.hasError())
-        report.error = xml.errorString();
-    return report;
-}
 
 // "passed,passed,error,skipped"
 QString resultsOf(const JunitSuite &suite)

@@ -6,6 +6,7 @@
 #include "tests/support/boardfixture.h"
 #include "tests/support/csvrows.h"
 #include "tests/support/expectedtexts.h"
+#include "tests/support/junitfile.h"
 #include "tests/support/logreader.h"
 #include "tests/support/programrun.h"
 #include "common/velunkaversion.h"
@@ -18,7 +19,6 @@
 #include <QSet>
 #include <QSysInfo>
 #include <QTest>
-#include <QXmlStreamReader>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -89,87 +89,21 @@ void wire(BoardFixture &fixture, const QString &wiring, std::chrono::millisecond
         fixture.board->setWiring(*parseBoardWiring(wiring), settle);
 }
 
-// A JUnit file as a CI server takes it in: the suite, its properties and each case with what
-// became of it.
-struct JunitCase
-{
-    QString name;
-    QString classname;
-    QString time;
-    int line = 0;
-    QString file;
-    QString result = QStringLiteral("passed"); // failure, error or skipped for the element inside
-    QString message;
-    QString text;
-};
-struct JunitSuite
-{
-    QString root;
-    QXmlStreamAttributes rootAttributes;
-    QXmlStreamAttributes attributes;
-    QMap<QString, QString> properties;
-    QList<JunitCase> cases;
-    int suites = 0;
-    QString error; // the reader's complaint, if the file is not well-formed XML
-};
-
-JunitSuite readJunit(const QString &path)
-{
-    JunitSuite suite;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        suite.error = QStringLiteral("no file");
-        return suite;
-    }
-    QXmlStreamReader xml(file.readAll());
-    while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::EndDocument) {
-        if (!xml.isStartElement())
-            continue;
-        const QString name = xml.name().toString();
-        if (suite.root.isEmpty()) {
-            suite.root = name;
-            suite.rootAttributes = xml.attributes();
-        }
-        if (name == QLatin1String("testsuite")) {
-            ++suite.suites;
-            suite.attributes = xml.attributes();
-        } else if (name == QLatin1String("property")) {
-            suite.properties.insert(xml.attributes().value("name").toString(), xml.attributes().value("value").toString());
-        } else if (name == QLatin1String("testcase")) {
-            const QXmlStreamAttributes attributes = xml.attributes();
-            JunitCase testcase;
-            testcase.name = attributes.value("name").toString();
-            testcase.classname = attributes.value("classname").toString();
-            testcase.time = attributes.value("time").toString();
-            testcase.file = attributes.value("file").toString();
-            testcase.line = attributes.value("line").toInt();
-            suite.cases << testcase;
-        } else if (name == QLatin1String("failure") || name == QLatin1String("error") || name == QLatin1String("skipped")) {
-            if (suite.cases.isEmpty())
-                continue;
-            suite.cases.last().result = name;
-            suite.cases.last().message = xml.attributes().value("message").toString();
-            suite.cases.last().text = xml.readElementText();
-        }
-    }
-    if (xml.hasError())
-        suite.error = xml.errorString();
-    return suite;
-}
-
 int countOf(const JunitSuite &suite, const QString &result)
 {
     return int(std::count_if(suite.cases.begin(), suite.cases.end(), [&](const JunitCase &c) { return c.result == result; }));
 }
 
-// The suite's counts agree with its cases, at the root too, and every case's name is its own.
-void checkJunitShape(const JunitSuite &suite, const QString &plan, int tests, int failures, int errors, int skipped)
+// The file holds one suite, of the plan; its counts agree with its cases, at the root too, and
+// every case's name is its own.
+void checkJunitShape(const JunitFile &report, const QString &plan, int tests, int failures, int errors, int skipped)
 {
-    QCOMPARE(suite.error, QString());
-    QCOMPARE(suite.root, QStringLiteral("testsuites"));
-    QCOMPARE(suite.suites, 1);
+    QCOMPARE(report.error, QString());
+    QCOMPARE(report.root, QStringLiteral("testsuites"));
+    QCOMPARE(report.suites.size(), 1);
+    const JunitSuite &suite = report.suites.first();
     QCOMPARE(suite.attributes.value("name").toString(), plan);
-    for (const QXmlStreamAttributes &counted : {suite.attributes, suite.rootAttributes}) {
+    for (const QXmlStreamAttributes &counted : {suite.attributes, report.rootAttributes}) {
         QCOMPARE(counted.value("tests").toInt(), tests);
         QCOMPARE(counted.value("failures").toInt(), failures);
         QCOMPARE(counted.value("errors").toInt(), errors);
@@ -189,6 +123,12 @@ void checkJunitShape(const JunitSuite &suite, const QString &plan, int tests, in
     }
     bool isNumber = false;
     QVERIFY(suite.attributes.value("time").toString().toDouble(&isNumber) >= 0 && isNumber);
+}
+
+// The one suite of a plan's JUnit file (an empty one when the file has none).
+JunitSuite onlySuite(const QString &path)
+{
+    return readJunit(path).suites.value(0);
 }
 
 enum class BoardFault { None, ShortSendReply, ShortReading, Missing };
@@ -328,7 +268,7 @@ private slots:
             QCOMPARE(finished.exitStatus, 1);
             QCOMPARE(lines[0], Expected::planStepFailedAfterReads("Schritt 1: Relais", int(requests.size()) - 1,
                                                                   Expected::planMismatch("C0", "1", "0")));
-            const JunitSuite suite = readJunit(junit);
+            const JunitSuite suite = onlySuite(junit);
             QCOMPARE(suite.cases.value(0).result, QStringLiteral("failure"));
             QCOMPARE(suite.cases.value(0).message, Expected::planMismatch("C0", "1", "0"));
         }
@@ -382,8 +322,9 @@ private slots:
         QCOMPARE(withoutTimes(finished.out), out);
         QCOMPARE(finished.err, err);
         QCOMPARE(finished.exitStatus, exitStatus);
-        const JunitSuite suite = readJunit(junit);
-        checkJunitShape(suite, "Kurz", 4, 0, 1, skipped);
+        const JunitFile report = readJunit(junit);
+        checkJunitShape(report, "Kurz", 4, 0, 1, skipped);
+        const JunitSuite suite = report.suites.value(0);
         const JunitCase &failed = suite.cases.at(shortAt == 2 ? 2 : 1);
         QCOMPARE(failed.result, QStringLiteral("error"));
         QVERIFY2(failed.message.startsWith("Fehler 9: Die Antwort der Platine ist zu kurz"), qPrintable(failed.message));
@@ -480,8 +421,9 @@ private slots:
         const std::vector<BoardRequest> all = fixture.board->requests();
         QVERIFY(all.back().receivedAt - all.front().receivedAt < 3s);
 
-        const JunitSuite suite = readJunit(junit);
-        checkJunitShape(suite, "Abbruch", 3, 0, 1, 1);
+        const JunitFile report = readJunit(junit);
+        checkJunitShape(report, "Abbruch", 3, 0, 1, 1);
+        const JunitSuite suite = report.suites.value(0);
         QCOMPARE(suite.cases[1].result, QStringLiteral("error"));
         QCOMPARE(suite.cases[1].message, message);
     }
@@ -500,12 +442,13 @@ private slots:
         // In the pulse's hold: the log has the on-request's reply, the program sleeps, and the
         // file has been put in place since step 1 ended.
         QTRY_VERIFY_WITH_TIMEOUT(repliesLogged(logPath) >= 2 && asleep(process.processId())
-                                     && readJunit(junit).cases.value(0).result == QLatin1String("passed"),
+                                     && onlySuite(junit).cases.value(0).result == QLatin1String("passed"),
                                  10000);
         process.kill();
         process.waitForFinished(5000);
-        const JunitSuite suite = readJunit(junit);
-        checkJunitShape(suite, "Gekappt", 3, 0, 2, 0);
+        const JunitFile report = readJunit(junit);
+        checkJunitShape(report, "Gekappt", 3, 0, 2, 0);
+        const JunitSuite suite = report.suites.value(0);
         QCOMPARE(suite.cases[0].result, QStringLiteral("passed"));
         for (const int k : {1, 2}) {
             QCOMPARE(suite.cases[k].result, QStringLiteral("error"));
@@ -538,7 +481,7 @@ private slots:
         QTest::newRow("unknown top key") << QByteArray("name: x\nschritte:\n  - wait: 1\n") << 2 << 1
                                          << "unbekannter Schlüssel \"schritte\" (erlaubt sind name, fixed_wait, steps)";
         QTest::newRow("unknown step key") << QByteArray("steps:\n  - sned: [0, 0, 0]\n") << 2 << 5
-                                          << "unbekannter Schlüssel \"sned\" (erlaubt sind name, send, pulse, hold, wait, expect)";
+                                          << "unbekannter Schlüssel \"sned\" (erlaubt sind name, send, pulse, hold, wait, prompt, expect)";
         QTest::newRow("unknown expect key") << QByteArray("steps:\n  - expect: {E: 1}\n") << 2 << 14
                                             << "unbekannter Schlüssel \"E\" (erlaubt sind B, C, D, set, clear, within)";
         QTest::newRow("unknown port key") << QByteArray("steps:\n  - expect: {B: {value: 1, maske: 1}}\n") << 2 << 28
@@ -546,9 +489,9 @@ private slots:
         QTest::newRow("a key twice") << QByteArray("steps:\n  - wait: 1\n    wait: 2\n") << 3 << 5
                                      << "der Schlüssel \"wait\" steht zweimal da";
         QTest::newRow("two actions") << QByteArray("steps:\n  - send: [0, 0, 0]\n    pulse: B5\n") << 3 << 5
-                                     << "zwei Aktionen in einem Schritt: send und pulse (erlaubt ist eine von send, pulse, wait)";
+                                     << "zwei Aktionen in einem Schritt: send und pulse (erlaubt ist eine von send, pulse, wait, prompt)";
         QTest::newRow("no action, no expect") << QByteArray("steps:\n  - name: leer\n") << 2 << 5
-                                              << "ein Schritt ohne Aktion und ohne expect (erlaubt sind send, pulse, wait und expect)";
+                                              << "ein Schritt ohne Aktion und ohne expect (erlaubt sind send, pulse, wait, prompt und expect)";
         QTest::newRow("byte 256") << QByteArray("steps:\n  - send: [0, 256, 0]\n") << 2 << 15
                                   << "ungültiger Wert \"256\" für das Datenbyte C (" + numbers + ")";
         QTest::newRow("negative byte") << QByteArray("steps:\n  - send: [-1, 0, 0]\n") << 2 << 12
@@ -579,7 +522,7 @@ private slots:
         QTest::newRow("empty steps") << QByteArray("steps: []\n") << 1 << 8
                                      << "steps ist eine Liste von Schritten, mindestens einem (- send: [0, 0, 0])";
         QTest::newRow("a step not a map") << QByteArray("steps:\n  - wait\n") << 2 << 5
-                                          << "ein Schritt ist eine Zuordnung (erlaubt sind name, send, pulse, hold, wait, expect)";
+                                          << "ein Schritt ist eine Zuordnung (erlaubt sind name, send, pulse, hold, wait, prompt, expect)";
         QTest::newRow("a list, not a plan") << QByteArray("- wait: 1\n") << 1 << 1
                                             << "ein Plan ist eine Zuordnung mit den Schlüsseln name, fixed_wait, steps";
         QTest::newRow("empty file") << QByteArray() << 1 << 1 << "der Plan ist leer (erwartet sind name und steps)";
@@ -591,9 +534,9 @@ private slots:
                                            << 4 << 1 << "ein zweites YAML-Dokument (ein Plan ist genau ein Dokument)";
         // At its own dash, not at the step after it.
         QTest::newRow("an empty step") << QByteArray("steps:\n  - wait: 1\n  -\n  - wait: 2\n") << 3 << 3
-                                       << "ein leerer Schritt (erlaubt sind name, send, pulse, hold, wait, expect)";
+                                       << "ein leerer Schritt (erlaubt sind name, send, pulse, hold, wait, prompt, expect)";
         QTest::newRow("an empty last step with a comment") << QByteArray("steps:\n  - wait: 1\n  -   # später\n") << 3 << 3
-                                                           << "ein leerer Schritt (erlaubt sind name, send, pulse, hold, wait, expect)";
+                                                           << "ein leerer Schritt (erlaubt sind name, send, pulse, hold, wait, prompt, expect)";
         // At the alias in the list, not at the anchor two lines up.
         QTest::newRow("an alias in set") << QByteArray("steps:\n  - expect: &e {B: 1}\n  - expect: {set: [C0, *e]}\n") << 3 << 24
                                          << "der Verweis *e steht für keinen Kanal (erlaubt sind B0 bis B5, C0 bis C5, D2 bis D6)";
@@ -697,8 +640,9 @@ private slots:
             Cli.run({"test", plan, "--port", fixture.linkPath(), "--junit", junit, "--unit", "SN 4711", "--fixed-wait"});
         QCOMPARE(finished.exitStatus, 1);
 
-        const JunitSuite suite = readJunit(junit);
-        checkJunitShape(suite, JigPlanName, 5, 1, 0, 3);
+        const JunitFile report = readJunit(junit);
+        checkJunitShape(report, JigPlanName, 5, 1, 0, 3);
+        const JunitSuite suite = report.suites.value(0);
         const QDateTime stamp = QDateTime::fromString(suite.attributes.value("timestamp").toString(), Qt::ISODate);
         QVERIFY2(stamp.isValid() && stamp >= before && stamp <= QDateTime::currentDateTime(),
                  qPrintable(suite.attributes.value("timestamp").toString()));
@@ -738,8 +682,9 @@ private slots:
         const Finished finished =
             Cli.run({"test", writePlan(fixture, JigPlan), "--port", fixture.linkPath(), "--junit", junit, "--fixed-wait"});
         QCOMPARE(finished.exitStatus, 0);
-        const JunitSuite suite = readJunit(junit);
-        checkJunitShape(suite, JigPlanName, 5, 0, 0, 0);
+        const JunitFile report = readJunit(junit);
+        checkJunitShape(report, JigPlanName, 5, 0, 0, 0);
+        const JunitSuite suite = report.suites.value(0);
         QCOMPARE(suite.properties.value("unit"), QString());
         // The pulse held 200 ms.
         QVERIFY2(suite.cases[2].time.toDouble() >= 0.2, qPrintable(suite.cases[2].time));
@@ -872,10 +817,13 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("mentions");
         QTest::newRow("program") << QStringList{"--help"}
-                                 << QStringList{"test PLAN [--junit DATEI] [--csv DATEI] [--unit ID] [--keep-going]", "  1    test: "};
+                                 << QStringList{"test PLAN [--junit DATEI] [--csv DATEI] [--unit ID] [--keep-going]", "  1    test: ",
+                                                "  7    test --max-attempts: "};
         QTest::newRow("test") << QStringList{"test", "--help"}
-                              << QStringList{"Aufruf: velunka-cli test PLAN [--junit DATEI] [--csv DATEI] [--unit ID] [--keep-going] [--results ADRESSE] [--station NAME] [Optionen]",
-                                             "--keep-going", "--unit ID", "--port PORT", "BESTANDEN", "within", "SIGTERM"};
+                              << QStringList{"Aufruf: velunka-cli test PLAN [--junit DATEI] [--csv DATEI] [--unit ID] [--keep-going] [--max-attempts N] [--results ADRESSE] [--station NAME] [Optionen]",
+                                             "--keep-going", "--unit ID", "--port PORT", "BESTANDEN", "within", "SIGTERM",
+                                             "prompt", "bis der Prüfer Enter drückt",
+                                             "\"Prüfling ID hat N Fehlversuche: bitte aussortieren\""};
     }
     void help()
     {
