@@ -4,6 +4,7 @@
 #include "results/recordedrun.h"
 #include "results/resultsdatabase.h"
 #include "results/runrecording.h"
+#include "results/unitattempts.h"
 
 #include <QThread>
 

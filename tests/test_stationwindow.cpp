@@ -18,6 +18,7 @@
 #include "tests/support/storedruns.h"
 #include "tests/support/windowactivator.h"
 
+#include "results/recordedrun.h"
 #include "results/resultsdatabase.h"
 
 #include <QApplication>
@@ -146,7 +147,7 @@ struct Rig
     // The verdict once the socket's run has ended and been written.
     QString verdictOf(int number) const
     {
-        QTest::qWaitFor([&] { return !column(number).verdictText().isEmpty() && window->desk(number)->state() == SocketDesk::State::Idle; },
+        (void)QTest::qWaitFor([&] { return !column(number).verdictText().isEmpty() && window->desk(number)->state() == SocketDesk::State::Idle; },
                         RunTimeoutMs);
         return column(number).verdictText();
     }
@@ -267,9 +268,10 @@ private slots:
         QTest::addColumn<QStringList>("requests");
         QTest::newRow("OK clicked") << false << "OK" << "BESTANDEN" << "4711|1|Platz-1|passed|" << QStringList{"00 00 00", "00 00 00"};
         QTest::newRow("OK by Enter") << true << "OK" << "BESTANDEN" << "4711|1|Platz-1|passed|" << QStringList{"00 00 00", "00 00 00"};
-        QTest::newRow("Abbrechen clicked") << false << "Abbrechen" << "ABGEBROCHEN" << "4711|1|Platz-1|aborted|"
+        // Stopped in the prompt's step: the run's first step that did not pass.
+        QTest::newRow("Abbrechen clicked") << false << "Abbrechen" << "ABGEBROCHEN" << "4711|1|Platz-1|aborted|1"
                                            << QStringList{"00 00 00"};
-        QTest::newRow("Abbrechen by Esc") << true << "Abbrechen" << "ABGEBROCHEN" << "4711|1|Platz-1|aborted|"
+        QTest::newRow("Abbrechen by Esc") << true << "Abbrechen" << "ABGEBROCHEN" << "4711|1|Platz-1|aborted|1"
                                           << QStringList{"00 00 00"};
     }
     void aPromptStopsTheRunUntilAnswered()
@@ -338,7 +340,7 @@ private slots:
         scan(QStringLiteral("4711"), rig.column(1).field());
         // The pulse is on: its on-request has reached the board.
         QVERIFY(rig.boards[0]->waitForRequests(2, RunTimeoutMs));
-        QCOMPARE(rig.boards[0]->requests(), (QStringList{"20 00 00", "20 00 88"}));
+        QCOMPARE(rig.boards[0]->requests(), (QStringList{"20 00 00", "00 00 88"}));
         QTRY_COMPARE(rig.column(1).stepLines().value(1), QStringLiteral("läuft  Schritt 2: Puls D3"));
         if (byKeyboard) {
             rig.column(1).field()->setFocus(Qt::TabFocusReason);
@@ -350,9 +352,9 @@ private slots:
         }
         QCOMPARE(rig.verdictOf(1), QStringLiteral("ABGEBROCHEN"));
         // The pulse's off-request, then the all-off.
-        QCOMPARE(rig.boards[0]->requests(), (QStringList{"20 00 00", "20 00 88", "20 00 00", "00 00 00"}));
+        QCOMPARE(rig.boards[0]->requests(), (QStringList{"20 00 00", "00 00 88", "00 00 00", "00 00 00"}));
         QVERIFY(rig.waitForRuns(1));
-        QCOMPARE(rig.runRows(), QStringList{"4711|1|Platz-1|aborted|"});
+        QCOMPARE(rig.runRows(), QStringList{"4711|1|Platz-1|aborted|2"}); // stopped in the pulse
     }
 
     void aUnitThatFailedTooOftenIsNotRun()
@@ -423,7 +425,8 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(rig.window->desk(1)->state(), SocketDesk::State::Idle);
         QCOMPARE(rig.runRows().size(), whileRunning ? 1 : 0);
-        QCOMPARE(rig.boards[0]->requests().size(), whileRunning ? 3 + 1 : 0);
+        // Ruhe's request, B lesen's, the all-off.
+        QCOMPARE(rig.boards[0]->requests().size(), whileRunning ? 3 : 0);
     }
 
     void aPlanThatFailsItsCheckRunsNothing()
@@ -449,10 +452,8 @@ private slots:
         scan(QStringLiteral("4711"), rig.column(1).field());
         scan(QStringLiteral("4712"), rig.column(2).field());
         QCOMPARE(rig.verdictOf(1), QStringLiteral("NICHT BESTANDEN"));
-        QVERIFY2(rig.column(1).verdictDetail().contains(QStringLiteral("Die Platine ist nicht erreichbar: ")),
-                 qPrintable(rig.column(1).verdictDetail()));
-        QVERIFY2(rig.column(1).verdictDetail().contains(QStringLiteral("No such file or directory")),
-                 qPrintable(rig.column(1).verdictDetail()));
+        QCOMPARE(rig.column(1).verdictDetail(), QStringLiteral("Prüfling 4711\nSchritt 1: Ruhe\nDie Platine ist nicht erreichbar: Das Gerät %1 wurde nicht gefunden.")
+                                                    .arg(rig.folder.filePath(QStringLiteral("ttyNest1"))));
         QCOMPARE(rig.verdictOf(2), QStringLiteral("BESTANDEN"));
         QVERIFY(rig.waitForRuns(2));
         QCOMPARE(rig.runRows(), (QStringList{"4711|1|Platz-1|error|1", "4712|2|Platz-1|passed|"}));
@@ -480,7 +481,11 @@ private slots:
         if (hourStart.secsTo(now) < 20)
             QTest::qWait(int(20 - hourStart.secsTo(now)) * 1000);
         const auto ago = [](int seconds) { return recordedTime(QDateTime::currentDateTimeUtc().addSecs(-seconds)); };
-        const QList<StoredStep> failedStep{{1, "Ruhe"}, {2, "B5 auf C0", "failed"}};
+        StoredStep failing;
+        failing.number = 2;
+        failing.name = QStringLiteral("B5 auf C0");
+        failing.outcome = QStringLiteral("failed");
+        const QList<StoredStep> failedStep{failing};
         {
             ResultsDatabase database(parseResultsLocation(QStringLiteral("sqlite:") + rig.resultsFile()));
             QList<StoredRun> runs{
@@ -522,6 +527,8 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.start({Unit::Good}));
+        // The station's own file in the rig's folder, made by this run alone.
+        qputenv("XDG_DATA_HOME", rig.folder.path().toLocal8Bit());
         // Nothing listens on this port: the run stays in the station's own file.
         const quint16 port = Ser2NetFixture::freePort();
         StationWindow &window = rig.open(NestPlan, 0, QStringLiteral("postgresql://velunka@127.0.0.1:%1/linie").arg(port));
@@ -529,7 +536,7 @@ private slots:
         QCOMPARE(rig.verdictOf(1), QStringLiteral("BESTANDEN"));
         QTRY_VERIFY_WITH_TIMEOUT(window.statusText().startsWith(QStringLiteral("Ergebnis lokal gespeichert; Server nicht erreichbar: ")),
                                  RunTimeoutMs);
-        const QString stationFile = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/velunka/results.sqlite");
+        const QString stationFile = rig.folder.filePath(QStringLiteral("velunka/results.sqlite"));
         QCOMPARE(sqliteRows(stationFile, QStringLiteral("SELECT unit, socket, station FROM runs")), QStringList{"4711|1|Platz-1"});
     }
 };
