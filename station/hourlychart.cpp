@@ -32,7 +32,7 @@ QString HourlyChart::describe(const QList<HourFigures> &hours)
 
 QSize HourlyChart::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(QStringLiteral("00")) * 8 * 3, fontMetrics().height() * 7};
+    return {fontMetrics().horizontalAdvance(QStringLiteral("00")) * 8 * 3, fontMetrics().height() * 8};
 }
 
 QSize HourlyChart::minimumSizeHint() const
@@ -46,9 +46,21 @@ void HourlyChart::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QFontMetrics metrics = fontMetrics();
     const int labelHeight = metrics.height() + 4;
-    const QRect area = rect().adjusted(2, metrics.height() + 2, -2, -labelHeight);
+    // Room above the bars for the legend and the counts.
+    const QRect area = rect().adjusted(2, 2 * metrics.height() + 4, -2, -labelHeight);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawLine(area.bottomLeft(), area.bottomRight());
+    // The legend, top left: what the colours mean.
+    int legendX = 2;
+    for (const auto &[colour, word] : {std::pair{StationColours::Passed, QStringLiteral("bestanden")},
+                                       std::pair{StationColours::Failed, QStringLiteral("nicht bestanden")}}) {
+        const int box = metrics.ascent() - 2;
+        painter.fillRect(QRect(legendX, 2 + (metrics.height() - box) / 2, box, box), colour);
+        legendX += box + 4;
+        painter.drawText(QPoint(legendX, 2 + metrics.ascent()), word);
+        legendX += metrics.horizontalAdvance(word) + 12;
+    }
+    painter.drawText(QPoint(legendX + 12, 2 + metrics.ascent()), QStringLiteral("je Stunde"));
     if (m_hours.isEmpty())
         return;
 

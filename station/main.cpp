@@ -46,16 +46,8 @@ int main(int argc, char *argv[])
         break;
     }
 
-    QApplication app(argc, argv);
-    QApplication::setWindowIcon(panelIcon());
     StationSetup setup;
     setup.planFile = commandLine.planFile;
-    if (commandLine.action == StationCommandLine::Action::ChoosePlan) {
-        setup.planFile = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Prüfplan wählen"), QString(),
-                                                      QStringLiteral("Prüfpläne (*.yaml *.yml);;Alle Dateien (*)"));
-        if (setup.planFile.isEmpty())
-            return ExitStatus::Done;
-    }
     setup.ports = commandLine.ports;
     try {
         setup.results = chosenResultsLocation(commandLine.results);
@@ -67,6 +59,15 @@ int main(int argc, char *argv[])
     setup.stationName = commandLine.stationName.isEmpty() ? QSysInfo::machineHostName() : commandLine.stationName;
     setup.maxAttempts = commandLine.maxAttempts;
     setup.programVersion = QStringLiteral("%1 %2").arg(QLatin1String(StationProgram), QStringLiteral(VELUNKA_VERSION));
+
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(panelIcon());
+    if (commandLine.action == StationCommandLine::Action::ChoosePlan) {
+        setup.planFile = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Prüfplan wählen"), QString(),
+                                                      QStringLiteral("Prüfpläne (*.yaml *.yml);;Alle Dateien (*)"));
+        if (setup.planFile.isEmpty())
+            return ExitStatus::Done;
+    }
 
     auto window = std::make_unique<StationWindow>(setup);
     // A stop signal stops every socket's run as Abbrechen does; the program ends as the signal
@@ -82,8 +83,12 @@ int main(int argc, char *argv[])
         if (stoppedBy != 0)
             app.quit();
     });
+    // The operator's screen belongs to the station: it opens maximized. A picture has a size of its own.
     window->resize(window->sizeHint().expandedTo(QSize(420 * int(setup.ports.size()), 700)).boundedTo(QSize(1900, 1060)));
-    window->show();
+    if (commandLine.screenshot.isEmpty())
+        window->showMaximized();
+    else
+        window->show();
     // The operator scans at once: the keyboard comes to the window, and to socket 1's field in it.
     window->activateWindow();
     if (!commandLine.screenshot.isEmpty())

@@ -34,7 +34,11 @@ ShiftPanel::ShiftPanel(QWidget *parent) : QWidget(parent)
                                   std::pair{&m_passed, QStringLiteral("Bestanden")},
                                   std::pair{&m_failed, QStringLiteral("Nicht bestanden")},
                                   std::pair{&m_yield, QStringLiteral("Erstausbeute")}}) {
-        figures->addWidget(new QLabel(caption, this), row, 0);
+        auto *captionLabel = new QLabel(caption, this);
+        QFont captionFont = captionLabel->font();
+        captionFont.setPointSize(FigurePoints - 4);
+        captionLabel->setFont(captionFont);
+        figures->addWidget(captionLabel, row, 0);
         *label = figure(caption);
         figures->addWidget(*label, row++, 1);
     }
@@ -43,8 +47,13 @@ ShiftPanel::ShiftPanel(QWidget *parent) : QWidget(parent)
     layout->addLayout(figures);
 
     auto *failingColumn = new QVBoxLayout;
-    failingColumn->addWidget(new QLabel(QStringLiteral("Häufigste Fehler"), this));
+    auto *failingTitle = new QLabel(QStringLiteral("Häufigste Fehler"), this);
+    QFont failingFont = failingTitle->font();
+    failingFont.setPointSize(FigurePoints - 4);
+    failingTitle->setFont(failingFont);
+    failingColumn->addWidget(failingTitle);
     m_failing = new QLabel(this);
+    m_failing->setFont(failingFont);
     m_failing->setWordWrap(true);
     m_failing->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_failing->setAccessibleDescription(QStringLiteral("Häufigste Fehler heute"));
@@ -53,7 +62,7 @@ ShiftPanel::ShiftPanel(QWidget *parent) : QWidget(parent)
 
     m_chart = new HourlyChart(this);
     layout->addWidget(m_chart, 2);
-    showNoFigures(QStringLiteral("noch nicht gelesen"));
+    showNoFigures({});
 }
 
 QLabel *ShiftPanel::figure(const QString &caption)
@@ -90,7 +99,8 @@ void ShiftPanel::showNoFigures(const QString &why)
         label->setText(QStringLiteral("–"));
         label->setAccessibleName(QStringLiteral("–"));
     }
-    m_failing->setText(QStringLiteral("Keine Schichtzahlen: %1").arg(why));
+    m_failing->setText(why.isEmpty() ? QStringLiteral("Die Schichtzahlen werden gelesen …")
+                                     : QStringLiteral("Keine Schichtzahlen: %1").arg(why));
     m_failing->setAccessibleName(m_failing->text());
     m_chart->setHours({});
 }

@@ -18,6 +18,7 @@ public:
     explicit ShiftPanel(QWidget *parent = nullptr);
 
     void showFigures(const ShiftFigures &figures);
+    // Empty: the figures are on their way.
     void showNoFigures(const QString &why);
 
     QString unitsText() const;

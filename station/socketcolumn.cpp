@@ -19,6 +19,7 @@ namespace {
 constexpr int TitlePoints = 20;
 constexpr int FieldPoints = 16;
 constexpr int VerdictPoints = 30;
+constexpr int TextPoints = 13;
 
 QFont scaled(QFont font, int points, bool bold)
 {
@@ -47,6 +48,7 @@ SocketColumn::SocketColumn(int number, const QString &port, QWidget *parent) : Q
     layout->addWidget(portLabel);
     m_state = new QLabel(this);
     m_state->setWordWrap(true);
+    m_state->setFont(scaled(font(), TextPoints, true));
     m_state->setAccessibleDescription(QStringLiteral("Zustand %1").arg(socketName(number)));
     layout->addWidget(m_state);
 
@@ -110,7 +112,7 @@ SocketColumn::SocketColumn(int number, const QString &port, QWidget *parent) : Q
     layout->addWidget(m_verdict);
     m_detail = new QLabel(this);
     m_detail->setWordWrap(true);
-    m_detail->setFont(scaled(font(), FieldPoints - 4, false));
+    m_detail->setFont(scaled(font(), TextPoints + 1, false));
     m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_detail->setAccessibleDescription(QStringLiteral("Einzelheiten zum Urteil %1").arg(socketName(number)));
     layout->addWidget(m_detail);
@@ -118,9 +120,11 @@ SocketColumn::SocketColumn(int number, const QString &port, QWidget *parent) : Q
     m_steps = new QListWidget(this);
     m_steps->setAccessibleName(QStringLiteral("Schritte %1").arg(socketName(number)));
     m_steps->setFocusPolicy(Qt::NoFocus);
+    m_steps->setFont(scaled(font(), TextPoints - 1, false));
     layout->addWidget(m_steps, 1);
 
     m_stop = new QPushButton(QStringLiteral("Abbrechen"), this);
+    m_stop->setFont(scaled(font(), FieldPoints, false));
     m_stop->setAccessibleName(QStringLiteral("Abbrechen %1").arg(socketName(number)));
     m_stop->setToolTip(QStringLiteral("Bricht den Lauf dieses Nests ab (Esc)"));
     m_stop->installEventFilter(new EnterPressesButton(m_stop));

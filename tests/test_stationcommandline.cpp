@@ -79,6 +79,17 @@ private slots:
         QCOMPARE(run.err, QStringLiteral("velunka-station: %1\nAufruf: velunka-station --help zeigt alle Optionen.\n").arg(message));
     }
 
+    void aBadResultsAddressFromTheEnvironmentIsRefused()
+    {
+        ProgramRun station = Station;
+        station.environment.insert(QStringLiteral("VELUNKA_RESULTS"), QStringLiteral("ftp://linie/ergebnisse"));
+        const Finished run = station.run({plan});
+        QCOMPARE(run.exitStatus, 2);
+        QCOMPARE(run.err, QStringLiteral("velunka-station: Unbekannte Adresse der Ergebnisdatenbank, beginnend mit \"ftp\" "
+                                         "(erlaubt sind sqlite:DATEI, postgresql://[BENUTZER@][RECHNER][:PORT][/DATENBANK]"
+                                         "[?PARAMETER=WERT&…] (auch postgres://) oder none)\n"));
+    }
+
     void theWindowIsDrawnIntoAPicture()
     {
         ProgramRun station(QStringLiteral(VELUNKA_STATION_BINARY));
