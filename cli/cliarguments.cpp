@@ -478,7 +478,7 @@ qsizetype readTestValues(const ProgramOptions &given, const QStringList &positio
             throw usageError(QStringLiteral("Die Option --max-attempts braucht --unit (mit mehreren --port je "
                                             "Schnittstelle einen Prüfling): nur ein benannter Prüfling hat Fehlversuche."));
         if (result.results && parseResultsLocation(*result.results).kind == ResultsLocation::Kind::None)
-            throw usageError(resultsNeededForAttempts());
+            throw usageError(ResultsOption::attemptsNeedResults());
     }
     return 1;
 }
@@ -614,11 +614,6 @@ CliArguments parseCliArguments(const QStringList &arguments)
     return result;
 }
 
-QString resultsNeededForAttempts()
-{
-    return QStringLiteral("Die Option --max-attempts braucht eine Ergebnisdatenbank: mit none (--results oder "
-                          "VELUNKA_RESULTS) zählt niemand die Fehlversuche.");
-}
 
 QString cliHelpText(CliCommand command)
 {

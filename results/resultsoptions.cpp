@@ -20,4 +20,10 @@ QString readStation(const ProgramOptions &given)
     return name;
 }
 
+QString attemptsNeedResults()
+{
+    return QStringLiteral("Die Option --max-attempts braucht eine Ergebnisdatenbank: mit none (--results oder "
+                          "VELUNKA_RESULTS) zählt niemand die Fehlversuche.");
+}
+
 } // namespace ResultsOption

@@ -22,4 +22,9 @@ inline const OptionSpec Station{QStringLiteral("station"), {}, QStringLiteral("N
 std::optional<QString> readAddress(const ProgramOptions &given, const OptionSpec &option);
 // --station's name; empty where it is not given. Raises a usage error for an empty name.
 QString readStation(const ProgramOptions &given);
+
+// --max-attempts N: more would be no rule at all.
+inline constexpr int MostAttempts = 1000000;
+// The usage error's text for --max-attempts with results that go nowhere.
+QString attemptsNeedResults();
 } // namespace ResultsOption

@@ -6,6 +6,7 @@
 #include "assets/panelicon.h"
 #include "panel/commandline.h"
 #include "results/resultslocation.h"
+#include "results/resultsoptions.h"
 #include "station/stationcommandline.h"
 #include "station/stationwindow.h"
 
@@ -51,6 +52,8 @@ int main(int argc, char *argv[])
     setup.ports = commandLine.ports;
     try {
         setup.results = chosenResultsLocation(commandLine.results);
+        if (commandLine.maxAttempts > 0 && setup.results.kind == ResultsLocation::Kind::None)
+            throw usageError(ResultsOption::attemptsNeedResults());
     } catch (const PanelError &error) {
         // VELUNKA_RESULTS, read only now: --results was checked with the line.
         std::fprintf(stderr, "%s: %s\n", StationProgram, qPrintable(error.description()));

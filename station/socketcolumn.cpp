@@ -154,9 +154,8 @@ void SocketColumn::showIdle()
     m_field->setEnabled(true);
 }
 
-void SocketColumn::showAccepted(const QString &unit)
+void SocketColumn::showAccepted()
 {
-    Q_UNUSED(unit);
     m_refusal->clear();
     m_refusal->hide();
     setVerdict({}, palette().color(QPalette::Window), {});

@@ -32,7 +32,7 @@ public:
     // Nothing runs: a scan is taken.
     void showIdle();
     // A scan was taken: the last verdict goes, the steps are cleared.
-    void showAccepted(const QString &unit);
+    void showAccepted();
     void showChecking(const QString &unit);
     void showRunning(const QString &unit);
     void showStepStarted(const StepResult &step);

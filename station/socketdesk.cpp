@@ -34,7 +34,7 @@ void SocketDesk::scan(const QString &text)
         return;
     }
     m_unit = check.unit;
-    m_column->showAccepted(m_unit);
+    m_column->showAccepted();
     emit taken();
     if (m_maxAttempts == 0) {
         startRun(m_unit);

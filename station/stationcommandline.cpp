@@ -3,6 +3,7 @@
 #include "common/programoptions.h"
 #include "common/velunkaversion.h"
 #include "link/boardline.h"
+#include "results/resultslocation.h"
 #include "results/resultsoptions.h"
 
 #include <array>
@@ -18,7 +19,7 @@ const OptionSpec MaxAttemptsOption{
     QStringLiteral("max-attempts"), {}, QStringLiteral("N"),
     QStringLiteral("Ein Prüfling, der diesen Plan schon N-mal nicht bestanden hat, wird nicht mehr geprüft, "
                    "sondern zum Aussortieren gemeldet (1 bis %1; sonst ohne Grenze).")
-        .arg(StationLimits::MostAttempts)};
+        .arg(ResultsOption::MostAttempts)};
 const OptionSpec ScreenshotOption{QStringLiteral("screenshot"), {}, QStringLiteral("DATEI"),
                                   QStringLiteral("Speichert das Fenster, sobald es gezeigt ist, als PNG nach DATEI "
                                                  "und beendet das Programm.")};
@@ -56,11 +57,11 @@ int attemptsOf(const QString &text)
     bool number = !text.isEmpty();
     for (const QChar c : text)
         number = number && c >= u'0' && c <= u'9';
-    const long long value = number && text.size() <= 6 ? text.toLongLong() : 0;
-    if (value < 1 || value > StationLimits::MostAttempts)
+    const long long value = number && text.size() <= 9 ? text.toLongLong() : 0;
+    if (value < 1 || value > ResultsOption::MostAttempts)
         throw usageError(QStringLiteral("Ungültige Anzahl für --max-attempts: \"%1\" (erlaubt sind 1 bis %2)")
                              .arg(text)
-                             .arg(StationLimits::MostAttempts));
+                             .arg(ResultsOption::MostAttempts));
     return int(value);
 }
 } // namespace
@@ -95,8 +96,11 @@ StationCommandLine parseStationCommandLine(const QStringList &arguments)
             result.ports << PortChoice::number(BoardLine::PortNumber);
         result.results = ResultsOption::readAddress(options, ResultsOption::Results);
         result.stationName = ResultsOption::readStation(options);
-        if (const auto attempts = options.value(MaxAttemptsOption))
+        if (const auto attempts = options.value(MaxAttemptsOption)) {
             result.maxAttempts = attemptsOf(*attempts);
+            if (result.results && parseResultsLocation(*result.results).kind == ResultsLocation::Kind::None)
+                throw usageError(ResultsOption::attemptsNeedResults());
+        }
         result.screenshot = options.value(ScreenshotOption).value_or(QString());
         if (options.isSet(ScreenshotOption) && result.screenshot.isEmpty())
             throw usageError(QStringLiteral("Die Option --screenshot braucht einen Dateinamen."));

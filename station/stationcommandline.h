@@ -10,11 +10,6 @@
 #include <QStringList>
 #include <optional>
 
-namespace StationLimits {
-// --max-attempts: more failed runs than this of one unit are no retest but a fault of the line.
-inline constexpr int MostAttempts = 1000;
-}
-
 struct StationCommandLine
 {
     // ChoosePlan: started without any argument, as from the desktop's menu: the plan is chosen

@@ -52,11 +52,11 @@ private slots:
         QTest::newRow("two plans") << QStringList{p, "zwei.yaml"} << "Unerwartetes Argument: zwei.yaml";
         QTest::newRow("unknown option") << QStringList{p, "--unit", "4711"} << "Unbekannte Option: --unit";
         QTest::newRow("attempts 0") << QStringList{p, "--max-attempts", "0"}
-                                    << "Ungültige Anzahl für --max-attempts: \"0\" (erlaubt sind 1 bis 1000)";
-        QTest::newRow("attempts 1001") << QStringList{p, "--max-attempts", "1001"}
-                                       << "Ungültige Anzahl für --max-attempts: \"1001\" (erlaubt sind 1 bis 1000)";
+                                    << "Ungültige Anzahl für --max-attempts: \"0\" (erlaubt sind 1 bis 1000000)";
+        QTest::newRow("attempts 1000001") << QStringList{p, "--max-attempts", "1000001"}
+                                          << "Ungültige Anzahl für --max-attempts: \"1000001\" (erlaubt sind 1 bis 1000000)";
         QTest::newRow("attempts word") << QStringList{p, "--max-attempts=drei"}
-                                       << "Ungültige Anzahl für --max-attempts: \"drei\" (erlaubt sind 1 bis 1000)";
+                                       << "Ungültige Anzahl für --max-attempts: \"drei\" (erlaubt sind 1 bis 1000000)";
         QTest::newRow("attempts twice") << QStringList{p, "--max-attempts", "2", "--max-attempts", "3"}
                                         << "Die Option --max-attempts ist mehrfach angegeben.";
         QTest::newRow("port 0") << QStringList{p, "--port", "0"} << "Ungültige Schnittstellennummer: 0 (erlaubt sind 1 bis 255)";
@@ -65,6 +65,9 @@ private slots:
         QTest::newRow("results") << QStringList{p, "--results", "mysql://db/linie"} << "Unbekannte Adresse der Ergebnisdatenbank, beginnend mit \"mysql\" (erlaubt sind sqlite:DATEI, "
                                      "postgresql://[BENUTZER@][RECHNER][:PORT][/DATENBANK][?PARAMETER=WERT&…] (auch postgres://) "
                                      "oder none)";
+        QTest::newRow("attempts without results") << QStringList{p, "--results", "none", "--max-attempts", "3"}
+                                                  << "Die Option --max-attempts braucht eine Ergebnisdatenbank: mit none "
+                                                     "(--results oder VELUNKA_RESULTS) zählt niemand die Fehlversuche.";
         QTest::newRow("station empty") << QStringList{p, "--station", ""} << "Die Option --station braucht einen Namen.";
         QTest::newRow("screenshot empty") << QStringList{p, "--screenshot="} << "Die Option --screenshot braucht einen Dateinamen.";
     }

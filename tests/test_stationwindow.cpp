@@ -357,6 +357,23 @@ private slots:
         QCOMPARE(rig.runRows(), QStringList{"4711|1|Platz-1|aborted|2"}); // stopped in the pulse
     }
 
+    void closingTheWindowStopsTheRunsFirst()
+    {
+        Rig rig;
+        QVERIFY(rig.start({Unit::Good}));
+        StationWindow &window = rig.open(LongPulsePlan);
+        scan(QStringLiteral("4711"), rig.column(1).field());
+        QVERIFY(rig.boards[0]->waitForRequests(2, RunTimeoutMs));
+        // The close waits for the run's end: the pulse's off-request and the all-off go out.
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), RunTimeoutMs);
+        QCOMPARE(rig.column(1).verdictText(), QStringLiteral("ABGEBROCHEN"));
+        QCOMPARE(rig.boards[0]->requests(), (QStringList{"20 00 00", "00 00 88", "00 00 00", "00 00 00"}));
+        QVERIFY(rig.waitForRuns(1));
+        QCOMPARE(rig.runRows(), QStringList{"4711|1|Platz-1|aborted|2"});
+    }
+
     void aUnitThatFailedTooOftenIsNotRun()
     {
         Rig rig;
