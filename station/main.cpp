@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QScreen>
 #include <QSysInfo>
 #include <QTimer>
 
@@ -87,7 +88,10 @@ int main(int argc, char *argv[])
             app.quit();
     });
     // The operator's screen belongs to the station: it opens maximized. A picture has a size of its own.
-    window->resize(window->sizeHint().expandedTo(QSize(420 * int(setup.ports.size()), 700)).boundedTo(QSize(1900, 1060)));
+    // Without a window manager to maximize it, it still fits the screen.
+    window->resize(window->sizeHint()
+                       .expandedTo(QSize(420 * int(setup.ports.size()), 700))
+                       .boundedTo(window->screen()->availableGeometry().size()));
     if (commandLine.screenshot.isEmpty())
         window->showMaximized();
     else

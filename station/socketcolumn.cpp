@@ -121,6 +121,11 @@ SocketColumn::SocketColumn(int number, const QString &port, QWidget *parent) : Q
     m_steps->setAccessibleName(QStringLiteral("Schritte %1").arg(socketName(number)));
     m_steps->setFocusPolicy(Qt::NoFocus);
     m_steps->setFont(scaled(font(), TextPoints - 1, false));
+    // A long plan adds an item per step many times a second on every socket: with items of one
+    // height the list lays out only what it shows, never all of them again.
+    m_steps->setUniformItemSizes(true);
+    m_steps->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_steps->setTextElideMode(Qt::ElideRight);
     layout->addWidget(m_steps, 1);
 
     m_stop = new QPushButton(QStringLiteral("Abbrechen"), this);
@@ -134,6 +139,11 @@ SocketColumn::SocketColumn(int number, const QString &port, QWidget *parent) : Q
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &SocketColumn::stopAsked,
                                  Qt::WidgetWithChildrenShortcut);
     escape->setObjectName(QStringLiteral("stopKey"));
+
+    // About one frame: the steps of a fast plan come in bursts, and the list takes each burst whole.
+    m_stepsFrame.setInterval(40);
+    m_stepsFrame.setSingleShot(true);
+    connect(&m_stepsFrame, &QTimer::timeout, this, &SocketColumn::showPendingSteps);
 
     setTabOrder(m_field, m_promptOk);
     setTabOrder(m_promptOk, m_promptCancel);
@@ -159,6 +169,8 @@ void SocketColumn::showAccepted()
     m_refusal->clear();
     m_refusal->hide();
     setVerdict({}, palette().color(QPalette::Window), {});
+    m_pendingSteps.clear();
+    m_stepsFrame.stop();
     m_steps->clear();
     m_stepRunning = false;
 }
@@ -186,32 +198,47 @@ QString SocketColumn::stepLine(const StepResult &step)
 
 void SocketColumn::showStepStarted(const StepResult &step)
 {
-    if (m_stepRunning)
-        delete m_steps->takeItem(m_steps->count() - 1);
-    auto *item = new QListWidgetItem(QStringLiteral("läuft  ") + step.title, m_steps);
-    QFont bold = item->font();
-    bold.setBold(true);
-    item->setFont(bold);
-    item->setBackground(QColor(0xdd, 0xe8, 0xf8));
-    m_stepRunning = true;
-    m_steps->scrollToItem(item);
+    m_pendingSteps.append({true, step});
+    if (!m_stepsFrame.isActive())
+        m_stepsFrame.start();
 }
 
 void SocketColumn::showStepEnded(const StepResult &step)
 {
-    if (m_stepRunning)
-        delete m_steps->takeItem(m_steps->count() - 1);
-    m_stepRunning = false;
-    auto *item = new QListWidgetItem(stepLine(step), m_steps);
-    if (step.outcome == StepOutcome::Failed || step.outcome == StepOutcome::Error)
-        item->setForeground(StationColours::Failed);
-    else if (step.outcome == StepOutcome::Skipped)
-        item->setForeground(StationColours::Aborted);
-    m_steps->scrollToItem(item);
+    m_pendingSteps.append({false, step});
+    if (!m_stepsFrame.isActive())
+        m_stepsFrame.start();
+}
+
+void SocketColumn::showPendingSteps()
+{
+    m_stepsFrame.stop();
+    if (m_pendingSteps.isEmpty())
+        return;
+    const QList<PendingStep> pending = std::exchange(m_pendingSteps, {});
+    for (const PendingStep &each : pending) {
+        if (m_stepRunning)
+            delete m_steps->takeItem(m_steps->count() - 1);
+        m_stepRunning = each.started;
+        const StepResult &step = each.step;
+        auto *item = new QListWidgetItem(each.started ? QStringLiteral("läuft  ") + step.title : stepLine(step), m_steps);
+        if (each.started) {
+            QFont bold = item->font();
+            bold.setBold(true);
+            item->setFont(bold);
+            item->setBackground(QColor(0xdd, 0xe8, 0xf8));
+        } else if (step.outcome == StepOutcome::Failed || step.outcome == StepOutcome::Error) {
+            item->setForeground(StationColours::Failed);
+        } else if (step.outcome == StepOutcome::Skipped) {
+            item->setForeground(StationColours::Aborted);
+        }
+    }
+    m_steps->scrollToBottom();
 }
 
 void SocketColumn::showPrompt(const QString &text)
 {
+    showPendingSteps();
     m_promptText->setText(text);
     m_promptText->setAccessibleName(text);
     m_prompt->show();
@@ -241,6 +268,7 @@ void SocketColumn::setVerdict(const QString &word, const QColor &colour, const Q
 
 void SocketColumn::showVerdict(const PlanRunRecord &record)
 {
+    showPendingSteps();
     hidePrompt();
     m_stop->setEnabled(false);
     if (record.stopSignal != 0) {

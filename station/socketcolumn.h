@@ -9,7 +9,9 @@
 #include "plans/planrecord.h"
 
 #include <QFrame>
+#include <QList>
 #include <QString>
+#include <QTimer>
 
 class QLabel;
 class QLineEdit;
@@ -35,6 +37,7 @@ public:
     void showAccepted();
     void showChecking(const QString &unit);
     void showRunning(const QString &unit);
+    // A step's start and end; shown in the list with the next frame, a burst of steps at once.
     void showStepStarted(const StepResult &step);
     void showStepEnded(const StepResult &step);
     void showPrompt(const QString &text);
@@ -65,6 +68,8 @@ private:
     void setState(const QString &text);
     // The list's line of a step: "ok  Schritt 1: Ruhe", "FEHLER  Schritt 2: …: C0 erwartet 1, gelesen 0".
     static QString stepLine(const StepResult &step);
+    // The steps told since the last frame, into the list in one go.
+    void showPendingSteps();
 
     const int m_number;
     QLabel *m_state = nullptr;
@@ -76,6 +81,13 @@ private:
     QPushButton *m_promptCancel = nullptr;
     QListWidget *m_steps = nullptr;
     bool m_stepRunning = false; // the list's last line is the running step's
+    struct PendingStep
+    {
+        bool started;
+        StepResult step;
+    };
+    QList<PendingStep> m_pendingSteps;
+    QTimer m_stepsFrame;
     QLabel *m_verdict = nullptr;
     QLabel *m_detail = nullptr;
     QPushButton *m_stop = nullptr;
