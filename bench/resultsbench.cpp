@@ -257,7 +257,10 @@ void benchForwarding(ResultsFigures &f, const QString &here, PostgresServer &ser
             f.forwardFailure = what;
     };
     const auto forward = [&](bool kept) {
-        QFile::remove(waiting);
+        // The file with its write-ahead log, which the program keeps beside it: a log left from
+        // the round before would be read into the new copy as its own.
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(waiting + suffix);
         if (!freshDatabase(server, ForwardedDatabase) || !QDir().mkpath(QFileInfo(waiting).path())
             || !QFile::copy(stationFile, waiting)) {
             noteFailure(QStringLiteral("the station's file or the server's database could not be made: ") + server.failure());

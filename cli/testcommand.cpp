@@ -12,7 +12,7 @@
 #include "plans/stationrun.h"
 #include "plans/testplan.h"
 #include "results/recordedrun.h"
-#include "results/runrecording.h"
+#include "results/runrecorder.h"
 #include "results/unitattempts.h"
 
 #include <QEventLoop>
@@ -90,11 +90,11 @@ constexpr int OnlySocket = 1;
 // Every run is kept, whatever its verdict, also one a stop signal ended, each socket's of a
 // station with its number. False when it could not be kept anywhere; a server out of reach (the
 // run kept in the station's file) is no failure.
-bool recordResult(CliSession &session, const PlanRunRecord &record, const ResultsLocation &location,
+bool recordResult(CliSession &session, const PlanRunRecord &record, RunRecorder &recorder,
                   int socket = OnlySocket, bool onStation = false)
 {
     const QString station = session.arguments().station.isEmpty() ? record.hostName : session.arguments().station;
-    const RecordingOutcome outcome = recordRun(recordedRun(record, station, socket), location);
+    const RecordingOutcome outcome = recorder.record(recordedRun(record, station, socket));
     if (!outcome.message.isEmpty()) {
         const QString message = onStation ? QStringLiteral("Nest %1: %2").arg(socket).arg(outcome.message) : outcome.message;
         session.log().note(message);
@@ -184,6 +184,8 @@ int runTestPlan(CliSession &session)
         printMessage(reportError);
         return CliExit::Usage;
     }
+    // The results database opens on a thread of its own while the plan runs.
+    RunRecorder recorder(results);
 
     QObject::connect(&run, &PlanRun::noted, &session.log(), &ExchangeLog::note);
     QObject::connect(&run, &PlanRun::failed, &session.log(), [&session](const PanelError &error) {
@@ -209,7 +211,7 @@ int runTestPlan(CliSession &session)
     // The reports before the verdict, whose exit status is the one the program ends with.
     QStringList errors;
     const bool reportsWritten = reports.finish(&errors);
-    const bool resultKept = recordResult(session, record, results);
+    const bool resultKept = recordResult(session, record, recorder);
     const int status = withReports(planExitStatus(record), reportsWritten && resultKept);
     printLine(arguments.json ? PlanJson::verdictJson(record, status) : PlanLines::verdictLine(record));
     for (const QString &error : errors)
@@ -279,6 +281,7 @@ int runStationPlan(CliSession &session)
         printMessage(reportError);
         return CliExit::Usage;
     }
+    RunRecorder recorder(results);
 
     // Every line is printed here, on this thread, whole: the sockets' lines never mix within one.
     const auto socketMessage = [](int socket, const QString &text) { printMessage(QStringLiteral("Nest %1: %2").arg(socket).arg(text)); };
@@ -307,7 +310,7 @@ int runStationPlan(CliSession &session)
     QObject::connect(&station, &StationRun::socketEnded, &session.log(), [&](int socket, const PlanRunRecord &record) {
         prompts.drop(socket);
         statuses[socket - 1] = planExitStatus(record);
-        resultsKept = recordResult(session, record, results, socket, true) && resultsKept;
+        resultsKept = recordResult(session, record, recorder, socket, true) && resultsKept;
         printLine(arguments.json ? PlanJson::verdictJson(record, statuses[socket - 1], socket)
                                  : PlanLines::socketLine(socket, PlanLines::verdictLine(record)));
     });

@@ -1,6 +1,8 @@
 #include "results/resultsdatabase.h"
 
 #include "results/resultserror.h"
+#include "results/sqldriverloader.h"
+#include "results/sqlitelog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,7 +42,7 @@ void ResultsDatabase::openSqlite(const QString &path)
     if (!QDir().mkpath(folder))
         throw resultsError(ResultsErrorNumber::NotOpened,
                            QStringLiteral("%1: der Ordner %2 lässt sich nicht anlegen").arg(doing, folder));
-    m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    m_database = SqlDriverLoader::addConnection(QStringLiteral("QSQLITE"), m_connectionName);
     m_database.setDatabaseName(path);
     m_database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(ResultsTimes::SqliteBusyTimeoutMs));
     if (!m_database.open())
@@ -49,12 +51,13 @@ void ResultsDatabase::openSqlite(const QString &path)
     setUp(QStringLiteral("PRAGMA journal_mode = WAL"), doing);
     setUp(QStringLiteral("PRAGMA synchronous = NORMAL"), doing);
     setUp(QStringLiteral("PRAGMA foreign_keys = ON"), doing);
+    SqliteLog::keepOnClose(m_database);
 }
 
 void ResultsDatabase::openPostgresql(const ResultsLocation &location)
 {
     m_dialect = ResultsDialect::Postgresql;
-    m_database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+    m_database = SqlDriverLoader::addConnection(QStringLiteral("QPSQL"), m_connectionName);
     m_database.setHostName(location.host);
     if (location.port != 0)
         m_database.setPort(location.port);

@@ -1,7 +1,8 @@
 // One open connection to a results database, for as long as the object lives: a station's SQLite
-// file (made with its folder on first use; write-ahead log, a busy time-out, foreign keys on) or a
-// PostgreSQL server. Its tables are brought up to date when it opens, which any number of
-// processes may do at once.
+// file (made with its folder on first use; write-ahead log, kept on close (sqlitelog.h), a busy
+// time-out, foreign keys on) or a PostgreSQL server, each through its driver's own plug-in file.
+// Its tables are brought up to date when it opens, which any number of processes may do at once;
+// a database of the current tables costs one statement for that.
 #pragma once
 
 #include "results/resultslocation.h"

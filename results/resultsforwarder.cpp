@@ -6,29 +6,25 @@
 #include "results/resultsstore.h"
 #include "results/resultstransaction.h"
 
-#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
 
-QString placeholders(qsizetype count)
+// The batch's ids as one bound value, a JSON array, for `IN (SELECT value FROM json_each(?))`:
+// Qt's SQLite driver looks up each bound value's name among all of a statement's, which for a
+// thousand values of their own took longer than reading the rows.
+QString idList(const QStringList &ids)
 {
-    return QStringList(count, QStringLiteral("?")).join(u',');
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
 }
 
 PanelError readFailed(const QSqlQuery &query)
 {
     return resultsError(ResultsErrorNumber::StatementFailed,
                         QStringLiteral("Die wartenden Läufe lassen sich nicht lesen"), query.lastError());
-}
-
-QVariantList rowValues(const QSqlQuery &query, qsizetype columns)
-{
-    QVariantList values;
-    for (int k = 0; k < columns; ++k)
-        values << query.value(k);
-    return values;
 }
 
 } // namespace
@@ -56,53 +52,46 @@ int ResultsForwarder::waitingCount(const QString &server)
     return query.value(0).toInt();
 }
 
-QList<RecordedRun> ResultsForwarder::nextBatch(const QString &serverText)
+QStringList ResultsForwarder::nextBatch(const QString &serverText)
 {
-    QStringList runColumns;
-    for (const QString &column : RecordedColumns::runs())
-        runColumns << QStringLiteral("r.") + column;
     QSqlQuery query(m_station.sql());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1 FROM runs r JOIN forward_queue q ON q.run_id = r.id WHERE q.server = ? "
-                                 "ORDER BY r.started_at, r.id LIMIT ?")
-                      .arg(runColumns.join(u',')));
+    query.prepare(QStringLiteral("SELECT r.id FROM runs r JOIN forward_queue q ON q.run_id = r.id WHERE q.server = ? "
+                                 "ORDER BY r.started_at, r.id LIMIT ?"));
     query.addBindValue(serverText);
     query.addBindValue(ResultsForwarding::BatchRuns);
     if (!query.exec())
         throw readFailed(query);
-    QList<RecordedRun> runs;
-    QHash<QString, qsizetype> index;
-    while (query.next()) {
-        runs << runFromValues(rowValues(query, RecordedColumns::runs().size()));
-        index.insert(runs.last().id, runs.size() - 1);
-    }
-    if (runs.isEmpty())
-        return runs;
-
-    QSqlQuery steps(m_station.sql());
-    steps.setForwardOnly(true);
-    steps.prepare(QStringLiteral("SELECT %1 FROM steps WHERE run_id IN (%2) ORDER BY run_id, number")
-                      .arg(RecordedColumns::steps().join(u','), placeholders(runs.size())));
-    for (const RecordedRun &run : runs)
-        steps.addBindValue(run.id);
-    if (!steps.exec())
-        throw readFailed(steps);
-    while (steps.next()) {
-        const QVariantList values = rowValues(steps, RecordedColumns::steps().size());
-        runs[index.value(values.first().toString())].steps << stepFromValues(values);
-    }
-    return runs;
+    QStringList ids;
+    while (query.next())
+        ids << query.value(0).toString();
+    return ids;
 }
 
-void ResultsForwarder::dequeue(const QString &serverText, const QList<RecordedRun> &runs)
+QString ResultsForwarder::jsonRows(const QString &table, const QStringList &columns, const QString &idColumn,
+                                   const QStringList &ids)
+{
+    QStringList members;
+    for (const QString &column : columns)
+        members << QStringLiteral("'%1', %1").arg(column);
+    QSqlQuery query(m_station.sql());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT json_group_array(json_object(%1)) FROM %2 WHERE %3 IN (SELECT value FROM json_each(?))")
+                      .arg(members.join(u','), table, idColumn));
+    query.addBindValue(idList(ids));
+    if (!query.exec() || !query.next())
+        throw readFailed(query);
+    return query.value(0).toString();
+}
+
+void ResultsForwarder::dequeue(const QString &serverText, const QStringList &ids)
 {
     ResultsTransaction transaction(m_station.sql(), m_station.dialect(),
                                    QStringLiteral("Die weitergeleiteten Läufe lassen sich nicht austragen"));
     QSqlQuery query(m_station.sql());
-    query.prepare(QStringLiteral("DELETE FROM forward_queue WHERE server = ? AND run_id IN (%1)").arg(placeholders(runs.size())));
+    query.prepare(QStringLiteral("DELETE FROM forward_queue WHERE server = ? AND run_id IN (SELECT value FROM json_each(?))"));
     query.addBindValue(serverText);
-    for (const RecordedRun &run : runs)
-        query.addBindValue(run.id);
+    query.addBindValue(idList(ids));
     if (!query.exec())
         throw resultsError(ResultsErrorNumber::StatementFailed,
                            QStringLiteral("Die weitergeleiteten Läufe lassen sich nicht austragen"), query.lastError());
@@ -113,16 +102,21 @@ int ResultsForwarder::forward(const QString &serverText, ResultsDatabase &server
 {
     int forwarded = 0;
     for (;;) {
-        const QList<RecordedRun> runs = nextBatch(serverText);
-        if (runs.isEmpty())
+        const QStringList ids = nextBatch(serverText);
+        if (ids.isEmpty())
             return forwarded;
+        // A run and its steps were written in one transaction and never change: the two reads
+        // need no snapshot of their own.
+        const QString runs = jsonRows(QStringLiteral("runs"), RecordedColumns::runs(), QStringLiteral("id"), ids);
+        const QString steps = jsonRows(QStringLiteral("steps"), RecordedColumns::steps(), QStringLiteral("run_id"), ids);
         ResultsTransaction transaction(server.sql(), server.dialect(),
                                        QStringLiteral("Die Läufe lassen sich nicht an den Server weitergeben"));
-        ResultsStore::insertRuns(server.sql(), server.dialect(), runs);
+        ResultsStore::insertJsonRows(server.sql(), QStringLiteral("runs"), RecordedColumns::runs(), runs);
+        ResultsStore::insertJsonRows(server.sql(), QStringLiteral("steps"), RecordedColumns::steps(), steps);
         transaction.commit();
         // Only now: a forward cut off before the commit sends the batch again, and the server
         // keeps each run once.
-        dequeue(serverText, runs);
-        forwarded += int(runs.size());
+        dequeue(serverText, ids);
+        forwarded += int(ids.size());
     }
 }

@@ -1,20 +1,20 @@
 // Forwards the runs a station's own file keeps for a line's server: in batches, each in one
 // transaction on the server, where a run that is there already is left alone, so that every run
 // arrives once, also after a forward that was cut off; a run leaves the station's queue only once
-// the server has committed it. The station's file keeps its own copy of every run.
+// the server has committed it. The station's file keeps its own copy of every run. A batch goes
+// as JSON text of its rows, which SQLite makes of the station's rows and the server takes apart,
+// without a detour through Qt's values or the runs' structures.
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 
 class ResultsDatabase;
-struct RecordedRun;
 
 namespace ResultsForwarding {
-// Runs per server transaction: few round trips for a thousand waiting runs, and a cut-off forward
-// sends at most this many again.
-inline constexpr int BatchRuns = 500;
+// Runs per server transaction: a thousand waiting runs (a shift's) in one, and a cut-off forward
+// sends at most this many again; a batch of runs of ten steps is about 2.5 MB of JSON.
+inline constexpr int BatchRuns = 1000;
 }
 
 class ResultsForwarder
@@ -31,8 +31,11 @@ public:
     int forward(const QString &serverText, ResultsDatabase &server);
 
 private:
-    QList<RecordedRun> nextBatch(const QString &serverText);
-    void dequeue(const QString &serverText, const QList<RecordedRun> &runs);
+    // The ids of the next runs to go, oldest first.
+    QStringList nextBatch(const QString &serverText);
+    // The batch's rows of `table` as a JSON array of objects keyed by `columns`.
+    QString jsonRows(const QString &table, const QStringList &columns, const QString &idColumn, const QStringList &ids);
+    void dequeue(const QString &serverText, const QStringList &ids);
 
     ResultsDatabase &m_station;
 };

@@ -117,6 +117,20 @@ int versionOf(QSqlDatabase &database)
     return query.value(0).toInt();
 }
 
+namespace {
+// The version in one statement, the one round trip a database of the tables costs on PostgreSQL;
+// only where it fails, the database's list of tables (a catalog query of its own) decides.
+// Outside a transaction: on PostgreSQL a failed statement spoils the transaction it is in.
+int quickVersionOf(QSqlDatabase &database)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (query.exec(QStringLiteral("SELECT version FROM schema_version")) && query.next())
+        return query.value(0).toInt();
+    return versionOf(database);
+}
+} // namespace
+
 void bringUpToDate(QSqlDatabase &database, ResultsDialect dialect)
 {
     const auto refuseNewer = [](int version) {
@@ -126,7 +140,7 @@ void bringUpToDate(QSqlDatabase &database, ResultsDialect dialect)
                                    .arg(version)
                                    .arg(currentVersion()));
     };
-    const int seen = versionOf(database);
+    const int seen = quickVersionOf(database);
     refuseNewer(seen);
     if (seen == currentVersion())
         return;

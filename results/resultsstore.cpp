@@ -87,6 +87,21 @@ void insertRows(QSqlDatabase &database, const QString &table, const QStringList 
 
 ResultsStore::ResultsStore(ResultsDatabase &database) : m_database(database) {}
 
+// The server takes the rows apart itself, each value by its column's type, in one statement.
+void ResultsStore::insertJsonRows(QSqlDatabase &database, const QString &table, const QStringList &columns, const QString &json)
+{
+    QSqlQuery query(database);
+    if (!query.prepare(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, ?::json) "
+                                      "ON CONFLICT DO NOTHING")
+                           .arg(table, columns.join(u','))))
+        throw resultsError(ResultsErrorNumber::StatementFailed,
+                           QStringLiteral("Die Tabelle %1 lässt sich nicht beschreiben").arg(table), query.lastError());
+    query.addBindValue(json);
+    if (!query.exec())
+        throw resultsError(ResultsErrorNumber::StatementFailed,
+                           QStringLiteral("Die Tabelle %1 lässt sich nicht beschreiben").arg(table), query.lastError());
+}
+
 void ResultsStore::insertRuns(QSqlDatabase &database, ResultsDialect dialect, const QList<RecordedRun> &runs)
 {
     QList<QVariantList> runRows;

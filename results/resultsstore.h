@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class ResultsDatabase;
 class QSqlDatabase;
@@ -25,6 +26,9 @@ public:
     // The runs and their steps in as few statements as the database takes, inside a transaction
     // the caller holds; runs already there are skipped. Raises resultsError.
     static void insertRuns(QSqlDatabase &database, ResultsDialect dialect, const QList<RecordedRun> &runs);
+    // Rows into a PostgreSQL table, given as one JSON array of objects keyed by `columns`, inside
+    // a transaction the caller holds; rows already there are skipped. Raises resultsError.
+    static void insertJsonRows(QSqlDatabase &database, const QString &table, const QStringList &columns, const QString &json);
 
 private:
     ResultsDatabase &m_database;

@@ -1,42 +1,73 @@
 #include "results/runrecording.h"
 
 #include "results/recordedrun.h"
-#include "results/resultsdatabase.h"
 #include "results/resultsforwarder.h"
 #include "results/resultsstore.h"
+#include "results/sqldriverloader.h"
+#include "results/sqlitelog.h"
 #include "protocol/panelerror.h"
+
+namespace {
+
+RecordingOutcome notKept(const QString &reason)
+{
+    return {false, QStringLiteral("Das Ergebnis des Laufs wurde nicht gespeichert: %1").arg(reason)};
+}
+
+} // namespace
 
 QString keptLocallyMessage(const QString &reason)
 {
     return QStringLiteral("Ergebnis lokal gespeichert; Server nicht erreichbar: %1").arg(reason);
 }
 
-RecordingOutcome recordRun(const RecordedRun &run, const ResultsLocation &location)
+RecordingTarget::RecordingTarget(const ResultsLocation &location) : m_location(location)
 {
     if (location.kind == ResultsLocation::Kind::None)
-        return {};
+        return;
     ResultsLocation stationFile = location;
-    QString forwardTo;
     if (location.kind == ResultsLocation::Kind::Postgresql) {
         stationFile = ResultsLocation{};
         stationFile.kind = ResultsLocation::Kind::Sqlite;
         stationFile.sqlitePath = stationResultsFile();
-        forwardTo = location.serverText();
+        m_forwardTo = location.serverText();
     }
-    std::optional<ResultsDatabase> station;
     try {
-        station.emplace(stationFile);
-        ResultsStore(*station).store(run, forwardTo);
+        m_station.emplace(stationFile);
     } catch (const PanelError &error) {
-        return {false, QStringLiteral("Das Ergebnis des Laufs wurde nicht gespeichert: %1").arg(error.description())};
+        m_stationFailure = error.description();
+        return;
     }
-    if (forwardTo.isEmpty())
+    // Its disk work now, while the plan runs, rather than in the commit after it.
+    SqliteLog::copyIfLong(m_station->sql(), stationFile.sqlitePath);
+    // libpq and the libraries behind it, loaded now rather than after the run.
+    if (!m_forwardTo.isEmpty())
+        SqlDriverLoader::load(QStringLiteral("QPSQL"));
+}
+
+RecordingOutcome RecordingTarget::keep(const RecordedRun &run)
+{
+    if (m_location.kind == ResultsLocation::Kind::None)
+        return {};
+    if (!m_station)
+        return notKept(m_stationFailure);
+    try {
+        ResultsStore(*m_station).store(run, m_forwardTo);
+    } catch (const PanelError &error) {
+        return notKept(error.description());
+    }
+    if (m_forwardTo.isEmpty())
         return {};
     try {
-        ResultsDatabase server(location);
-        ResultsForwarder(*station).forward(forwardTo, server);
+        ResultsDatabase server(m_location);
+        ResultsForwarder(*m_station).forward(m_forwardTo, server);
     } catch (const PanelError &error) {
         return {true, keptLocallyMessage(error.description())};
     }
     return {};
+}
+
+RecordingOutcome recordRun(const RecordedRun &run, const ResultsLocation &location)
+{
+    return RecordingTarget(location).keep(run);
 }

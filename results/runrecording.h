@@ -3,9 +3,11 @@
 // leaves the run in the station's file, to be forwarded with the next run or by results sync.
 #pragma once
 
+#include "results/resultsdatabase.h"
 #include "results/resultslocation.h"
 
 #include <QString>
+#include <optional>
 
 struct RecordedRun;
 
@@ -15,6 +17,27 @@ struct RecordingOutcome
     QString message;  // for stderr and the log; empty when all went as meant
 };
 
+// The file the runs go into, opened when it is made (the chosen SQLite file, or the station's own
+// file with the server's driver loaded beside it), and each run kept in it as it comes and then
+// forwarded to the server, through a connection of its own. A file that could not be opened is
+// told with each run it should have kept, in the words it would have had then. The server is
+// reached only once the run is in the station's file, so that a run never waits in memory for a
+// server out of reach.
+class RecordingTarget
+{
+public:
+    explicit RecordingTarget(const ResultsLocation &location);
+
+    RecordingOutcome keep(const RecordedRun &run);
+
+private:
+    ResultsLocation m_location;
+    QString m_forwardTo; // the server's address, as the queue names it; empty: no server
+    std::optional<ResultsDatabase> m_station;
+    QString m_stationFailure;
+};
+
+// The run kept at once, its databases opened for it alone.
 RecordingOutcome recordRun(const RecordedRun &run, const ResultsLocation &location);
 
 // "Ergebnis lokal gespeichert; Server nicht erreichbar: <reason>"

@@ -110,10 +110,11 @@ private slots:
         QVERIFY(keyboard.ok());
         BoardFixture fixture;
         fixture.board->setInputs({0x21, 0x00, 0x00});
+        const QString results = fixture.folder.filePath("results.sqlite");
         QProcess process;
         process.setStandardInputFile(keyboard.terminal());
         Cli.start(process, {"test", writeFile(fixture.folder.filePath("einlegen.yaml"), InsertPlan), "--port", fixture.linkPath(),
-                            "--results", "none"});
+                            "--results", "sqlite:" + results});
         ErrorReader err{process, {}};
         QTRY_VERIFY_WITH_TIMEOUT((process.waitForReadyRead(50), err.read().contains(PromptLine)), 20000);
         // The operator takes his time: nothing goes out, B5 stays on.
@@ -129,6 +130,13 @@ private slots:
                  (QStringList{Expected::planStepOk("Schritt 1: B5 an"), Expected::planStepOk("Schritt 2: Einlegen"),
                               Expected::planStepOk("Schritt 3: Prüfen"), Expected::planPassed("Einlegen", 3)}));
         QCOMPARE(dataBytesReceived(*fixture.board), (QStringList{"20 00 00", "20 00 00", "00 00 00"}));
+        // The results keep the step as the action it was, its time the wait.
+        ResultsDatabase database(parseResultsLocation("sqlite:" + results));
+        QSqlQuery query(database.sql());
+        QVERIFY(query.exec("SELECT action, outcome, duration_ms FROM steps WHERE number = 2") && query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("prompt"));
+        QCOMPARE(query.value(1).toString(), QStringLiteral("passed"));
+        QVERIFY2(query.value(2).toLongLong() >= 900, qPrintable(query.value(2).toString()));
     }
 
     // The wait for Enter holds no stop: the program ends at once, with the all-off.

@@ -1,8 +1,9 @@
 // Runs forwarded from a station's SQLite file to a line's PostgreSQL server, with a real server
 // started by the test and the real velunka-cli: a run arrives with its steps; a server stopped in
 // the middle of a series, killed during a big forward, refusing a password or not having the
-// database leaves every run in the station's file, and each arrives once when it is back; sixteen
-// processes forwarding at once; a role that may only insert and select.
+// database leaves every run in the station's file, and each arrives once when it is back; texts of
+// every kind arriving as written; sixteen processes forwarding at once; a role that may only
+// insert and select.
 #include "protocol/panelerror.h"
 #include "results/recordedrun.h"
 #include "results/resultsdatabase.h"
@@ -47,8 +48,9 @@ struct Station
     QString missingPort() const { return folder.filePath(QStringLiteral("ttyMissing")); }
 
     // `count` runs of `steps` steps each waiting in the station's file for `server`, written as
-    // the program writes them.
-    bool queueRuns(int count, int steps, const QString &server, QString *error)
+    // the program writes them; with `texts`, run k's unit, first failed step's name and its
+    // steps' names and messages are texts[k % size], and every other run failed at its step 1.
+    bool queueRuns(int count, int steps, const QString &server, QString *error, const QStringList &texts = {})
     {
         try {
             ResultsLocation location;
@@ -74,6 +76,20 @@ struct Station
                 for (int s = 1; s <= steps; ++s)
                     run.steps << RecordedStep{s, QStringLiteral("Schritt %1").arg(s), QStringLiteral("expect"), QStringLiteral("passed"),
                                               QStringLiteral("B=0x21"), QStringLiteral("B=0x21 C=0x00 D=0x00"), QString(), QString(), 1, 100};
+                if (!texts.isEmpty()) {
+                    const QString text = texts.at(k % texts.size());
+                    run.unit = text;
+                    for (RecordedStep &step : run.steps) {
+                        step.name = text;
+                        step.message = text;
+                    }
+                    if (k % 2 == 1 && !run.steps.isEmpty()) {
+                        run.verdict = QStringLiteral("failed");
+                        run.firstFailedStep = 1;
+                        run.firstFailedName = text;
+                        run.steps.first().outcome = QStringLiteral("failed");
+                    }
+                }
                 runs << run;
             }
             ResultsStore::insertRuns(database.sql(), database.dialect(), runs);
@@ -196,6 +212,43 @@ private slots:
         QFile logFile(log);
         QVERIFY(logFile.open(QIODevice::ReadOnly));
         QCOMPARE(logFile.readAll().count(KeptLocally.mid(QStringLiteral("velunka-cli: ").size()).toUtf8()), 2);
+    }
+
+    // Texts of every kind arrive as written, over several batches of the forward: quotes and
+    // backslashes of SQL, of PostgreSQL's arrays and of JSON, braces, line breaks and tabs,
+    // umlauts and signs beyond the first plane, and the absent first failed step of a run that passed.
+    void everyTextArrivesAsWritten()
+    {
+        Station station;
+        const QString database = fresh();
+        const QString url = server().socketUrl(database);
+        const QStringList texts{
+            QStringLiteral("x'); DROP TABLE runs;--"), QStringLiteral("\"a\\b\" {c,d} NULL"), QStringLiteral("{\"json\": [1, null]}"),
+            QStringLiteral("Zeile 1\nZeile 2\tTab\r"), QStringLiteral("Prüfling Ä ö ß €"), QStringLiteral("\U0001F50C Stecker"),
+            QStringLiteral("null"), QStringLiteral(""), QStringLiteral("\\u0041 \\n"),
+        };
+        constexpr int Runs = 2500;
+        QString error;
+        QVERIFY2(station.queueRuns(Runs, 2, url, &error, texts), qPrintable(error));
+        const Finished sync = station.cli.run({"results", "sync", "--results", url}, 120000);
+        QCOMPARE(sync.err, QString());
+        QCOMPARE(sync.exitStatus, 0);
+        QVERIFY2(sync.out.endsWith(QStringLiteral(": 2500 Läufe weitergeleitet\n")), qPrintable(sync.out));
+        const QString runs = QStringLiteral("SELECT id, unit, verdict, coalesce(first_failed_step, -1), "
+                                            "coalesce(first_failed_name, '(null)') FROM runs ORDER BY id");
+        QString onServer;
+        QVERIFY2(server().sql(runs, database, &onServer), qPrintable(server().failure()));
+        const QStringList kept = sqliteRows(station.file(), runs);
+        QCOMPARE(kept.size(), Runs);
+        // psql -At shows a line break in a value as it is: the rows are compared as one text.
+        QCOMPARE(onServer.trimmed(), kept.join(u'\n').trimmed());
+        const QString steps = QStringLiteral("SELECT run_id, number, name, outcome, message FROM steps ORDER BY run_id, number");
+        QString stepsOnServer;
+        QVERIFY2(server().sql(steps, database, &stepsOnServer), qPrintable(server().failure()));
+        QCOMPARE(stepsOnServer.trimmed(), sqliteRows(station.file(), steps).join(u'\n').trimmed());
+        QCOMPARE(server().value("SELECT count(*) FROM steps", database), QStringLiteral("5000"));
+        QCOMPARE(server().value("SELECT unit FROM runs WHERE id = 'lauf-000005'", database), QStringLiteral("\U0001F50C Stecker"));
+        QCOMPARE(station.waiting(), QStringLiteral("0"));
     }
 
     // kill -9 of the server while results sync forwards many runs: nothing is lost and, once it

@@ -1,8 +1,10 @@
 // Every run of velunka-cli test kept in a station's SQLite file, by the real program on the
 // simulated board's pseudo-terminal: each verdict with all its steps and its circumstances, text
 // kept as written, where the file is (the option, the environment, the user's data folder), eight
-// processes writing one new file at once, a file that can't be made; and the addresses of a
-// results database, with a password refused and never shown.
+// processes writing one new file at once, a file that can't be made, a file another program holds
+// locked while the plan runs and a stop signal comes, the file's write-ahead log kept beside it
+// and copied into it before it grows long; and the addresses of a results database, with a
+// password refused and never shown.
 #include "results/resultslocation.h"
 #include "tests/support/boardfixture.h"
 #include "tests/support/planfile.h"
@@ -13,8 +15,13 @@
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -210,26 +217,100 @@ private slots:
     {
         QTest::addColumn<QByteArray>("plan");
         QTest::addColumn<int>("exitStatus");
-        QTest::newRow("passed") << PassingPlan << 5;
-        QTest::newRow("failed") << FailingPlan << 1;
+        QTest::addColumn<bool>("boardThere");
+        QTest::newRow("passed") << PassingPlan << 5 << true;
+        QTest::newRow("failed") << FailingPlan << 1 << true;
+        // The port does not open either: the run's own failure decides.
+        QTest::newRow("no board") << PassingPlan << 3 << false;
     }
     void aFileThatCannotBeMade()
     {
         QFETCH(QByteArray, plan);
         QFETCH(int, exitStatus);
+        QFETCH(bool, boardThere);
         BoardFixture fixture;
         fixture.board->setInputs({0x21, 0x00, 0x00});
         // A folder under a regular file can't be made, not even by root.
         const QString blocker = writeFile(fixture.folder, QStringLiteral("keinordner"), "x");
         const QString planPath = writeFile(fixture.folder, QStringLiteral("plan.yaml"), plan);
+        const QString port = boardThere ? fixture.linkPath() : fixture.folder.filePath(QStringLiteral("ttyMissing"));
         const Finished finished = cliIn(fixture.folder).run(
-            {"test", planPath, "--port", fixture.linkPath(), "--results", "sqlite:" + blocker + "/sub/r.sqlite"});
+            {"test", planPath, "--port", port, "--results", "sqlite:" + blocker + "/sub/r.sqlite"});
         QCOMPARE(finished.exitStatus, exitStatus);
-        QVERIFY2(finished.err.startsWith(QStringLiteral("velunka-cli: Das Ergebnis des Laufs wurde nicht gespeichert: "))
-                     && finished.err.contains(blocker + "/sub"),
+        const QStringList messages = finished.err.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(messages.last().startsWith(QStringLiteral("velunka-cli: Das Ergebnis des Laufs wurde nicht gespeichert: "))
+                     && messages.last().contains(blocker + "/sub"),
                  qPrintable(finished.err));
+        QCOMPARE(finished.err.count(QStringLiteral("nicht gespeichert")), 1);
         // The verdict still comes.
-        QVERIFY(finished.out.contains(exitStatus == 5 ? "BESTANDEN" : "NICHT BESTANDEN"));
+        QVERIFY(finished.out.contains(exitStatus == 5 ? "BESTANDEN" : exitStatus == 1 ? "NICHT BESTANDEN" : "FEHLER"));
+    }
+
+    // Another program holds the file locked while the plan runs: the plan runs all the same, a
+    // stop signal ends it, and the aborted run is kept as soon as the file is free again.
+    void stoppedWhileTheFileIsLocked()
+    {
+        BoardFixture fixture;
+        const QString database = fixture.folder.filePath(QStringLiteral("gesperrt.sqlite"));
+        const QString planPath = writeFile(fixture.folder, QStringLiteral("plan.yaml"), LongPlan);
+        const ProgramRun cli = cliIn(fixture.folder);
+        // A first run makes the file and its tables.
+        QCOMPARE(cli.run({"test", writeFile(fixture.folder, QStringLiteral("kurz.yaml"), PassingPlan), "--port",
+                          fixture.folder.filePath("ttyMissing"), "--results", "sqlite:" + database})
+                     .exitStatus,
+                 3);
+        const QString lockName = QStringLiteral("lock");
+        {
+            QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
+            lock.setDatabaseName(database);
+            QVERIFY(lock.open());
+            QSqlQuery hold(lock);
+            QVERIFY(hold.exec("PRAGMA locking_mode = EXCLUSIVE"));
+            QVERIFY2(hold.exec("BEGIN EXCLUSIVE") && hold.exec("SELECT count(*) FROM runs"), qPrintable(hold.lastError().text()));
+
+            QProcess process;
+            cli.start(process, {"test", planPath, "--port", fixture.linkPath(), "--unit", "gestoppt", "--results", "sqlite:" + database});
+            QTRY_VERIFY_WITH_TIMEOUT(process.peek(4096).contains("Schritt 1") && sleeping(process.processId()), 10000);
+            ::kill(pid_t(process.processId()), SIGTERM);
+            // The run has ended, but its file is still locked: the program waits for it.
+            QTRY_VERIFY_WITH_TIMEOUT(process.peek(8192).contains("Schritt 3"), 10000);
+            QVERIFY(!process.waitForFinished(500));
+            QVERIFY(hold.exec("COMMIT"));
+            hold.finish();
+            lock.close();
+            const Finished finished = ProgramRun::finish(process, 40000);
+            QCOMPARE(finished.exitStatus, 128 + SIGTERM);
+            QCOMPARE(finished.err.count(QStringLiteral("nicht gespeichert")), 0);
+        }
+        QSqlDatabase::removeDatabase(lockName);
+        QCOMPARE(sqliteRows(database, "SELECT unit, verdict, first_failed_step FROM runs ORDER BY started_at"),
+                 (QStringList{"|error|1", "gestoppt|aborted|2"}));
+        QCOMPARE(sqliteValue(database, "SELECT count(*) FROM steps WHERE run_id = (SELECT id FROM runs WHERE unit = 'gestoppt')"),
+                 QStringLiteral("3"));
+    }
+
+    // The file's write-ahead log stays beside it after a run and holds the run; it is copied into
+    // the file before a run when it has grown beyond 100 pages (each a frame of 4120 bytes), so
+    // that it never grows much longer than that.
+    void theLogStaysShort()
+    {
+        QTemporaryDir folder;
+        const QString database = folder.filePath(QStringLiteral("kurz.sqlite"));
+        const QString plan = writeFile(folder, QStringLiteral("plan.yaml"), PassingPlan);
+        const ProgramRun cli = cliIn(folder);
+        constexpr qint64 FrameBytes = 4120;
+        qint64 longest = 0;
+        for (int run = 1; run <= 24; ++run) {
+            QCOMPARE(cli.run({"test", plan, "--port", folder.filePath("ttyMissing"), "--unit", QString::number(run), "--results",
+                              "sqlite:" + database})
+                         .exitStatus,
+                     3);
+            const QFileInfo log(database + QStringLiteral("-wal"));
+            QVERIFY2(log.exists() && log.size() > 0, "no log beside the file");
+            longest = std::max(longest, log.size());
+        }
+        QVERIFY2(longest <= 120 * FrameBytes, qPrintable(QString::number(longest / FrameBytes)));
+        QCOMPARE(sqliteValue(database, "SELECT count(*) || '|' || count(DISTINCT unit) FROM runs"), QStringLiteral("24|24"));
     }
 
     // The forms of an address, read as libpq reads them, and shown back without a password.
