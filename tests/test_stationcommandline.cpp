@@ -5,6 +5,10 @@
 #include "tests/support/programrun.h"
 
 #include <QImage>
+#include <QProcess>
+
+#include <csignal>
+#include <sys/types.h>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,6 +95,22 @@ private slots:
         QCOMPARE(run.err, QStringLiteral("velunka-station: Unbekannte Adresse der Ergebnisdatenbank, beginnend mit \"ftp\" "
                                          "(erlaubt sind sqlite:DATEI, postgresql://[BENUTZER@][RECHNER][:PORT][/DATENBANK]"
                                          "[?PARAMETER=WERT&…] (auch postgres://) oder none)\n"));
+    }
+
+    // As the desktop ends it: the program ends as SIGTERM ends a process, for its parent to see.
+    void sigtermEndsTheStationAsTheSignalWould()
+    {
+        ProgramRun station(QStringLiteral(VELUNKA_STATION_BINARY));
+        QProcess process;
+        station.start(process, {plan, "--port", "/dev/velunka-none-1", "--results", "none"});
+        QVERIFY(process.waitForStarted());
+        // Up and waiting for a scan: its window is there once the program has read the results' none.
+        QTest::qWait(2000);
+        QCOMPARE(process.state(), QProcess::Running);
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(process.exitCode(), int(SIGTERM));
     }
 
     void theWindowIsDrawnIntoAPicture()
