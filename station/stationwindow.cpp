@@ -56,9 +56,8 @@ StationWindow::StationWindow(const StationSetup &setup, QWidget *parent) : QWidg
         m_columns << column;
         columns->addWidget(column, 1);
     }
-    // Tab goes from socket to socket, each socket's own controls in their order.
-    for (qsizetype k = 1; k < m_columns.size(); ++k)
-        setTabOrder(m_columns.at(k - 1), m_columns.at(k));
+    // Tab goes from socket to socket, each socket's own controls in their order: the order the
+    // columns and their controls are made in.
 
     m_shift = new ShiftPanel(this);
     layout->addWidget(m_shift);

@@ -11,6 +11,7 @@
 #include "station/socketcolumn.h"
 #include "station/socketdesk.h"
 #include "station/stationwindow.h"
+#include "tests/support/accessibilityrecorder.h"
 #include "tests/support/boardprocess.h"
 #include "tests/support/planfile.h"
 #include "tests/support/resultsfile.h"
@@ -209,6 +210,51 @@ private slots:
         // The verdict stays while nothing is scanned.
         QTest::qWait(300);
         QCOMPARE(rig.column(1).verdictText(), QStringLiteral("BESTANDEN"));
+    }
+
+    void aNewVerdictIsANameChangeOfItsLabel()
+    {
+        AccessibilityRecorder recorder;
+        Rig rig;
+        QVERIFY(rig.start({Unit::Good}));
+        rig.open(NestPlan);
+        scan(QStringLiteral("4711"), rig.column(1).field());
+        QCOMPARE(rig.verdictOf(1), QStringLiteral("BESTANDEN"));
+        QObject *verdict = nullptr;
+        for (const NotedAccessibilityEvent &event : std::as_const(recorder.events))
+            if (event.type == QAccessible::NameChanged && event.description == QLatin1String("Urteil Nest 1"))
+                verdict = event.object;
+        QVERIFY2(verdict, "no name change of socket 1's verdict");
+        QAccessibleInterface *label = QAccessible::queryAccessibleInterface(verdict);
+        QVERIFY(label);
+        QCOMPARE(label->text(QAccessible::Name), QStringLiteral("BESTANDEN"));
+        QCOMPARE(label->text(QAccessible::Description), QStringLiteral("Urteil Nest 1"));
+        // The field and the list by their names.
+        QCOMPARE(QAccessible::queryAccessibleInterface(rig.column(1).field())->text(QAccessible::Name),
+                 QStringLiteral("Seriennummer Nest 1"));
+    }
+
+    void tabWalksTheSocketsInOrder()
+    {
+        Rig rig;
+        QVERIFY(rig.start({Unit::Good, Unit::Good, Unit::Good}));
+        StationWindow &window = rig.open(NestPlan);
+        QVERIFY(WindowActivator::keyboardOn(&window));
+        QTRY_COMPARE(QApplication::focusWidget(), rig.column(1).field());
+        // Nothing runs: no prompt, no Abbrechen to stop at; field after field.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), rig.column(2).field());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), rig.column(3).field());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), rig.column(2).field());
+        // A running socket's Abbrechen comes after its field.
+        scan(QStringLiteral("4711"));
+        QTRY_COMPARE(QApplication::focusWidget(), rig.column(3).field());
+        rig.column(2).field()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), rig.column(2).stopButton());
+        QCOMPARE(rig.verdictOf(2), QStringLiteral("BESTANDEN"));
     }
 
     void aJigWiredWrongShowsTheFailedStep()
