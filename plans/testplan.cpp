@@ -225,6 +225,15 @@ private:
         }
     }
 
+    // Where `key` of the map is written.
+    static YAML::Mark keyPlace(const YAML::Node &map, const QString &key)
+    {
+        for (auto it = map.begin(); it != map.end(); ++it)
+            if (it->first.IsScalar() && QString::fromStdString(it->first.Scalar()) == key)
+                return it->first.Mark();
+        return map.Mark();
+    }
+
     QString text(const YAML::Node &node, const QString &what) const
     {
         if (!node.IsScalar() || node.Scalar().empty())
@@ -268,13 +277,16 @@ private:
 
     // One line of text for the operator: a terminal and a window's line show it as it is, so no
     // control character (a line break, a tab, an escape sequence) gets through.
-    QString promptText(const YAML::Node &node) const
+    // A value left out ("prompt:" and nothing) is placed by the parser at whatever follows: its
+    // place is then its key's.
+    QString promptText(const YAML::Node &node, const YAML::Mark &key) const
     {
         if (!node.IsScalar() && !node.IsNull())
             fail(node.Mark(), QStringLiteral("prompt ist ein Text (\"Prüfling einlegen\"), keine Liste und keine Zuordnung"));
         const QString text = node.IsNull() ? QString() : QString::fromStdString(node.Scalar());
         if (text.trimmed().isEmpty())
-            fail(node.Mark(), QStringLiteral("prompt ist leer (erwartet ist ein Text für den Prüfer)"));
+            fail(node.IsNull() && node.Mark().pos > key.pos && node.Mark().line != key.line ? key : node.Mark(),
+                 QStringLiteral("prompt ist leer (erwartet ist ein Text für den Prüfer)"));
         for (const QChar c : text)
             if (c.category() == QChar::Other_Control)
                 fail(node.Mark(), QStringLiteral("prompt enthält das Steuerzeichen U+%1 (erlaubt ist eine Zeile ohne Steuerzeichen)")
@@ -350,7 +362,7 @@ private:
         }
         if (const YAML::Node prompt = node["prompt"]) {
             step.action = PlanStep::Action::Prompt;
-            step.promptText = promptText(prompt);
+            step.promptText = promptText(prompt, keyPlace(node, QStringLiteral("prompt")));
         }
         if (const YAML::Node expect = node["expect"])
             step.expect = readExpectation(expect);

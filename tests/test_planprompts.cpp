@@ -262,6 +262,9 @@ private slots:
         QTest::newRow("empty") << QByteArray("steps:\n  - prompt: \"\"\n") << "einlegen.yaml:2:13: prompt ist leer (erwartet ist ein Text für den Prüfer)";
         QTest::newRow("blanks only") << QByteArray("steps:\n  - prompt: \"   \"\n") << "einlegen.yaml:2:13: prompt ist leer (erwartet ist ein Text für den Prüfer)";
         QTest::newRow("nothing") << QByteArray("steps:\n  - prompt: ~\n") << "einlegen.yaml:2:13: prompt ist leer (erwartet ist ein Text für den Prüfer)";
+        // At its own key, not at the step after it.
+        QTest::newRow("left out") << QByteArray("steps:\n  - prompt:\n  - wait: 1\n") << "einlegen.yaml:2:5: prompt ist leer (erwartet ist ein Text für den Prüfer)";
+        QTest::newRow("left out, last") << QByteArray("steps:\n  - name: x\n    prompt:\n") << "einlegen.yaml:3:5: prompt ist leer (erwartet ist ein Text für den Prüfer)";
         QTest::newRow("a list") << QByteArray("steps:\n  - prompt: [einlegen, schließen]\n")
                                 << "einlegen.yaml:2:13: prompt ist ein Text (\"Prüfling einlegen\"), keine Liste und keine Zuordnung";
         QTest::newRow("a map") << QByteArray("steps:\n  - name: x\n    prompt: {text: einlegen}\n")
