@@ -144,8 +144,20 @@ std::vector<Goal> resultsGoals(const Figures &f)
 
 } // namespace
 
+// The station's window takes keys as briskly while its sockets run as while it is idle.
+Goal stationKeyGoal(const Figures &f)
+{
+    const StationKeyFigures &k = f.stationKeys;
+    const bool ok = k.failure.isEmpty() && k.runsOutlasted && !k.idleMs.empty() && !k.runningMs.empty();
+    return {QStringLiteral("station: key press to the field's next frame on screen while %1 sockets run plans, median").arg(StationKeySockets),
+            median(k.runningMs), median(k.idleMs), Rule::RatioAtMost, 1.2, QStringLiteral("ms"), 1,
+            QStringLiteral("the same with the station idle"), ok};
+}
+
 std::vector<Goal> judge(const Figures &f)
 {
+    if (f.stationKeysOnly)
+        return {stationKeyGoal(f)};
     if (f.resultsOnly)
         return resultsGoals(f);
     const double raw = median(f.exchange.raw.overheadMs);
@@ -211,5 +223,6 @@ std::vector<Goal> judge(const Figures &f)
     };
     for (Goal &goal : resultsGoals(f))
         goals.push_back(std::move(goal));
+    goals.push_back(stationKeyGoal(f));
     return goals;
 }

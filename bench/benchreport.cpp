@@ -283,6 +283,30 @@ QString planSection(const Figures &f)
     return r + QLatin1Char('\n');
 }
 
+QString stationKeySection(const Figures &f)
+{
+    const StationKeyFigures &k = f.stationKeys;
+    QString r = QStringLiteral("\n## 11. Typing into the station's window while its sockets run\n\n");
+    r += QStringLiteral("The real `velunka-station <plan> --port <board 1> … --port <board %1>` on %1 `pio-board-sim` "
+                        "processes, under Xvfb with the accessibility bus on. `xkey-frame` (bench/) gives the window the "
+                        "keyboard and presses a key through XTest, as a keyboard or a barcode scanner does, and stops the "
+                        "clock at the first DamageNotify whose area lies over the focused field (found on the accessibility "
+                        "bus by its name, \"Seriennummer Nest N\", where a screen reader finds it). %2 keys into socket 1's "
+                        "field with the station idle; then four units are scanned in a row (each socket starts a plan of "
+                        "%3 read steps) and %2 keys go into socket %1's field while all four run. Idle: median %4 ms, 90th "
+                        "percentile %5 ms; running: median %6 ms, 90th percentile %7 ms, maximum %8 ms. Every socket was "
+                        "still running when the last key was timed: %9.")
+             .arg(StationKeySockets)
+             .arg(StationKeyCount)
+             .arg(StationKeyPlanSteps)
+             .arg(fixed(median(k.idleMs), 1), fixed(percentile(k.idleMs, 90), 1), fixed(median(k.runningMs), 1),
+                  fixed(percentile(k.runningMs, 90), 1), fixed(maxOf(k.runningMs), 1),
+                  k.runsOutlasted ? QStringLiteral("yes") : QStringLiteral("no"));
+    if (!k.failure.isEmpty())
+        r += QStringLiteral(" Not measured: %1.").arg(k.failure);
+    return r + QLatin1Char('\n');
+}
+
 QString stationSection(const Figures &f)
 {
     const StationFigures &s = f.stations;
@@ -498,6 +522,8 @@ QString report(const Figures &f, const std::vector<Goal> &goals, const RunFacts 
              .arg(fixed(facts.machine.memoryGiB, 1), facts.machine.kernel, QString::fromLatin1(qVersion()),
                   QStringLiteral(VELUNKA_BUILD_TYPE), f.platform, f.loadAtStart, f.loadAtEnd);
     r += goalTable(goals);
+    if (f.stationKeysOnly)
+        return r + stationKeySection(f);
     if (f.resultsOnly)
         return r + resultsSection(f);
     r += exchangeSection(f);
@@ -508,6 +534,7 @@ QString report(const Figures &f, const std::vector<Goal> &goals, const RunFacts 
     r += planSection(f);
     r += longPlanSection(f);
     r += stationSection(f);
+    r += stationKeySection(f);
     r += lockFileSection(f);
     r += resultsSection(f);
     r += marginsSection(f);

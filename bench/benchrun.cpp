@@ -32,6 +32,18 @@ void measureResults(Figures &f, const QString &here)
     f.results = benchResults(here);
 }
 
+void measureStationKeys(Figures &f, const QString &here)
+{
+    if (!f.onX || !f.sessionBus) {
+        f.stationKeys.failure = QStringLiteral("no X server with a session bus");
+        return;
+    }
+    announce("11", QStringLiteral("station: %1 key presses into a field with the station idle, then %1 while %2 sockets run")
+                       .arg(StationKeyCount)
+                       .arg(StationKeySockets));
+    f.stationKeys = benchStationKeys(here);
+}
+
 } // namespace
 
 const IdleRow &Figures::idleRow(IdleRole role) const
@@ -51,6 +63,12 @@ Figures measure(const QString &here, const XSession &x, BenchParts parts)
     f.platform = f.onX ? QStringLiteral("xcb on Xvfb %1%2").arg(x.display, f.sessionBus ? QStringLiteral(", with a session bus") : QStringLiteral(", no session bus"))
                        : QStringLiteral("offscreen");
     f.loadAtStart = loadAverage();
+    if (parts == BenchParts::StationKeysOnly) {
+        f.stationKeysOnly = true;
+        measureStationKeys(f, here);
+        f.loadAtEnd = loadAverage();
+        return f;
+    }
     if (parts == BenchParts::ResultsOnly) {
         f.resultsOnly = true;
         measureResults(f, here);
@@ -130,6 +148,7 @@ Figures measure(const QString &here, const XSession &x, BenchParts parts)
                       .arg(StationSizes[0])
                       .arg(StationSizes[1]));
     f.stations = benchStations(here);
+    measureStationKeys(f, here);
 
     stop(board);
     stop(logBoard);

@@ -11,6 +11,7 @@
 #include "bench/resultsbench.h"
 #include "bench/startupbench.h"
 #include "bench/stationbench.h"
+#include "bench/stationkeybench.h"
 
 #include <QString>
 
@@ -42,6 +43,8 @@ struct Figures
     ResultsFigures results;
     bool resultsOnly = false; // nothing but the results database was measured
     StationFigures stations;
+    StationKeyFigures stationKeys;
+    bool stationKeysOnly = false; // nothing but the station's key presses were measured
     int startupLockFilesLeft = -1;
     int idleLockFilesLeft = -1;
     bool boardFailure = false; // a pio-board-sim did not start: nothing after the in-process refresh
@@ -51,7 +54,7 @@ struct Figures
 };
 
 // Which measurements a run makes: all, or the results database's alone (a quick check of them).
-enum class BenchParts { All, ResultsOnly };
+enum class BenchParts { All, ResultsOnly, StationKeysOnly };
 
 // `here` is the folder of the bench's programs. Needs QApplication.
 Figures measure(const QString &here, const XSession &x, BenchParts parts = BenchParts::All);

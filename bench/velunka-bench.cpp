@@ -45,15 +45,17 @@ int main(int argc, char *argv[])
             offscreenOnly = true;
         else if (commandWords[i] == QStringLiteral("--only-results-database"))
             parts = BenchParts::ResultsOnly;
+        else if (commandWords[i] == QStringLiteral("--only-station-keys"))
+            parts = BenchParts::StationKeysOnly;
     }
-    // The database's figures alone are no report of the panel: printed, never written into one.
-    if (parts == BenchParts::ResultsOnly) {
-        if (!resultsPath.isEmpty() || !readmePath.isEmpty()) {
-            std::fprintf(stderr, "--only-results-database writes neither --results nor --readme\n");
-            return 2;
-        }
+    // The database's figures (or the station's keys) alone are no report of the panel: printed,
+    // never written into one.
+    if (parts != BenchParts::All && (!resultsPath.isEmpty() || !readmePath.isEmpty())) {
+        std::fprintf(stderr, "--only-results-database and --only-station-keys write neither --results nor --readme\n");
+        return 2;
+    }
+    if (parts == BenchParts::ResultsOnly)
         offscreenOnly = true;
-    }
     const bool underMake = !qEnvironmentVariableIsEmpty("MAKELEVEL");
 
     // Our own X server and session bus, and our own settings folder, so that the panel's

@@ -4,6 +4,7 @@
 #include "protocol/pioprotocol.h"
 #include "commands/pulsecommands.h"
 #include "results/resultslocation.h"
+#include "results/resultsoptions.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -47,15 +48,6 @@ const OptionSpec FixedWaitOption{QStringLiteral("fixed-wait"), {}, {},
                                                 "(sonst, sobald sie vollständig ist), für eine Platine, die diesen "
                                                 "Takt braucht.")
                                      .arg(PioProtocol::ReplyWaitMs)};
-const OptionSpec ResultsOption{QStringLiteral("results"), {}, QStringLiteral("ADRESSE"),
-                               QStringLiteral("Die Ergebnisdatenbank: sqlite:DATEI, postgresql://[BENUTZER@]RECHNER[:PORT]/"
-                                              "DATENBANK[?sslmode=…] (ein Server der Linie; jeder Lauf wird zuerst in der "
-                                              "Datei der Station gespeichert und von dort weitergeleitet) oder none. Sonst "
-                                              "gilt VELUNKA_RESULTS, sonst die Datei der Station (velunka/results.sqlite im "
-                                              "Datenordner des Benutzers). Ein Passwort gehört nicht in die Adresse: libpq "
-                                              "liest es aus ~/.pgpass, PGPASSFILE oder PGPASSWORD.")};
-const OptionSpec StationOption{QStringLiteral("station"), {}, QStringLiteral("NAME"),
-                               QStringLiteral("Der Name der Prüfstation in den Ergebnissen (sonst der Rechnername).")};
 // results and yield: which runs, and how they are printed.
 const OptionSpec UnitFilterOption{QStringLiteral("unit"), {}, QStringLiteral("ID"),
                                   QStringLiteral("Nur die Läufe dieses Prüflings, Zeichen für Zeichen wie angegeben.")};
@@ -239,7 +231,8 @@ const QList<CommandSpec> &commandTable()
              .arg(InputReplyBytes)
              .arg(FullReplyBytes)
              .arg(CliExit::AttemptsUsedUp),
-         {JunitOption, CsvOption, UnitOption, KeepGoingOption, MaxAttemptsOption, ResultsOption, StationOption},
+         {JunitOption, CsvOption, UnitOption, KeepGoingOption, MaxAttemptsOption, ResultsOption::Results,
+          ResultsOption::Station},
          readTestValues,
          true},
         {CliCommand::Results, QStringLiteral("results"), QStringLiteral("[LAUF | sync]"),
@@ -474,10 +467,8 @@ qsizetype readTestValues(const ProgramOptions &given, const QStringList &positio
                              .arg(result.ports.size()));
     result.unit = result.units.value(0);
     result.keepGoing = given.isSet(KeepGoingOption);
-    result.results = readResultsOption(given, ResultsOption);
-    result.station = given.value(StationOption).value_or(QString());
-    if (given.isSet(StationOption) && result.station.trimmed().isEmpty())
-        throw usageError(QStringLiteral("Die Option --station braucht einen Namen."));
+    result.results = readResultsOption(given, ResultsOption::Results);
+    result.station = ResultsOption::readStation(given);
     if (const auto attempts = given.value(MaxAttemptsOption)) {
         result.maxAttempts = parseRange(*attempts, 1, CliLimits::MostAttempts, false,
                                         QStringLiteral("Ungültige Anzahl für --max-attempts: \"%1\" (erlaubt sind 1 bis ")
@@ -487,7 +478,7 @@ qsizetype readTestValues(const ProgramOptions &given, const QStringList &positio
             throw usageError(QStringLiteral("Die Option --max-attempts braucht --unit (mit mehreren --port je "
                                             "Schnittstelle einen Prüfling): nur ein benannter Prüfling hat Fehlversuche."));
         if (result.results && parseResultsLocation(*result.results).kind == ResultsLocation::Kind::None)
-            throw usageError(resultsNeededForAttempts());
+            throw usageError(ResultsOption::attemptsNeedResults());
     }
     return 1;
 }
@@ -560,10 +551,7 @@ qsizetype readYieldValues(const ProgramOptions &given, const QStringList &, CliA
 
 std::optional<QString> readResultsOption(const ProgramOptions &given, const OptionSpec &option)
 {
-    const std::optional<QString> text = given.value(option);
-    if (text)
-        parseResultsLocation(*text);
-    return text;
+    return ResultsOption::readAddress(given, option);
 }
 
 // An option of another command is refused by name, not taken silently.
@@ -626,11 +614,6 @@ CliArguments parseCliArguments(const QStringList &arguments)
     return result;
 }
 
-QString resultsNeededForAttempts()
-{
-    return QStringLiteral("Die Option --max-attempts braucht eine Ergebnisdatenbank: mit none (--results oder "
-                          "VELUNKA_RESULTS) zählt niemand die Fehlversuche.");
-}
 
 QString cliHelpText(CliCommand command)
 {

@@ -6,6 +6,7 @@
 #include "link/portchoice.h"
 #include "common/programoptions.h"
 #include "session/boardsession.h"
+#include "results/resultsoptions.h"
 #include "results/runfilter.h"
 #include "results/yieldquery.h"
 
@@ -22,8 +23,7 @@ inline constexpr int DefaultIntervalMs = 200;
 inline constexpr int MaxIntervalMs = 3600000;
 // How long watch keeps trying to reopen a device that went away.
 inline constexpr int ReconnectWithinMs = LineReturn::WithinMs;
-// test --max-attempts: more would be no rule at all.
-inline constexpr int MostAttempts = 1000000;
+inline constexpr int MostAttempts = ResultsOption::MostAttempts;
 }
 
 struct CliArguments
@@ -61,9 +61,6 @@ inline constexpr const char *CliProgram = "velunka-cli";
 // The arguments without the program's name. Raises a usage error with the German reason for an
 // unknown command, option or channel and for any value out of range.
 CliArguments parseCliArguments(const QStringList &arguments);
-
-// The usage error's text for --max-attempts with results that go nowhere.
-QString resultsNeededForAttempts();
 
 // The help text of the program (CliCommand::None) or of one command.
 QString cliHelpText(CliCommand command);

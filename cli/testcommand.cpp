@@ -64,7 +64,7 @@ bool readPlan(CliSession &session, TestPlan &plan, ResultsLocation &results)
     try {
         results = chosenResultsLocation(session.arguments().results);
         if (session.arguments().maxAttempts > 0 && results.kind == ResultsLocation::Kind::None)
-            throw usageError(resultsNeededForAttempts());
+            throw usageError(ResultsOption::attemptsNeedResults());
         plan = readTestPlan(session.arguments().planFile);
         // Nobody could answer: refused before the first byte, rather than left waiting for ever.
         if (const PlanStep *prompt = plan.firstPrompt(); prompt && !TerminalInput::standardInputIsTerminal())

@@ -1,7 +1,7 @@
 #!/bin/sh
 # `cmake --install` into a DESTDIR with a prefix of its own lays out exactly the listed files under
 # that prefix and nothing elsewhere; the programs run from there, the manual pages are gzip files
-# of this version, and the desktop entry names a program and an icon that were installed.
+# of this version, and each desktop entry names a program and an icon that were installed.
 #   check_install_layout.sh BUILD-DIR VERSION EXPECTED-LIST WITH-CLI(0|1)
 set -eu
 build=$1 version=$2 list=$3 with_cli=$4
@@ -37,10 +37,12 @@ for page in "$dest$prefix"/share/man/man1/*.1.gz; do
 done
 
 share=$dest$prefix/share
-exec=$(sed -n 's/^Exec=//p' "$share/applications/org.velunka.Velunka.desktop")
-icon=$(sed -n 's/^Icon=//p' "$share/applications/org.velunka.Velunka.desktop")
-[ -x "$dest$prefix/bin/$exec" ] || fail "the desktop entry starts $exec, which was not installed"
-[ -f "$share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the desktop entry's icon $icon was not installed"
+for entry in "$share"/applications/*.desktop; do
+    exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+    icon=$(sed -n 's/^Icon=//p' "$entry")
+    [ -x "$dest$prefix/bin/$exec" ] || fail "$(basename "$entry") starts $exec, which was not installed"
+    [ -f "$share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "$(basename "$entry")'s icon $icon was not installed"
+done
 grep -q "<release version=\"$version\"" "$share/metainfo/org.velunka.Velunka.metainfo.xml" \
     || fail "the metainfo has no release $version"
 gzip -dc "$share/doc/velunka/changelog.gz" | head -1 | grep -q "^velunka ($version)" \

@@ -19,12 +19,13 @@ allowed() {
     cli) echo "protocol link common commands session plans results cli" ;;
     assets) echo "assets" ;;
     panel) echo "protocol link common commands assets panel" ;;
+    station) echo "protocol link common commands session plans results assets panel station" ;;
     sim) echo "sim" ;;
     esac
 }
 
 bad=0
-for folder in protocol link common commands session plans results cli assets panel sim; do
+for folder in protocol link common commands session plans results cli assets panel station sim; do
     [ -d "$folder" ] || { echo "no folder $folder"; bad=1; continue; }
     for file in "$folder"/*.h "$folder"/*.cpp "$folder"/*.in; do
         [ -f "$file" ] || continue

@@ -4,6 +4,7 @@
 // its description, presses buttons and answers the boxes, all through the bus. Skipped only
 // where no bus can be started.
 #include "tests/support/boardfixture.h"
+#include "tests/support/desktopsession.h"
 #include "tests/support/expectedtexts.h"
 
 #include <QDir>
@@ -78,37 +79,6 @@ QStringList changed(const QList<std::pair<QString, QString>> &changes)
     return lines;
 }
 
-// The first line a process writes, or nothing within the time.
-QString firstLine(QProcess &process, int timeoutMs)
-{
-    QByteArray text;
-    QElapsedTimer clock;
-    clock.start();
-    while (!text.contains('\n') && clock.elapsed() < timeoutMs && process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(100);
-        text += process.readAllStandardOutput();
-    }
-    return QString::fromLocal8Bit(text.left(text.indexOf('\n'))).trimmed();
-}
-
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-}
-
-struct ReaderRun
-{
-    int exitCode = -1;
-    QStringList lines;
-    QString errors;
-};
-
 } // namespace
 
 class ScreenReaderTest : public QObject
@@ -116,98 +86,26 @@ class ScreenReaderTest : public QObject
     Q_OBJECT
 
     QTemporaryDir work;
-    QProcess xServer;
-    QProcess sessionBus;
-    QProcessEnvironment session; // what a program started in that desktop session has
+    DesktopSession desktop{QStringLiteral(ATSPI_READER)};
     std::unique_ptr<BoardFixture> board;
     QProcess panel;
 
-    ReaderRun read(const QStringList &arguments)
-    {
-        QProcess reader;
-        // In the sanitizer build the reader's exit status must stay its answer: GLib and libatspi
-        // keep some memory to the end on purpose.
-        QProcessEnvironment environment = session;
-        const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
-        reader.setProcessEnvironment(environment);
-        reader.start(QStringLiteral(ATSPI_READER), arguments);
-        ReaderRun run;
-        if (!reader.waitForFinished(90000)) {
-            reader.kill();
-            reader.waitForFinished();
-            run.errors = QStringLiteral("the reader did not finish");
-            return run;
-        }
-        run.exitCode = reader.exitStatus() == QProcess::NormalExit ? reader.exitCode() : -1;
-        const QString out = QString::fromUtf8(reader.readAllStandardOutput());
-        run.lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        run.errors = QString::fromUtf8(reader.readAllStandardError()).trimmed();
-        return run;
-    }
-
-    // Starts what a desktop session has; gives why that failed, or nothing.
-    QString startSession()
-    {
-        for (const char *program : {"Xvfb", "dbus-daemon"})
-            if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty())
-                return QStringLiteral("no %1 here (scripts/install-deps installs it)").arg(QLatin1String(program));
-        if (!QFile::exists(QStringLiteral("/usr/share/dbus-1/services/org.a11y.Bus.service")))
-            return QStringLiteral("no accessibility bus service here: at-spi2-core is missing (scripts/install-deps installs it)");
-
-        xServer.setProcessChannelMode(QProcess::SeparateChannels);
-        xServer.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                               QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                               QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        const QString display = firstLine(xServer, 15000);
-        if (display.isEmpty() || display.toInt() < 0)
-            return QStringLiteral("Xvfb did not start: %1").arg(QString::fromLocal8Bit(xServer.readAllStandardError()).trimmed());
-
-        session = QProcessEnvironment::systemEnvironment();
-        session.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + display);
-        session.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
-        sessionBus.setProcessEnvironment(session);
-        sessionBus.start(QStringLiteral("dbus-daemon"),
-                         {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        const QString address = firstLine(sessionBus, 15000);
-        if (address.isEmpty())
-            return QStringLiteral("no session bus: %1").arg(QString::fromLocal8Bit(sessionBus.readAllStandardError()).trimmed());
-        session.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        // The panel on the X server, talking to the accessibility bus whether or not a screen
-        // reader has said it is there, with a configuration of its own.
-        session.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        session.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        session.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
-
-        const ReaderRun bus = read({QStringLiteral("bus")});
-        if (bus.exitCode == 77)
-            return QStringLiteral("the accessibility bus did not start: %1").arg(bus.errors);
-        if (bus.exitCode != 0)
-            return QStringLiteral("the reader failed on the bare bus (%1): %2").arg(bus.exitCode).arg(bus.errors);
-        return {};
-    }
+    ReaderRun read(const QStringList &arguments) { return desktop.read(arguments); }
 
 private slots:
     void initTestCase()
     {
-        const QString noBus = startSession();
+        const QString noBus = desktop.start(work.filePath(QStringLiteral("config")));
         if (noBus.startsWith(QLatin1String("the reader failed")))
             QFAIL(qPrintable(noBus));
         if (!noBus.isEmpty())
             QSKIP(qPrintable(noBus));
     }
 
-    void cleanupTestCase()
-    {
-        stop(sessionBus); // the accessibility bus and its registry end with it
-        stop(xServer);
-    }
-
     void init()
     {
         board = std::make_unique<BoardFixture>();
-        panel.setProcessEnvironment(session);
+        panel.setProcessEnvironment(desktop.environment());
         panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         panel.start(QStringLiteral(VELUNKA_BINARY), {QStringLiteral("--port"), board->linkPath()});
         QVERIFY(panel.waitForStarted());
@@ -215,7 +113,7 @@ private slots:
 
     void cleanup()
     {
-        stop(panel);
+        stopProcess(panel);
         board.reset();
     }
 

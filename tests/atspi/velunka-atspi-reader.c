@@ -11,6 +11,11 @@
  *       listens for changed descriptions, presses NAME, answers the first N message boxes (1 if not
  *       given) with their OK button; prints "changed<TAB>NAME<TAB>DESCRIPTION" for each change
  *       and "box<TAB>TITLE<TAB>TEXT" for each box, in the order they come
+ *   velunka-atspi-reader [--timeout S] type NAME TEXT
+ *       gives NAME the keyboard focus and types TEXT and Enter as key events, as a barcode scanner
+ *       or a person at the keyboard does; prints "typed"
+ *   velunka-atspi-reader [--timeout S] extents NAME
+ *       "X Y WIDTH HEIGHT" of the object on the screen, in the screen's pixels
  *   velunka-atspi-reader [--timeout S] try-press NAME
  *       presses NAME and waits for the application's answer: "pressed" when it took the press,
  *       "refused" when it offers no press or answers that the press failed
@@ -313,6 +318,60 @@ static int text(const char *name)
     return Done;
 }
 
+static int typeInto(const char *name, const char *typed)
+{
+    AtspiAccessible *field = find(name);
+    if (!field)
+        return Failed;
+    AtspiComponent *component = atspi_accessible_get_component_iface(field);
+    const gboolean focused = component && atspi_component_grab_focus(component, NULL);
+    if (component)
+        g_object_unref(component);
+    g_object_unref(field);
+    if (!focused) {
+        fprintf(stderr, "velunka-atspi-reader: \"%s\" does not take the focus\n", name);
+        return Failed;
+    }
+    settle(0.3);
+    GError *error = NULL;
+    for (const char *c = typed; *c && !error; c = g_utf8_next_char(c)) {
+        char *one = g_strndup(c, (gsize)(g_utf8_next_char(c) - c));
+        atspi_generate_keyboard_event(0, one, ATSPI_KEY_STRING, &error);
+        g_free(one);
+        settle(0.02);
+    }
+    enum { ReturnKeysym = 0xff0d };
+    if (!error)
+        atspi_generate_keyboard_event(ReturnKeysym, NULL, ATSPI_KEY_SYM, &error);
+    if (error) {
+        fprintf(stderr, "velunka-atspi-reader: typing failed: %s\n", error->message);
+        g_error_free(error);
+        return Failed;
+    }
+    settle(0.3);
+    printf("typed\n");
+    fflush(stdout);
+    return Done;
+}
+
+static int extents(const char *name)
+{
+    AtspiAccessible *object = find(name);
+    if (!object)
+        return Failed;
+    AtspiComponent *component = atspi_accessible_get_component_iface(object);
+    AtspiRect *rect = component ? atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, NULL) : NULL;
+    if (rect)
+        printf("%d %d %d %d\n", rect->x, rect->y, rect->width, rect->height);
+    else
+        fprintf(stderr, "velunka-atspi-reader: \"%s\" has no place on the screen\n", name);
+    g_free(rect);
+    if (component)
+        g_object_unref(component);
+    g_object_unref(object);
+    return rect ? Done : Failed;
+}
+
 int main(int argc, char **argv)
 {
     int boxes = 1;
@@ -326,7 +385,7 @@ int main(int argc, char **argv)
             break;
     }
     if (first >= argc || timeoutSeconds <= 0 || boxes < 1) {
-        fprintf(stderr, "usage: velunka-atspi-reader [--timeout S] [--boxes N] bus | describe NAME... | text NAME | press NAME | try-press NAME\n");
+        fprintf(stderr, "usage: velunka-atspi-reader [--timeout S] [--boxes N] bus | describe NAME... | text NAME | press NAME | type NAME TEXT | extents NAME | try-press NAME\n");
         return Usage;
     }
     const char *command = argv[first];
@@ -355,6 +414,10 @@ int main(int argc, char **argv)
         status = text(argv[first + 1]);
     else if (strcmp(command, "press") == 0 && first + 2 == argc)
         status = press(argv[first + 1], boxes);
+    else if (strcmp(command, "type") == 0 && first + 3 == argc)
+        status = typeInto(argv[first + 1], argv[first + 2]);
+    else if (strcmp(command, "extents") == 0 && first + 2 == argc)
+        status = extents(argv[first + 1]);
     else if (strcmp(command, "try-press") == 0 && first + 2 == argc)
         status = tryPress(argv[first + 1]);
     else

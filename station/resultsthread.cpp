@@ -1,0 +1,97 @@
+#include "station/resultsthread.h"
+
+#include "protocol/panelerror.h"
+#include "results/recordedrun.h"
+#include "results/resultsdatabase.h"
+#include "results/runrecording.h"
+#include "results/unitattempts.h"
+
+#include <QThread>
+
+ResultsThread::ResultsThread(const ResultsLocation &location, const QString &station, const QString &plan, QObject *parent)
+    : QObject(parent), m_location(location), m_station(station), m_plan(plan), m_thread(std::make_unique<QThread>())
+{
+    m_thread->setObjectName(QStringLiteral("Ergebnisse"));
+    m_context = new QObject;
+    m_context->moveToThread(m_thread.get());
+    m_thread->start();
+}
+
+ResultsThread::~ResultsThread()
+{
+    // The end is queued behind every run handed over, so that each is written first.
+    QMetaObject::invokeMethod(m_context, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
+    m_thread->wait();
+    delete m_context; // its thread has ended: nothing runs on it any more
+}
+
+std::optional<ResultsLocation> ResultsThread::askedLocation(const ResultsLocation &location)
+{
+    switch (location.kind) {
+    case ResultsLocation::Kind::None:
+        return std::nullopt;
+    case ResultsLocation::Kind::Sqlite:
+        return location;
+    case ResultsLocation::Kind::Postgresql:
+        break;
+    }
+    ResultsLocation stationFile;
+    stationFile.kind = ResultsLocation::Kind::Sqlite;
+    stationFile.sqlitePath = stationResultsFile();
+    return stationFile;
+}
+
+template<typename Work> void ResultsThread::onThread(Work work)
+{
+    QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection);
+}
+
+void ResultsThread::record(int socket, const PlanRunRecord &record)
+{
+    onThread([this, socket, run = recordedRun(record, m_station, socket)] {
+        const RecordingOutcome outcome = recordRun(run, m_location);
+        QMetaObject::invokeMethod(this, [this, socket, message = outcome.message] { emit recorded(socket, message); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void ResultsThread::countFailedAttempts(int socket, const QString &unit)
+{
+    onThread([this, socket, unit] {
+        qint64 failed = 0;
+        QString error;
+        // Counted without a database: none remembers a failure.
+        if (const std::optional<ResultsLocation> asked = askedLocation(m_location)) {
+            try {
+                ResultsDatabase database(*asked);
+                failed = failedAttempts(database.sql(), database.dialect(), m_plan, unit);
+            } catch (const PanelError &failure) {
+                error = failure.description();
+            }
+        }
+        QMetaObject::invokeMethod(
+            this, [this, socket, unit, failed, error] { emit failedAttemptsCounted(socket, unit, failed, error); },
+            Qt::QueuedConnection);
+    });
+}
+
+void ResultsThread::readShift()
+{
+    onThread([this] {
+        const std::optional<ResultsLocation> asked = askedLocation(m_location);
+        if (!asked) {
+            QMetaObject::invokeMethod(
+                this, [this] { emit shiftUnread(QStringLiteral("keine Ergebnisdatenbank (none)")); }, Qt::QueuedConnection);
+            return;
+        }
+        try {
+            ResultsDatabase database(*asked);
+            const ShiftFigures figures =
+                shiftFiguresOf(database.sql(), database.dialect(), m_station, m_plan, QDateTime::currentDateTime());
+            QMetaObject::invokeMethod(this, [this, figures] { emit shiftRead(figures); }, Qt::QueuedConnection);
+        } catch (const PanelError &error) {
+            QMetaObject::invokeMethod(this, [this, why = error.description()] { emit shiftUnread(why); },
+                                      Qt::QueuedConnection);
+        }
+    });
+}

@@ -1,0 +1,102 @@
+#include "station/socketdesk.h"
+
+#include "station/resultsthread.h"
+#include "station/scancheck.h"
+#include "station/socketcolumn.h"
+
+#include <csignal>
+
+SocketDesk::SocketDesk(const TestPlan &plan, const SocketSetup &setup, SocketColumn *column, ResultsThread *results,
+                       int maxAttempts, QObject *parent)
+    : QObject(parent), m_plan(plan), m_setup(setup), m_column(column), m_results(results), m_maxAttempts(maxAttempts)
+{
+    connect(column, &SocketColumn::scanned, this, &SocketDesk::scan);
+    connect(column, &SocketColumn::stopAsked, this, [this] { stop(SIGTERM); });
+    connect(results, &ResultsThread::failedAttemptsCounted, this,
+            [this](int socket, const QString &unit, qint64 failed, const QString &error) {
+                if (socket == number())
+                    attemptsCounted(unit, failed, error);
+            });
+}
+
+void SocketDesk::scan(const QString &text)
+{
+    const ScanCheck check = checkScan(text);
+    if (!check.refusal.isEmpty()) {
+        m_column->showRefusal(check.refusal);
+        return;
+    }
+    if (m_state != State::Idle) {
+        m_column->showRefusal(QStringLiteral("Prüfling %1 abgelehnt: Nest %2 prüft noch Prüfling %3")
+                                  .arg(check.unit)
+                                  .arg(number())
+                                  .arg(m_unit));
+        return;
+    }
+    m_unit = check.unit;
+    m_column->showAccepted();
+    emit taken();
+    if (m_maxAttempts == 0) {
+        startRun(m_unit);
+        return;
+    }
+    m_state = State::Checking;
+    m_column->showChecking(m_unit);
+    m_results->countFailedAttempts(number(), m_unit);
+}
+
+void SocketDesk::attemptsCounted(const QString &unit, qint64 failed, const QString &error)
+{
+    if (m_state != State::Checking || unit != m_unit)
+        return;
+    // A unit whose history can't be read is not run: the rule would be broken unseen.
+    QString refusal;
+    if (!error.isEmpty())
+        refusal = QStringLiteral("Fehlversuche von Prüfling %1 nicht lesbar: %2").arg(unit, error);
+    else if (failed >= m_maxAttempts)
+        refusal = QStringLiteral("Prüfling %1 hat %2 Fehlversuche: bitte aussortieren").arg(unit).arg(failed);
+    if (refusal.isEmpty()) {
+        startRun(unit);
+        return;
+    }
+    m_state = State::Idle;
+    m_column->showRefusal(refusal);
+    m_column->showIdle();
+    emit idle();
+}
+
+void SocketDesk::startRun(const QString &unit)
+{
+    SocketSetup setup = m_setup;
+    setup.unit = unit;
+    // The last run's thread ended with its record, long before the next scan.
+    m_run = std::make_unique<SocketRun>(m_plan, setup);
+    connect(m_run.get(), &SocketRun::stepStarted, m_column, &SocketColumn::showStepStarted);
+    connect(m_run.get(), &SocketRun::stepEnded, m_column, &SocketColumn::showStepEnded);
+    connect(m_run.get(), &SocketRun::promptAsked, m_column, [this](int, const QString &text) { m_column->showPrompt(text); });
+    connect(m_column, &SocketColumn::promptAnswered, m_run.get(), [this] {
+        m_column->hidePrompt();
+        m_run->answerPrompt();
+    });
+    connect(m_run.get(), &SocketRun::ended, this, &SocketDesk::runFinished);
+    m_state = State::Running;
+    m_column->showRunning(unit);
+    m_run->start();
+}
+
+void SocketDesk::runFinished(const PlanRunRecord &record)
+{
+    m_state = State::Idle;
+    disconnect(m_column, &SocketColumn::promptAnswered, m_run.get(), nullptr);
+    m_column->showVerdict(record);
+    m_column->showIdle();
+    m_results->record(number(), record);
+    emit runEnded(record);
+    emit idle();
+}
+
+void SocketDesk::stop(int cause)
+{
+    if (m_state == State::Running && m_run)
+        m_run->requestStop(cause);
+}
