@@ -7,6 +7,7 @@
 //   xkey-frame --pid PID --type TEXT          (a newline in TEXT is Return)
 // X Y W H are the field's place on the screen. No window manager is assumed: the program's
 // top-level windows are children of the root window, and the keyboard is given to the largest.
+#include "bench/xwindows.h"
 #include "tests/support/monotonicclock.h"
 
 #include <xcb/damage.h>
@@ -20,71 +21,16 @@
 #include <string>
 #include <thread>
 
+using namespace XWindows;
+
 namespace {
 
 template<typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-xcb_keycode_t keycodeFor(xcb_connection_t *x, xcb_keysym_t wanted)
-{
-    const xcb_setup_t *setup = xcb_get_setup(x);
-    const xcb_keycode_t first = setup->min_keycode;
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    Reply<xcb_get_keyboard_mapping_reply_t> map(xcb_get_keyboard_mapping_reply(x, xcb_get_keyboard_mapping(x, first, count), nullptr),
-                                                &std::free);
-    if (!map)
-        return 0;
-    const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map.get());
-    const int perCode = map->keysyms_per_keycode;
-    // Only a key's first (unshifted) symbol: the text typed here is lower case, digits and '-'.
-    for (int i = 0; i < count; ++i)
-        if (syms[i * perCode] == wanted)
-            return xcb_keycode_t(first + i);
-    return 0;
-}
-
-long windowPid(xcb_connection_t *x, xcb_window_t window, xcb_atom_t pidAtom)
-{
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(x, xcb_get_property(x, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr),
-                                          &std::free);
-    if (!reply || xcb_get_property_value_length(reply.get()) != 4)
-        return -1;
-    return long(*static_cast<std::uint32_t *>(xcb_get_property_value(reply.get())));
-}
-
-struct Found
-{
-    xcb_window_t window = XCB_NONE;
-    int x = 0, y = 0;
-};
-
-Found mainWindowOf(xcb_connection_t *x, xcb_window_t root, long pid)
-{
-    const char name[] = "_NET_WM_PID";
-    Reply<xcb_intern_atom_reply_t> pidAtom(xcb_intern_atom_reply(x, xcb_intern_atom(x, 1, sizeof name - 1, name), nullptr), &std::free);
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x, xcb_query_tree(x, root), nullptr), &std::free);
-    Found best;
-    int bestArea = 0;
-    if (!tree || !pidAtom)
-        return best;
-    const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, children[i]), nullptr),
-                                                            &std::free);
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || windowPid(x, children[i], pidAtom->atom) != pid)
-            continue;
-        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x, xcb_get_geometry(x, children[i]), nullptr), &std::free);
-        if (geometry && geometry->width * geometry->height > bestArea) {
-            bestArea = geometry->width * geometry->height;
-            best = {children[i], geometry->x, geometry->y};
-        }
-    }
-    return best;
-}
-
 void key(xcb_connection_t *x, xcb_window_t root, xcb_keycode_t code)
 {
-    xcb_test_fake_input(x, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, root, 0, 0, 0);
-    xcb_test_fake_input(x, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, root, 0, 0, 0);
+    fakeInput(x, XCB_KEY_PRESS, code, root);
+    fakeInput(x, XCB_KEY_RELEASE, code, root);
     xcb_flush(x);
 }
 
