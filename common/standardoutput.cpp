@@ -1,5 +1,6 @@
 #include "common/standardoutput.h"
 
+#include "common/exitstatus.h"
 #include "common/fileerrortext.h"
 
 #include <cerrno>
@@ -71,6 +72,14 @@ QString failureText()
 QString failureMessage()
 {
     return QStringLiteral("Die Ausgabe ließ sich nicht schreiben: %1").arg(failureText());
+}
+
+int printAndEnd(const char *program, const QString &text)
+{
+    if (write(text))
+        return ExitStatus::Done;
+    std::fprintf(stderr, "%s: %s\n", program, qPrintable(failureMessage()));
+    return ExitStatus::OutputFailed;
 }
 
 } // namespace StandardOutput

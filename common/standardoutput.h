@@ -26,4 +26,8 @@ QString failureText();
 // "Die Ausgabe ließ sich nicht schreiben: …", for stderr.
 QString failureMessage();
 
+// A window program's answer that ends it (help, version, a list): written, then 0; or, when it did
+// not get out, "program: " and why on stderr, then 5.
+int printAndEnd(const char *program, const QString &text);
+
 } // namespace StandardOutput

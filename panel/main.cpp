@@ -15,16 +15,6 @@
 
 #include <cstdio>
 
-namespace {
-// Help, version and port list; 5 when they did not get out.
-int printed(const QString &text)
-{
-    if (StandardOutput::write(text))
-        return ExitStatus::Done;
-    std::fprintf(stderr, "%s: %s\n", VELUNKA_PROGRAM, qPrintable(StandardOutput::failureMessage()));
-    return ExitStatus::OutputFailed;
-}
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -41,9 +31,9 @@ int main(int argc, char *argv[])
         return ExitStatus::Usage;
     case CommandLine::Action::ShowHelp:
     case CommandLine::Action::ShowVersion:
-        return printed(commandLine.text);
+        return StandardOutput::printAndEnd(VELUNKA_PROGRAM, commandLine.text);
     case CommandLine::Action::ListPorts:
-        return printed(serialPortListing(availableSerialPorts()));
+        return StandardOutput::printAndEnd(VELUNKA_PROGRAM, serialPortListing(availableSerialPorts()));
     case CommandLine::Action::RunPanel:
         break;
     }

@@ -19,15 +19,6 @@
 #include <cstdio>
 #include <memory>
 
-namespace {
-int printed(const QString &text)
-{
-    if (StandardOutput::write(text))
-        return ExitStatus::Done;
-    std::fprintf(stderr, "%s: %s\n", StationProgram, qPrintable(StandardOutput::failureMessage()));
-    return ExitStatus::OutputFailed;
-}
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -42,7 +33,7 @@ int main(int argc, char *argv[])
         return ExitStatus::Usage;
     case StationCommandLine::Action::ShowHelp:
     case StationCommandLine::Action::ShowVersion:
-        return printed(commandLine.text);
+        return StandardOutput::printAndEnd(StationProgram, commandLine.text);
     case StationCommandLine::Action::RunStation:
     case StationCommandLine::Action::ChoosePlan:
         break;
