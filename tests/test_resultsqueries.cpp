@@ -2,7 +2,7 @@
 // of the test's own, the same answers from both, from rows the test writes itself: the yield of
 // unit histories, the yield by day, plan, station and step, the steps that fail most, the runs
 // through each filter, newest first, one run's steps, and the dates of the command line.
-#include "tests/support/postgresserver.h"
+#include "tests/support/resultsbackends.h"
 #include "tests/support/storedruns.h"
 #include "results/resultsdatabase.h"
 #include "results/resultslocation.h"
@@ -19,12 +19,6 @@
 #include <ctime>
 
 namespace {
-
-struct Backend
-{
-    QString name;
-    std::shared_ptr<ResultsDatabase> database;
-};
 
 // "2026-12-14T10:00:00.000Z" plus `minutes`.
 QString minutesAfterTen(int minutes)
@@ -70,61 +64,20 @@ private slots:
     void badDates();
 
 private:
-    // A row for each backend, named "<backend>: <case>".
-    template<typename AddRow>
-    void forEachBackend(const char *caseName, AddRow addRow)
-    {
-        for (qsizetype k = 0; k < m_backends.size(); ++k)
-            addRow(QTest::newRow(qPrintable(m_backends.at(k).name + QStringLiteral(": ") + QLatin1String(caseName))) << int(k));
-    }
     // The backend of the row, its runs cleared.
-    QSqlDatabase freshDatabase(int backend);
-    bool store(int backend, const QList<StoredRun> &runs);
 
-    QTemporaryDir m_folder;
-    std::unique_ptr<PostgresServer> m_server;
-    QList<Backend> m_backends;
+    ResultsBackends m_backends;
 };
 
 void ResultsQueriesTest::initTestCase()
 {
-    // The server's own zone is UTC (initdb takes the zone it is started in); days are this
-    // program's local ones: a zone with an offset and summer time, not the machine's.
-    qputenv("TZ", "UTC");
-    m_server = std::make_unique<PostgresServer>();
-    QVERIFY2(m_server->ok(), qPrintable(m_server->failure()));
-    qputenv("TZ", "Europe/Berlin");
-    ::tzset();
-    QVERIFY(m_folder.isValid());
-    m_backends << Backend{QStringLiteral("sqlite"),
-                          std::make_shared<ResultsDatabase>(
-                              parseResultsLocation(QStringLiteral("sqlite:") + m_folder.filePath(QStringLiteral("results.sqlite"))))};
-    QVERIFY2(m_server->createDatabase(QStringLiteral("queries")), qPrintable(m_server->failure()));
-    m_backends << Backend{QStringLiteral("postgresql"),
-                          std::make_shared<ResultsDatabase>(parseResultsLocation(m_server->socketUrl(QStringLiteral("queries"))))};
+    QString failure;
+    QVERIFY2(m_backends.start(QStringLiteral("queries"), &failure), qPrintable(failure));
 }
 
 void ResultsQueriesTest::cleanupTestCase()
 {
-    m_backends.clear();
-    m_server.reset();
-}
-
-QSqlDatabase ResultsQueriesTest::freshDatabase(int backend)
-{
-    QSqlDatabase &database = m_backends.at(backend).database->sql();
-    if (!clearRuns(database))
-        qWarning("the runs of the last case are still there");
-    return database;
-}
-
-bool ResultsQueriesTest::store(int backend, const QList<StoredRun> &runs)
-{
-    QSqlDatabase database = freshDatabase(backend);
-    for (const StoredRun &run : runs)
-        if (!storeRun(database, run))
-            return false;
-    return true;
+    m_backends.stop();
 }
 
 // Histories: "A:FP B:P" is unit A failing, then B passing, then A passing, each run a minute after
@@ -158,7 +111,7 @@ void ResultsQueriesTest::yieldOfHistories_data()
         {"a line's day", "A:P B:FP C:FF D:XP E:E F:PF G:X -:PF", 11, 6, 6, 3, 3},
     };
     for (const auto &c : cases)
-        forEachBackend(c.name, [&](QTestData &row) {
+        m_backends.forEach(c.name, [&](QTestData &row) {
             row << QString::fromLatin1(c.histories) << c.runs << c.failed << c.units << c.firstPassed << c.lastPassed;
         });
 }
@@ -185,9 +138,9 @@ void ResultsQueriesTest::yieldOfHistories()
             runs.prepend(run);
         }
     }
-    QVERIFY(store(backend, runs));
+    QVERIFY(m_backends.storeAfresh(backend, runs));
 
-    ResultsDatabase &where = *m_backends.at(backend).database;
+    ResultsDatabase &where = m_backends.at(backend);
     QSqlDatabase &database = where.sql();
     const YieldReport report = YieldQuery::yieldOf(database, where.dialect(), {}, YieldGrouping::None);
     const YieldRow row = report.rows.value(0);
@@ -248,7 +201,7 @@ void ResultsQueriesTest::yieldByGroup_data()
            QStringLiteral("0"), QStringLiteral("0")}}},
     };
     for (const auto &c : cases)
-        forEachBackend(c.name, [&](QTestData &row) { row << int(c.grouping) << c.expected; });
+        m_backends.forEach(c.name, [&](QTestData &row) { row << int(c.grouping) << c.expected; });
 }
 
 void ResultsQueriesTest::yieldByGroup()
@@ -279,8 +232,8 @@ void ResultsQueriesTest::yieldByGroup()
         {QStringLiteral("e"), QStringLiteral("U2"), QStringLiteral("2026-12-14T23:40:00.000Z"), QStringLiteral("aborted"), final,
          QStringLiteral("Platz-2"), 100, {step(1, "Ruhe", "failed"), step(2, "B5 auf C0", "skipped")}},
     };
-    QVERIFY(store(backend, runs));
-    ResultsDatabase &where = *m_backends.at(backend).database;
+    QVERIFY(m_backends.storeAfresh(backend, runs));
+    ResultsDatabase &where = m_backends.at(backend);
     QSqlDatabase &database = where.sql();
     const YieldReport report = YieldQuery::yieldOf(database, where.dialect(), {}, YieldGrouping(grouping));
     YieldRows rows;
@@ -293,7 +246,7 @@ void ResultsQueriesTest::yieldByGroup()
 void ResultsQueriesTest::failingSteps_data()
 {
     QTest::addColumn<int>("backend");
-    forEachBackend("most first", [](QTestData &) {});
+    m_backends.forEach("most first", [](QTestData &) {});
 }
 
 void ResultsQueriesTest::failingSteps()
@@ -324,8 +277,8 @@ void ResultsQueriesTest::failingSteps()
         run.steps << step;
         runs << run;
     }
-    QVERIFY(store(backend, runs));
-    ResultsDatabase &where = *m_backends.at(backend).database;
+    QVERIFY(m_backends.storeAfresh(backend, runs));
+    ResultsDatabase &where = m_backends.at(backend);
     QSqlDatabase &database = where.sql();
     // The last run is on the next day, outside the span.
     const YieldReport report = YieldQuery::yieldOf(database, where.dialect(), {std::nullopt, utc(QStringLiteral("2026-12-15T00:00:00.000Z"))},
@@ -378,7 +331,7 @@ void ResultsQueriesTest::runsThroughFilters_data()
         {"before", {}, {}, {}, false, "", "2026-12-14T09:00:00.001Z", 0, {"r3", "r2", "r1"}, false},
     };
     for (const auto &c : cases)
-        forEachBackend(c.name, [&](QTestData &row) {
+        m_backends.forEach(c.name, [&](QTestData &row) {
             row << c.unit << c.plan << c.station << c.failedOnly << QString::fromLatin1(c.from) << QString::fromLatin1(c.before)
                 << c.limit << c.ids << c.more;
         });
@@ -403,7 +356,7 @@ void ResultsQueriesTest::runsThroughFilters()
         {QStringLiteral("r6"), QString(), QStringLiteral("2026-12-14T11:00:00.000Z"), QStringLiteral("failed"), final,
          QStringLiteral("Platz-2")},
     };
-    QVERIFY(store(backend, runs));
+    QVERIFY(m_backends.storeAfresh(backend, runs));
     RunFilter filter;
     QFETCH(QString, unit);
     QFETCH(QString, plan);
@@ -421,7 +374,7 @@ void ResultsQueriesTest::runsThroughFilters()
     if (!before.isEmpty())
         filter.span.before = utc(before);
     filter.limit = limit;
-    ResultsDatabase &where = *m_backends.at(backend).database;
+    ResultsDatabase &where = m_backends.at(backend);
     QSqlDatabase &database = where.sql();
     const RunList list = RunQueries::runs(database, where.dialect(), filter);
     QTEST(idsOf(list.runs), "ids");
@@ -431,7 +384,7 @@ void ResultsQueriesTest::runsThroughFilters()
 void ResultsQueriesTest::oneRunWithItsSteps_data()
 {
     QTest::addColumn<int>("backend");
-    forEachBackend("steps in order", [](QTestData &) {});
+    m_backends.forEach("steps in order", [](QTestData &) {});
 }
 
 void ResultsQueriesTest::oneRunWithItsSteps()
@@ -461,9 +414,9 @@ void ResultsQueriesTest::oneRunWithItsSteps()
     run.steps = {pulse, quiet, wired};
     StoredRun other{QStringLiteral("2f6c1e0"), QStringLiteral("SN-8"), QStringLiteral("2026-12-14T10:30:00.000Z")};
     other.steps = {quiet};
-    QVERIFY(store(backend, {run, other}));
+    QVERIFY(m_backends.storeAfresh(backend, {run, other}));
 
-    ResultsDatabase &where = *m_backends.at(backend).database;
+    ResultsDatabase &where = m_backends.at(backend);
     QSqlDatabase &database = where.sql();
     const std::optional<RecordedRun> found = RunQueries::run(database, where.dialect(), QStringLiteral("2f6c1e"));
     QVERIFY(found);

@@ -3,7 +3,7 @@
 // (aborted runs and other plans not counted), answered by the index; today's units, passed and
 // failed, the first-pass yield, the steps that fail most and the last eight hours, at a day's
 // boundary and at the change to summer time, another station's and another plan's runs left out.
-#include "tests/support/postgresserver.h"
+#include "tests/support/resultsbackends.h"
 #include "tests/support/storedruns.h"
 #include "results/resultsdatabase.h"
 #include "results/resultslocation.h"
@@ -20,12 +20,6 @@
 #include <ctime>
 
 namespace {
-
-struct Backend
-{
-    QString name;
-    std::shared_ptr<ResultsDatabase> database;
-};
 
 // "2026-12-14 08:10" as local (Europe/Berlin) time, stored as the runs keep it, in UTC.
 QString local(const QString &text)
@@ -84,51 +78,28 @@ private slots:
     void hoursOfAShift();
 
 private:
-    template<typename AddRow>
-    void forEachBackend(const char *caseName, AddRow addRow)
-    {
-        for (qsizetype k = 0; k < m_backends.size(); ++k)
-            addRow(QTest::newRow(qPrintable(m_backends.at(k).name + QStringLiteral(": ") + QLatin1String(caseName))) << int(k));
-    }
     bool store(int backend, const QStringList &runs);
 
-    QTemporaryDir m_folder;
-    std::unique_ptr<PostgresServer> m_server;
-    QList<Backend> m_backends;
+    ResultsBackends m_backends;
 };
 
 void ShiftFiguresTest::initTestCase()
 {
-    qputenv("TZ", "UTC");
-    m_server = std::make_unique<PostgresServer>();
-    QVERIFY2(m_server->ok(), qPrintable(m_server->failure()));
-    // A station's day is its own local one: a zone with an offset and summer time.
-    qputenv("TZ", "Europe/Berlin");
-    ::tzset();
-    QVERIFY(m_folder.isValid());
-    m_backends << Backend{QStringLiteral("sqlite"),
-                          std::make_shared<ResultsDatabase>(
-                              parseResultsLocation(QStringLiteral("sqlite:") + m_folder.filePath(QStringLiteral("results.sqlite"))))};
-    QVERIFY2(m_server->createDatabase(QStringLiteral("shift")), qPrintable(m_server->failure()));
-    m_backends << Backend{QStringLiteral("postgresql"),
-                          std::make_shared<ResultsDatabase>(parseResultsLocation(m_server->socketUrl(QStringLiteral("shift"))))};
+    QString failure;
+    QVERIFY2(m_backends.start(QStringLiteral("shift"), &failure), qPrintable(failure));
 }
 
 void ShiftFiguresTest::cleanupTestCase()
 {
-    m_backends.clear();
-    m_server.reset();
+    m_backends.stop();
 }
 
 bool ShiftFiguresTest::store(int backend, const QStringList &runs)
 {
-    QSqlDatabase &database = m_backends.at(backend).database->sql();
-    if (!clearRuns(database))
-        return false;
+    QList<StoredRun> stored;
     for (qsizetype k = 0; k < runs.size(); ++k)
-        if (!storeRun(database, runOf(runs.at(k), int(k))))
-            return false;
-    return true;
+        stored << runOf(runs.at(k), int(k));
+    return m_backends.storeAfresh(backend, stored);
 }
 
 void ShiftFiguresTest::failedAttemptsOfAUnit_data()
@@ -165,7 +136,7 @@ void ShiftFiguresTest::failedAttemptsOfAUnit_data()
          0},
     };
     for (const auto &c : cases)
-        forEachBackend(c.name, [&](QTestData &row) { row << c.runs << c.failures; });
+        m_backends.forEach(c.name, [&](QTestData &row) { row << c.runs << c.failures; });
 }
 
 void ShiftFiguresTest::failedAttemptsOfAUnit()
@@ -173,7 +144,7 @@ void ShiftFiguresTest::failedAttemptsOfAUnit()
     QFETCH(int, backend);
     QFETCH(QStringList, runs);
     QVERIFY(store(backend, runs));
-    ResultsDatabase &where = *m_backends.at(backend).database;
+    ResultsDatabase &where = m_backends.at(backend);
     QTEST(failedAttempts(where.sql(), where.dialect(), QStringLiteral("Endprüfung"), QStringLiteral("4711")), "failures");
 }
 
@@ -192,7 +163,7 @@ void ShiftFiguresTest::failedAttemptsFromTheIndex()
     QFETCH(int, backend);
     QFETCH(QString, plan);
     QVERIFY(store(backend, {"4711|Endprüfung|Platz-1|2026-12-14 08:00:00.000|failed"}));
-    ResultsDatabase &where = *m_backends.at(backend).database;
+    ResultsDatabase &where = m_backends.at(backend);
     const ResultsSql::Statement statement = UnitAttempts::statement(QStringLiteral("Endprüfung"), QStringLiteral("4711"));
     QSqlQuery query(where.sql());
     if (where.dialect() == ResultsDialect::Postgresql)
@@ -277,7 +248,7 @@ void ShiftFiguresTest::figuresOfAShift_data()
          {"18:00 1/0", "19:00 0/0", "20:00 0/0", "21:00 0/0", "22:00 0/0", "23:00 0/1", "00:00 1/0", "01:00 0/1"}},
     };
     for (const auto &c : cases)
-        forEachBackend(c.name, [&](QTestData &row) {
+        m_backends.forEach(c.name, [&](QTestData &row) {
             row << c.runs << QString::fromLatin1(c.now) << c.units << c.passedUnits << c.failedUnits << c.firstPassYield
                 << c.failing << c.hours;
         });
@@ -290,7 +261,7 @@ void ShiftFiguresTest::figuresOfAShift()
     QFETCH(QString, now);
     QFETCH(double, firstPassYield);
     QVERIFY(store(backend, runs));
-    ResultsDatabase &where = *m_backends.at(backend).database;
+    ResultsDatabase &where = m_backends.at(backend);
     const ShiftFigures figures = shiftFiguresOf(where.sql(), where.dialect(), QStringLiteral("Platz-1"),
                                                 QStringLiteral("Endprüfung"), localTime(now));
     QCOMPARE(figures.since, QDateTime(localTime(now).date(), QTime(0, 0)));
@@ -339,7 +310,7 @@ void ShiftFiguresTest::hoursOfAShift()
 {
     QFETCH(QString, now);
     QVERIFY(store(0, {}));
-    ResultsDatabase &where = *m_backends.at(0).database;
+    ResultsDatabase &where = m_backends.at(0);
     const ShiftFigures figures = shiftFiguresOf(where.sql(), where.dialect(), QStringLiteral("Platz-1"),
                                                 QStringLiteral("Endprüfung"), localTime(now));
     QStringList starts;
