@@ -5,6 +5,7 @@
 #include "common/velunkaversion.h"
 #include "assets/panelicon.h"
 #include "panel/commandline.h"
+#include "panel/toolkittexts.h"
 #include "results/resultslocation.h"
 #include "results/resultsoptions.h"
 #include "station/stationcommandline.h"
@@ -56,6 +57,8 @@ int main(int argc, char *argv[])
     setup.programVersion = QStringLiteral("%1 %2").arg(QLatin1String(StationProgram), QStringLiteral(VELUNKA_VERSION));
 
     QApplication app(argc, argv);
+    // The plan's file dialog and every box speak German, as the panel's do.
+    useGermanToolkitTexts();
     QApplication::setWindowIcon(panelIcon());
     if (commandLine.action == StationCommandLine::Action::ChoosePlan) {
         setup.planFile = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Prüfplan wählen"), QString(),
