@@ -222,12 +222,14 @@ steps:
                                    + ": Schritt 2: Einlegen fordert den Prüfer auf (prompt), doch die Standardeingabe ist kein "
                                      "Terminal: niemand kann mit Enter antworten.\n");
         QCOMPARE(requestsTakenInSoFar(*fixture.board), QList<QByteArray>{});
-        // A plan without a prompt runs as ever from /dev/null.
-        fixture.board->setInputs({0x21, 0x00, 0x00});
+        // A plan without a prompt runs as ever from /dev/null. On a board of its own: the check
+        // above left its own request's reply on the first board's line.
+        BoardFixture other;
+        other.board->setInputs({0x21, 0x00, 0x00});
         QProcess plain;
         plain.setStandardInputFile(QStringLiteral("/dev/null"));
-        Cli.start(plain, {"test", writeFile(fixture.folder.filePath("ohne.yaml"), "steps:\n  - expect: {B: 0x21}\n"), "--port",
-                          fixture.linkPath(), "--results", "none"});
+        Cli.start(plain, {"test", writeFile(other.folder.filePath("ohne.yaml"), "steps:\n  - expect: {B: 0x21}\n"), "--port",
+                          other.linkPath(), "--results", "none"});
         QCOMPARE(ProgramRun::finish(plain, 20000).exitStatus, 0);
     }
 
