@@ -3,7 +3,7 @@
 // that find a program's window and click it, and the count of lock files a panel left behind.
 #pragma once
 
-#include "commands/inputrefresh.h"
+#include "boardactions/inputrefresh.h"
 #include "protocol/pioprotocol.h"
 
 #include <QString>

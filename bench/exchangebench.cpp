@@ -4,7 +4,7 @@
 #include "common/exchangelog.h"
 #include "panel/linkstatusarea.h"
 #include "tests/support/monotonicclock.h"
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 #include "link/pioexchange.h"
 #include "link/portchoice.h"
 #include "tests/support/ser2netfixture.h"
@@ -158,7 +158,7 @@ ExchangeFigures benchExchange()
         try {
             link.setOpen(true);
             figures.socketLink = linkExchanges(link);
-        } catch (const PanelError &) {
+        } catch (const VelunkaError &) {
             figures.socketLink = failedSeries();
         }
     } else {

@@ -3,7 +3,7 @@
 #include "tests/support/boardfixture.h"
 #include "tests/support/boxanswerer.h"
 #include "panel/form1.h"
-#include "commands/inputrefresh.h"
+#include "boardactions/inputrefresh.h"
 #include "tests/support/monotonicclock.h"
 #include "link/seriallink.h"
 #include "panel/wrappingbutton.h"

@@ -4,7 +4,7 @@
 #include "bench/benchreport.h"
 #include "bench/planbench.h"
 #include "cli/cliarguments.h"
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 #include "results/resultslocation.h"
 #include "results/resultsschema.h"
 #include "results/runqueries.h"
@@ -71,7 +71,7 @@ QString bringUpToDate(const PostgresServer &server, const QString &database)
         } else {
             try {
                 ResultsSchema::bringUpToDate(connection, ResultsDialect::Postgresql);
-            } catch (const PanelError &error) {
+            } catch (const VelunkaError &error) {
                 failure = error.description();
             }
         }
@@ -100,7 +100,7 @@ QString forwardQueueServer(const QString &url)
 {
     try {
         return parseResultsLocation(url).serverText();
-    } catch (const PanelError &) {
+    } catch (const VelunkaError &) {
         return url;
     }
 }
@@ -115,7 +115,7 @@ QList<ResultsSql::Statement> statementsFor(const QStringList &arguments, Results
             return YieldQuery::statements(dialect, parsed.runFilter.span, parsed.yieldBy);
         if (parsed.command == CliCommand::Results && parsed.runId.isEmpty())
             return {RunQueries::runsStatement(dialect, parsed.runFilter)};
-    } catch (const PanelError &) {
+    } catch (const VelunkaError &) {
     }
     return {};
 }

@@ -1,6 +1,6 @@
 #include "bench/resultsfill.h"
 
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 #include "results/resultsschema.h"
 #include "tests/support/monotonicclock.h"
 
@@ -111,7 +111,7 @@ FilledDatabase fillResults(const QString &file, const ResultsFillPlan &plan)
         }
         try {
             ResultsSchema::bringUpToDate(database, ResultsDialect::Sqlite);
-        } catch (const PanelError &error) {
+        } catch (const VelunkaError &error) {
             filled.failure = error.description();
             return filled;
         }

@@ -2,9 +2,9 @@
 
 #include "cli/clifailure.h"
 #include "protocol/pioprotocol.h"
-#include "commands/pulsecommands.h"
+#include "boardactions/pulsecommands.h"
 #include "results/resultslocation.h"
-#include "results/resultsoptions.h"
+#include "commandline/runoptions.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -36,13 +36,13 @@ const OptionSpec UnitOption{QStringLiteral("unit"), {}, QStringLiteral("ID"),
                             true};
 const OptionSpec KeepGoingOption{QStringLiteral("keep-going"), {}, {},
                                  QStringLiteral("Führt nach einer nicht erfüllten Erwartung die übrigen Schritte doch aus.")};
-const OptionSpec MaxAttemptsOption{QStringLiteral("max-attempts"), {}, QStringLiteral("N"),
-                                   QStringLiteral("Prüft einen Prüfling nicht mehr, der diesen Plan schon N-mal nicht "
-                                                  "bestanden hat (NICHT BESTANDEN oder FEHLER; abgebrochene Läufe zählen "
-                                                  "nicht), sondern meldet \"Prüfling ID hat N Fehlversuche: bitte "
-                                                  "aussortieren\" und endet mit %1. Braucht --unit und eine "
-                                                  "Ergebnisdatenbank (nicht none).")
-                                       .arg(CliExit::AttemptsUsedUp)};
+// The station's option, with what velunka-cli does besides.
+const OptionSpec MaxAttemptsOption =
+    RunOption::MaxAttempts.withMoreHelp(QStringLiteral("Nicht bestanden heißt NICHT BESTANDEN oder FEHLER; abgebrochene "
+                                                       "Läufe zählen nicht. Meldet \"Prüfling ID hat N Fehlversuche: "
+                                                       "bitte aussortieren\" und endet mit %1. Braucht --unit und eine "
+                                                       "Ergebnisdatenbank (nicht none).")
+                                            .arg(CliExit::AttemptsUsedUp));
 const OptionSpec FixedWaitOption{QStringLiteral("fixed-wait"), {}, {},
                                  QStringLiteral("Liest jede Antwort einmal, %1 ms nach ihrer Anfrage, wie das Panel "
                                                 "(sonst, sobald sie vollständig ist), für eine Platine, die diesen "
@@ -231,8 +231,8 @@ const QList<CommandSpec> &commandTable()
              .arg(InputReplyBytes)
              .arg(FullReplyBytes)
              .arg(CliExit::AttemptsUsedUp),
-         {JunitOption, CsvOption, UnitOption, KeepGoingOption, MaxAttemptsOption, ResultsOption::Results,
-          ResultsOption::Station},
+         {JunitOption, CsvOption, UnitOption, KeepGoingOption, MaxAttemptsOption, RunOption::Results,
+          RunOption::Station},
          readTestValues,
          true},
         {CliCommand::Results, QStringLiteral("results"), QStringLiteral("[LAUF | sync]"),
@@ -364,34 +364,6 @@ QString synopsis(const CommandSpec &spec)
     return text;
 }
 
-// Decimal digits, or 0x and hex digits; no sign, no blanks. Nothing for anything else or a
-// number too long to be in any range here.
-std::optional<long long> parseNumber(const QString &text, bool hexAllowed)
-{
-    QString digits = text;
-    int base = 10;
-    if (hexAllowed && (digits.startsWith(QLatin1String("0x")) || digits.startsWith(QLatin1String("0X")))) {
-        digits = digits.mid(2);
-        base = 16;
-    }
-    if (digits.isEmpty() || digits.size() > 12)
-        return std::nullopt;
-    for (const QChar c : digits) {
-        const bool decimal = c >= u'0' && c <= u'9';
-        const bool hex = (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-        if (!decimal && !(base == 16 && hex))
-            return std::nullopt;
-    }
-    return digits.toLongLong(nullptr, base);
-}
-
-int parseRange(const QString &text, long long low, long long high, bool hexAllowed, const QString &complaint)
-{
-    const std::optional<long long> value = parseNumber(text, hexAllowed);
-    if (!value || *value < low || *value > high)
-        throw usageError(complaint.arg(text));
-    return int(*value);
-}
 
 QStringList commandNames()
 {
@@ -410,7 +382,7 @@ qsizetype readPulseValues(const ProgramOptions &given, const QStringList &positi
         throw usageError(QStringLiteral("Unbekannter Kanal: \"%1\" (pulse kennt %2)")
                              .arg(result.channel, pulseChannels(QStringLiteral(", "))));
     if (const auto hold = given.value(HoldOption))
-        result.holdMs = parseRange(*hold, 0, PulseHold::MaxMs, false,
+        result.holdMs = readNumber(*hold, 0, PulseHold::MaxMs,
                                    QStringLiteral("Ungültige Haltezeit: \"%1\" (erlaubt sind 0 bis ")
                                        + QString::number(PulseHold::MaxMs) + QStringLiteral(" ms)"));
     return 1;
@@ -421,17 +393,17 @@ qsizetype readSendValues(const ProgramOptions &, const QStringList &positional, 
     if (positional.size() < qsizetype(PioProtocol::Ports.size()))
         throw usageError(QStringLiteral("Der Befehl send braucht drei Datenbytes: B C D."));
     for (std::size_t k = 0; k < PioProtocol::Ports.size(); ++k)
-        result.data[k] = std::uint8_t(parseRange(
-            positional.at(qsizetype(k)), 0, 255, true,
+        result.data[k] = std::uint8_t(readNumber(
+            positional.at(qsizetype(k)), 0, 255,
             QStringLiteral("Ungültiges Datenbyte für ") + QLatin1Char(PioProtocol::Ports[k])
-                + QStringLiteral(": \"%1\" (erlaubt sind 0 bis 255, dezimal oder mit 0x hexadezimal)")));
+                + QStringLiteral(": \"%1\" (erlaubt sind 0 bis 255, dezimal oder mit 0x hexadezimal)"), true));
     return qsizetype(PioProtocol::Ports.size());
 }
 
 qsizetype readWatchValues(const ProgramOptions &given, const QStringList &, CliArguments &result)
 {
     if (const auto interval = given.value(IntervalOption))
-        result.intervalMs = parseRange(*interval, PioProtocol::ReplyWaitMs, CliLimits::MaxIntervalMs, false,
+        result.intervalMs = readNumber(*interval, PioProtocol::ReplyWaitMs, CliLimits::MaxIntervalMs,
                                        QStringLiteral("Ungültiges Intervall: \"%1\" (erlaubt sind ")
                                            + QString::number(PioProtocol::ReplyWaitMs) + QStringLiteral(" bis ")
                                            + QString::number(CliLimits::MaxIntervalMs)
@@ -467,18 +439,16 @@ qsizetype readTestValues(const ProgramOptions &given, const QStringList &positio
                              .arg(result.ports.size()));
     result.unit = result.units.value(0);
     result.keepGoing = given.isSet(KeepGoingOption);
-    result.results = readResultsOption(given, ResultsOption::Results);
-    result.station = ResultsOption::readStation(given);
-    if (const auto attempts = given.value(MaxAttemptsOption)) {
-        result.maxAttempts = parseRange(*attempts, 1, CliLimits::MostAttempts, false,
-                                        QStringLiteral("Ungültige Anzahl für --max-attempts: \"%1\" (erlaubt sind 1 bis ")
-                                            + QString::number(CliLimits::MostAttempts) + QStringLiteral(")"));
+    result.results = readResultsOption(given, RunOption::Results);
+    result.station = RunOption::readStation(given);
+    result.maxAttempts = RunOption::readMaxAttempts(given);
+    if (result.maxAttempts > 0) {
         // Only a named unit has a history, and only a database keeps it.
         if (result.units.isEmpty())
             throw usageError(QStringLiteral("Die Option --max-attempts braucht --unit (mit mehreren --port je "
                                             "Schnittstelle einen Prüfling): nur ein benannter Prüfling hat Fehlversuche."));
         if (result.results && parseResultsLocation(*result.results).kind == ResultsLocation::Kind::None)
-            throw usageError(ResultsOption::attemptsNeedResults());
+            throw usageError(RunOption::attemptsNeedResults());
     }
     return 1;
 }
@@ -515,7 +485,7 @@ qsizetype readResultsValues(const ProgramOptions &given, const QStringList &posi
     filter.station = filterValue(given, StationFilterOption);
     filter.failedOnly = given.isSet(FailedOption);
     if (const auto limit = given.value(LimitOption))
-        filter.limit = parseRange(*limit, 0, RunFilterLimits::MostRuns, false,
+        filter.limit = readNumber(*limit, 0, RunFilterLimits::MostRuns,
                                   QStringLiteral("Ungültige Anzahl für --limit: \"%1\" (erlaubt sind 0 bis ")
                                       + QString::number(RunFilterLimits::MostRuns) + QStringLiteral("; 0 zeigt alle)"));
     if (positional.isEmpty())
@@ -551,7 +521,11 @@ qsizetype readYieldValues(const ProgramOptions &given, const QStringList &, CliA
 
 std::optional<QString> readResultsOption(const ProgramOptions &given, const OptionSpec &option)
 {
-    return ResultsOption::readAddress(given, option);
+    // Refused with the line, before anything is opened.
+    const std::optional<QString> address = given.value(option);
+    if (address)
+        parseResultsLocation(*address);
+    return address;
 }
 
 // An option of another command is refused by name, not taken silently.

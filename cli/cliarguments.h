@@ -4,9 +4,9 @@
 #pragma once
 
 #include "link/portchoice.h"
-#include "common/programoptions.h"
+#include "commandline/programoptions.h"
 #include "session/boardsession.h"
-#include "results/resultsoptions.h"
+#include "commandline/runoptions.h"
 #include "results/runfilter.h"
 #include "results/yieldquery.h"
 
@@ -23,7 +23,6 @@ inline constexpr int DefaultIntervalMs = 200;
 inline constexpr int MaxIntervalMs = 3600000;
 // How long watch keeps trying to reopen a device that went away.
 inline constexpr int ReconnectWithinMs = LineReturn::WithinMs;
-inline constexpr int MostAttempts = ResultsOption::MostAttempts;
 }
 
 struct CliArguments

@@ -4,7 +4,7 @@
 #include "cli/clioutput.h"
 #include "cli/testcommand.h"
 #include "cli/watchcommand.h"
-#include "commands/pulsecommands.h"
+#include "boardactions/pulsecommands.h"
 #include "common/standardoutput.h"
 #include "common/velunkaversion.h"
 #include "link/boardline.h"
@@ -71,7 +71,7 @@ int CliSession::run()
         default:
             break;
         }
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         status = failed(error);
     }
     m_link.closeBecause(QStringLiteral("Programmende"));
@@ -79,7 +79,7 @@ int CliSession::run()
     return status;
 }
 
-int CliSession::failed(const PanelError &error)
+int CliSession::failed(const VelunkaError &error)
 {
     m_log.errorReported(error.number(), error.description());
     reportFailure(error);

@@ -32,7 +32,7 @@ public:
     BoardSession &board() { return m_board; }
     StopSignals &stopSignals() { return m_stopSignals; }
     // An error to the log and stderr; its exit status.
-    int failed(const PanelError &error);
+    int failed(const VelunkaError &error);
     // The stop signal to the log; its exit status.
     int interrupted();
     // The result on stdout; false (and why on stderr and in the log) when it did not get out.
@@ -52,5 +52,5 @@ private:
     StopSignals m_stopSignals;
     BoardSession m_board;
     // Data lost between the exchanges of read, pulse or send (watch reports each as it comes).
-    std::optional<PanelError> m_dataLostMeanwhile;
+    std::optional<VelunkaError> m_dataLostMeanwhile;
 };

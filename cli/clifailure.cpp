@@ -29,14 +29,14 @@ const QList<ExitStatusMeaning> &cliExitStatuses()
     return statuses;
 }
 
-int exitStatusFor(const PanelError &error)
+int exitStatusFor(const VelunkaError &error)
 {
     switch (error.kind()) {
     case ErrorKind::Usage:
         return CliExit::Usage;
     case ErrorKind::NotReachable:
         return CliExit::Unreachable;
-    case ErrorKind::Results:
+    case ErrorKind::Storage:
         return CliExit::ResultsFailed;
     case ErrorKind::LineFailure:
     case ErrorKind::ReplyTooShort:
@@ -48,7 +48,7 @@ int exitStatusFor(const PanelError &error)
     return CliExit::LinkFailure;
 }
 
-QString failureText(const PanelError &error)
+QString failureText(const VelunkaError &error)
 {
     const QString program = QString::fromLatin1(CliProgram);
     if (exitStatusFor(error) == CliExit::Usage)
@@ -56,7 +56,7 @@ QString failureText(const PanelError &error)
     return QStringLiteral("%1: %2\n").arg(program, failureSummary(error));
 }
 
-void reportFailure(const PanelError &error)
+void reportFailure(const VelunkaError &error)
 {
     std::fputs(failureText(error).toUtf8().constData(), stderr);
     std::fflush(stderr);

@@ -2,8 +2,8 @@
 // status, by its kind, so that every command fails the same way.
 #pragma once
 
-#include "protocol/panelerror.h"
-#include "common/programoptions.h"
+#include "errors/velunkaerror.h"
+#include "commandline/programoptions.h"
 
 #include <QList>
 #include <QString>
@@ -29,14 +29,14 @@ const QList<ExitStatusMeaning> &cliExitStatuses();
 
 // A usage error ends with 2, a board that can't be reached with 3, a failure on the open line, a
 // reply too short or too long and lost data with 4.
-int exitStatusFor(const PanelError &error);
+int exitStatusFor(const VelunkaError &error);
 
 // "velunka-cli: …" with the error number where it helps the user, ending in a newline; for a
 // usage error also how to get help.
-QString failureText(const PanelError &error);
+QString failureText(const VelunkaError &error);
 
 // Writes failureText to stderr.
-void reportFailure(const PanelError &error);
+void reportFailure(const VelunkaError &error);
 
 // "velunka-cli: <text>" and a newline on stderr.
 void printMessage(const QString &text);

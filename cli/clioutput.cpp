@@ -2,7 +2,7 @@
 
 #include "protocol/channels.h"
 #include "common/exchangelog.h"
-#include "commands/inputrefresh.h"
+#include "boardactions/inputrefresh.h"
 #include "protocol/pioprotocol.h"
 #include "plans/planjson.h"
 

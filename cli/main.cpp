@@ -32,7 +32,7 @@ int main(int argc, char *argv[])
     CliArguments parsed;
     try {
         parsed = parseCliArguments(arguments);
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         reportFailure(error);
         return exitStatusFor(error);
     }
@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
     if (parsed.command == CliCommand::Results || parsed.command == CliCommand::Yield) {
         try {
             return printed(resultsAnswer(parsed));
-        } catch (const PanelError &error) {
+        } catch (const VelunkaError &error) {
             reportFailure(error);
             return exitStatusFor(error);
         }

@@ -24,7 +24,7 @@ int syncResults(const CliArguments &arguments)
     ResultsLocation chosen;
     try {
         chosen = chosenResultsLocation(arguments.results);
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         reportFailure(error);
         return exitStatusFor(error);
     }
@@ -41,14 +41,14 @@ int syncResults(const CliArguments &arguments)
                 const int forwarded = forwarder.forward(server, target);
                 if (!StandardOutput::write(QStringLiteral("%1: %2 Läufe weitergeleitet\n").arg(server).arg(forwarded)))
                     status = CliExit::OutputFailed;
-            } catch (const PanelError &error) {
+            } catch (const VelunkaError &error) {
                 printMessage(QStringLiteral("Server nicht erreichbar: %1; %2 Läufe warten weiter")
                                  .arg(error.description())
                                  .arg(forwarder.waitingCount(server)));
                 status = CliExit::ResultsFailed;
             }
         }
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         reportFailure(error);
         return exitStatusFor(error);
     }

@@ -64,7 +64,7 @@ bool readPlan(CliSession &session, TestPlan &plan, ResultsLocation &results)
     try {
         results = chosenResultsLocation(session.arguments().results);
         if (session.arguments().maxAttempts > 0 && results.kind == ResultsLocation::Kind::None)
-            throw usageError(ResultsOption::attemptsNeedResults());
+            throw usageError(RunOption::attemptsNeedResults());
         plan = readTestPlan(session.arguments().planFile);
         // Nobody could answer: refused before the first byte, rather than left waiting for ever.
         if (const PlanStep *prompt = plan.firstPrompt(); prompt && !TerminalInput::standardInputIsTerminal())
@@ -72,7 +72,7 @@ bool readPlan(CliSession &session, TestPlan &plan, ResultsLocation &results)
                                             "Terminal: niemand kann mit Enter antworten.")
                                  .arg(plan.file, prompt->title()));
         return true;
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         session.log().errorReported(error.number(), error.description());
         printMessage(error.description());
         return false;
@@ -188,7 +188,7 @@ int runTestPlan(CliSession &session)
     RunRecorder recorder(results);
 
     QObject::connect(&run, &PlanRun::noted, &session.log(), &ExchangeLog::note);
-    QObject::connect(&run, &PlanRun::failed, &session.log(), [&session](const PanelError &error) {
+    QObject::connect(&run, &PlanRun::failed, &session.log(), [&session](const VelunkaError &error) {
         session.log().errorReported(error.number(), error.description());
         reportFailure(error);
     });
@@ -244,7 +244,7 @@ int runStationPlan(CliSession &session)
     QList<SortedOut> sortedOut;
     try {
         sortedOut = unitsToSortOut(session, plan, results, true);
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         return session.failed(error);
     }
     const auto isSortedOut = [&sortedOut](int socket) {
@@ -286,7 +286,7 @@ int runStationPlan(CliSession &session)
     // Every line is printed here, on this thread, whole: the sockets' lines never mix within one.
     const auto socketMessage = [](int socket, const QString &text) { printMessage(QStringLiteral("Nest %1: %2").arg(socket).arg(text)); };
     QObject::connect(&station, &StationRun::failed, &session.log(),
-                     [&](int socket, const PanelError &error) { socketMessage(socket, failureSummary(error)); });
+                     [&](int socket, const VelunkaError &error) { socketMessage(socket, failureSummary(error)); });
     QObject::connect(&station, &StationRun::outputsMayBeOn, &session.log(), socketMessage);
     bool logFailureSaid = false;
     QObject::connect(&station, &StationRun::logFailed, &session.log(), [&](int socket, const QString &reason) {

@@ -76,7 +76,7 @@ void WatchCommand::poll()
             }
         }
         m_last = inputs;
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         const ErrorKind kind = error.kind();
         if (kind == ErrorKind::ReplyTooShort || kind == ErrorKind::ReplyTooLong || kind == ErrorKind::DataLoss)
             readingFailed(error);
@@ -85,14 +85,14 @@ void WatchCommand::poll()
     }
 }
 
-void WatchCommand::readingFailed(const PanelError &error)
+void WatchCommand::readingFailed(const VelunkaError &error)
 {
     ++m_failedReads;
     m_session.failed(error);
     printMessage(QStringLiteral("Fehlgeschlagene Abfragen bisher: %1; watch liest weiter.").arg(m_failedReads));
 }
 
-void WatchCommand::lineLost(const PanelError &error)
+void WatchCommand::lineLost(const VelunkaError &error)
 {
     // The device went away (or can't be reopened yet): try again on every tick for a while, from
     // a closed port.

@@ -21,8 +21,8 @@ public:
 private:
     // One reading and what it prints; ends the loop with an exit status where watching is over.
     void poll();
-    void readingFailed(const class PanelError &error);
-    void lineLost(const class PanelError &error);
+    void readingFailed(const class VelunkaError &error);
+    void lineLost(const class VelunkaError &error);
 
     CliSession &m_session;
     QEventLoop m_loop;

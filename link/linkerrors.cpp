@@ -56,65 +56,65 @@ QString openFailureText(OpenFailure cause, const QString &device, const QString 
 
 namespace LinkError {
 
-PanelError invalidPortNumber(int port)
+VelunkaError invalidPortNumber(int port)
 {
-    return PanelError(ErrorKind::Usage, LinkErrorNumber::InvalidValue,
+    return VelunkaError(ErrorKind::Usage, LinkErrorNumber::InvalidValue,
                       QStringLiteral("Ungültige Schnittstellennummer: %1 (erlaubt sind 1 bis 255)")
                           .arg(port));
 }
 
-PanelError invalidPortName(const QString &text)
+VelunkaError invalidPortName(const QString &text)
 {
-    return PanelError(ErrorKind::Usage, LinkErrorNumber::InvalidValue,
+    return VelunkaError(ErrorKind::Usage, LinkErrorNumber::InvalidValue,
                       QStringLiteral("Ungültige Schnittstelle: \"%1\" (erlaubt sind die Nummern 1 bis 255 "
                                      "oder der Name eines Geräts)")
                           .arg(text));
 }
 
-PanelError invalidNetworkAddress(const QString &text, const QString &reason)
+VelunkaError invalidNetworkAddress(const QString &text, const QString &reason)
 {
-    return PanelError(ErrorKind::Usage, LinkErrorNumber::InvalidValue,
+    return VelunkaError(ErrorKind::Usage, LinkErrorNumber::InvalidValue,
                       QStringLiteral("Ungültige Netzwerkschnittstelle \"%1\": %2").arg(text, reason));
 }
 
-PanelError portNameWithControlCharacters(const QString &text)
+VelunkaError portNameWithControlCharacters(const QString &text)
 {
     // The name is shown, not obeyed.
     const QString shown = withControlCharactersEscaped(text);
-    return PanelError(ErrorKind::Usage, LinkErrorNumber::InvalidValue,
+    return VelunkaError(ErrorKind::Usage, LinkErrorNumber::InvalidValue,
                       QStringLiteral("Ungültige Schnittstelle: \"%1\" (der Name eines Geräts enthält keine "
                                      "Steuerzeichen)")
                           .arg(shown));
 }
 
-PanelError invalidLineSettings(const QString &text, const QString &reason)
+VelunkaError invalidLineSettings(const QString &text, const QString &reason)
 {
-    return PanelError(ErrorKind::Usage, LinkErrorNumber::InvalidValue,
+    return VelunkaError(ErrorKind::Usage, LinkErrorNumber::InvalidValue,
                       QStringLiteral("Ungültige Leitungseinstellung \"%1\": %2").arg(text, reason));
 }
 
-PanelError openFailed(const QString &text)
+VelunkaError openFailed(const QString &text)
 {
-    return PanelError(ErrorKind::NotReachable, LinkErrorNumber::OpenFailed, text);
+    return VelunkaError(ErrorKind::NotReachable, LinkErrorNumber::OpenFailed, text);
 }
 
-PanelError portNotOpen()
+VelunkaError portNotOpen()
 {
-    return PanelError(ErrorKind::LineFailure, LinkErrorNumber::PortNotOpen,
+    return VelunkaError(ErrorKind::LineFailure, LinkErrorNumber::PortNotOpen,
                       QStringLiteral("Die serielle Schnittstelle ist nicht geöffnet."));
 }
 
-PanelError readFailed(const QString &device)
+VelunkaError readFailed(const QString &device)
 {
-    return PanelError(ErrorKind::LineFailure, LinkErrorNumber::ReadFailed,
+    return VelunkaError(ErrorKind::LineFailure, LinkErrorNumber::ReadFailed,
                       QStringLiteral("Lesen vom Gerät %1 ist fehlgeschlagen; die Verbindung ist "
                                      "unterbrochen.")
                           .arg(device));
 }
 
-PanelError writeFailed(const QString &device)
+VelunkaError writeFailed(const QString &device)
 {
-    return PanelError(ErrorKind::LineFailure, LinkErrorNumber::WriteFailed,
+    return VelunkaError(ErrorKind::LineFailure, LinkErrorNumber::WriteFailed,
                       QStringLiteral("Schreiben auf das Gerät %1 ist fehlgeschlagen; die "
                                      "Verbindung ist unterbrochen.")
                           .arg(device));
@@ -122,10 +122,10 @@ PanelError writeFailed(const QString &device)
 
 } // namespace LinkError
 
-PanelError dataLost(std::int32_t eventCode)
+VelunkaError dataLost(std::int32_t eventCode)
 {
     const QString what = eventCode == CommEventCode::Overrun
                              ? QStringLiteral("der Empfänger der Schnittstelle hat Bytes verloren")
                              : QStringLiteral("es kamen mehr Bytes an, als der Eingangspuffer hält");
-    return PanelError(ErrorKind::DataLoss, eventCode, QStringLiteral("Datenverlust: %1.").arg(what));
+    return VelunkaError(ErrorKind::DataLoss, eventCode, QStringLiteral("Datenverlust: %1.").arg(what));
 }

@@ -11,10 +11,10 @@
 //   8021  | LineFailure  | writeOutput                 | writing to the device failed or did not finish
 #pragma once
 
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 
 namespace LinkErrorNumber {
-inline constexpr std::int32_t InvalidValue = 380;
+inline constexpr std::int32_t InvalidValue = ErrorNumber::InvalidValue;
 inline constexpr std::int32_t OpenFailed = 8002;
 inline constexpr std::int32_t PortNotOpen = 8018;
 inline constexpr std::int32_t ReadFailed = 8020;
@@ -45,16 +45,16 @@ enum class OpenFailure {
 QString openFailureText(OpenFailure cause, const QString &device, const QString &details = {});
 
 namespace LinkError {
-PanelError invalidPortNumber(int port);
-PanelError invalidPortName(const QString &text);
-PanelError invalidNetworkAddress(const QString &text, const QString &reason);
-PanelError portNameWithControlCharacters(const QString &text);
-PanelError invalidLineSettings(const QString &text, const QString &reason);
-PanelError openFailed(const QString &text);
-PanelError portNotOpen();
-PanelError readFailed(const QString &device);
-PanelError writeFailed(const QString &device);
+VelunkaError invalidPortNumber(int port);
+VelunkaError invalidPortName(const QString &text);
+VelunkaError invalidNetworkAddress(const QString &text, const QString &reason);
+VelunkaError portNameWithControlCharacters(const QString &text);
+VelunkaError invalidLineSettings(const QString &text, const QString &reason);
+VelunkaError openFailed(const QString &text);
+VelunkaError portNotOpen();
+VelunkaError readFailed(const QString &device);
+VelunkaError writeFailed(const QString &device);
 }
 
 // The link's data-loss event (1006 or 1008) as an error of the command it hit, with that number.
-PanelError dataLost(std::int32_t eventCode);
+VelunkaError dataLost(std::int32_t eventCode);

@@ -7,7 +7,7 @@
 namespace {
 const QString Forms = QStringLiteral("socket://RECHNER:PORT oder rfc2217://RECHNER:PORT");
 
-PanelError malformed(const QString &text, const QString &why)
+VelunkaError malformed(const QString &text, const QString &why)
 {
     return LinkError::invalidNetworkAddress(text, QStringLiteral("%1; erwartet wird %2").arg(why, Forms));
 }

@@ -32,9 +32,9 @@ public:
     static constexpr int FirstNumber = 1;
     static constexpr int LastNumber = 255;
 
-    // Raises PanelError 380 outside 1 to 255.
+    // Raises VelunkaError 380 outside 1 to 255.
     static PortChoice number(int portNumber);
-    // Raises PanelError 380 for an empty name, or one with control characters: no device has one,
+    // Raises VelunkaError 380 for an empty name, or one with control characters: no device has one,
     // and such a name must reach neither the device nor a lock file.
     static PortChoice device(const QString &name);
     static PortChoice network(const NetworkAddress &address) { return PortChoice(address); }
@@ -64,6 +64,6 @@ QString portInWords(const PortChoice &choice, const QString &device);
 
 // Digits alone (with an optional sign) are a port number and must lie in 1 to 255; "scheme://…"
 // is a port on another machine (socket:// or rfc2217://, anything else is refused); any other
-// text names a device (see namedPortDevice). Raises PanelError 380 for a bad number, an empty
+// text names a device (see namedPortDevice). Raises VelunkaError 380 for a bad number, an empty
 // text, a malformed address or control characters.
 PortChoice parsePortChoice(const QString &text);

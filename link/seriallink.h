@@ -1,6 +1,6 @@
 // The panel's serial port to the PIO board: opens and closes the line, hands requests to the
 // device and takes in what the device sends, on the platform's SerialDevice. Failures are raised
-// as PanelError.
+// as VelunkaError.
 #pragma once
 
 #include "link/linesettings.h"

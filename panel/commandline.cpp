@@ -1,6 +1,6 @@
 #include "panel/commandline.h"
 
-#include "common/programoptions.h"
+#include "commandline/programoptions.h"
 #include "common/velunkaversion.h"
 
 namespace {
@@ -63,42 +63,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
         }
         result.port = options.port();
         result.logFile = options.logFile();
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         result.action = CommandLine::Action::UsageError;
         result.text = error.description();
     }
     return result;
 }
 
-QStringList withoutToolkitOptions(const QStringList &rawArguments)
-{
-    // QGuiApplication's and QApplication's options, with and without a value.
-    static const QStringList withValue{
-        QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
-        QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"), QStringLiteral("geometry"),
-        QStringLiteral("qwindowicon"), QStringLiteral("icon"), QStringLiteral("qwindowtitle"),
-        QStringLiteral("title"), QStringLiteral("style"), QStringLiteral("stylesheet"),
-        QStringLiteral("display"), QStringLiteral("name"), QStringLiteral("session"),
-        QStringLiteral("qmljsdebugger")};
-    static const QStringList flags{QStringLiteral("reverse"), QStringLiteral("nograb"), QStringLiteral("dograb"),
-                                   QStringLiteral("sync"), QStringLiteral("widgetcount"), QStringLiteral("testability")};
-    QStringList kept;
-    for (qsizetype i = 0; i < rawArguments.size(); ++i) {
-        const QString &argument = rawArguments.at(i);
-        if (i > 0 && argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QStringLiteral("--"))) {
-            const QString name = argument.mid(1).section(QLatin1Char('='), 0, 0);
-            if (flags.contains(name))
-                continue;
-            if (withValue.contains(name)) {
-                if (!argument.contains(QLatin1Char('=')))
-                    ++i; // its value
-                continue;
-            }
-        }
-        kept << argument;
-    }
-    return kept;
-}
 
 QString usageErrorText(const CommandLine &commandLine)
 {

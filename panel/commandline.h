@@ -23,10 +23,6 @@ struct CommandLine
 // already taken out.
 CommandLine parseCommandLine(const QStringList &arguments);
 
-// The raw arguments less the toolkit's own options (-platform X, -style X, …), so that the command
-// line can be read before any window system is reached: help, the version, the port list and a
-// usage error need no display.
-QStringList withoutToolkitOptions(const QStringList &rawArguments);
 
 // "velunka: <what is wrong>" and how to get help, for stderr.
 QString usageErrorText(const CommandLine &commandLine);

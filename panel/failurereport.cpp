@@ -1,7 +1,7 @@
 #include "panel/failurereport.h"
 
 #include "link/commevents.h"
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 #include "link/seriallink.h"
 
 #include <QLayout>
@@ -69,12 +69,12 @@ void showMessageBox(QWidget *parent, const QString &title, const QString &text, 
     box->exec();
 }
 
-QString generalFailureText(const PanelError &error)
+QString generalFailureText(const VelunkaError &error)
 {
     return error.description() + QStringLiteral(" (Nr. ") + QString::number(error.number()) + QLatin1Char(')');
 }
 
-void reportHandlerError(const PanelError &error, SerialLink &link, QWidget *parent, const ErrorReported &reported)
+void reportHandlerError(const VelunkaError &error, SerialLink &link, QWidget *parent, const ErrorReported &reported)
 {
     const bool offline = error.number() == LinkErrorNumber::OpenFailed;
     const QString text = offline ? OfflineText : generalFailureText(error);
@@ -98,7 +98,7 @@ void runTrapped(SerialLink &link, QWidget *parent, const std::function<void()> &
 {
     try {
         mainPath();
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         reportHandlerError(error, link, parent, reported);
     } catch (const std::exception &error) {
         reportHandlerError(internalError(QString::fromLocal8Bit(error.what())), link, parent, reported);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-class PanelError;
+class VelunkaError;
 class QWidget;
 class SerialLink;
 
@@ -28,13 +28,13 @@ void prepareMessageBox(QWidget *parent, const QString &title, const QString &tex
                        QMessageBox::Icon icon = QMessageBox::NoIcon);
 
 // "<description> (Nr. <number>)"
-QString generalFailureText(const PanelError &error);
+QString generalFailureText(const VelunkaError &error);
 
 // Hears of each error box as it goes up: the error's number and the text the box shows.
 using ErrorReported = std::function<void(std::int32_t number, const QString &shownText)>;
 
 // The one failure epilogue: the message, then the link closed if it is open.
-void reportHandlerError(const PanelError &error, SerialLink &link, QWidget *parent,
+void reportHandlerError(const VelunkaError &error, SerialLink &link, QWidget *parent,
                         const ErrorReported &reported = {});
 
 // Runs a handler's main path; any error ends it through reportHandlerError.

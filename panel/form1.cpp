@@ -4,21 +4,21 @@
 #include "assets/buttonimages.h"
 #include "panel/channelbutton.h"
 #include "protocol/channels.h"
-#include "panel/enterpressesbutton.h"
+#include "widgets/enterpressesbutton.h"
 #include "common/exchangelog.h"
 #include "panel/failurereport.h"
-#include "commands/inputrefresh.h"
-#include "commands/leftonoutputs.h"
+#include "boardactions/inputrefresh.h"
+#include "boardactions/leftonoutputs.h"
 #include "panel/buttonaccessible.h"
 #include "panel/closerequestwatch.h"
 #include "panel/keyrepeatfilter.h"
 #include "panel/linkstatusarea.h"
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 #include "link/portlisting.h"
 #include "panel/portmemory.h"
-#include "commands/pulsecommands.h"
+#include "boardactions/pulsecommands.h"
 #include "link/seriallink.h"
-#include "panel/toolkittexts.h"
+#include "widgets/toolkittexts.h"
 #include "panel/windowlayout.h"
 #include "panel/wrappingbutton.h"
 
@@ -179,7 +179,7 @@ std::pair<PortChoice, QString> Form1::startPortAndWhy() const
     try {
         if (const auto remembered = rememberedPort())
             return {*remembered, {}};
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         return {standard, error.description()};
     }
     return {standard, {}};

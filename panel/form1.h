@@ -4,7 +4,7 @@
 // refreshes, Ctrl+Shift+P opens the port chooser.
 #pragma once
 
-#include "commands/panelview.h"
+#include "boardactions/panelview.h"
 #include "link/portchoice.h"
 
 #include <QPixmap>

@@ -3,7 +3,7 @@
 #include "panel/keyboardfocus.h"
 #include "panel/linkstatusaccessible.h"
 #include "protocol/pioprotocol.h"
-#include "commands/leftonoutputs.h"
+#include "boardactions/leftonoutputs.h"
 #include "link/seriallink.h"
 
 #include <QAccessible>

@@ -1,12 +1,13 @@
 // velunka: the PIO test panel, on serial port 3 unless the command line or the operator's last
 // choice names another port; with --log, a record of every exchange.
+#include "commandline/toolkitoptions.h"
 #include "panel/commandline.h"
 #include "common/exchangelog.h"
 #include "panel/form1.h"
 #include "assets/panelicon.h"
 #include "panel/panelshutdown.h"
 #include "link/portlisting.h"
-#include "common/programoptions.h"
+#include "commandline/programoptions.h"
 #include "link/seriallink.h"
 #include "common/standardoutput.h"
 #include "common/velunkaversion.h"

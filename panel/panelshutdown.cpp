@@ -1,6 +1,6 @@
 #include "panel/panelshutdown.h"
 
-#include "commands/leftonoutputs.h"
+#include "boardactions/leftonoutputs.h"
 #include "link/seriallink.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-// None when nothing is kept. Raises PanelError 380 when what is kept is no port (edited by hand,
+// None when nothing is kept. Raises VelunkaError 380 when what is kept is no port (edited by hand,
 // or bytes that are no text: a number out of range, a name with control characters).
 std::optional<PortChoice> rememberedPort();
 void rememberPort(const PortChoice &choice);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "plans/testplan.h"
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -80,7 +80,7 @@ struct PlanRunRecord
     qint64 ms = 0;
     QList<StepResult> steps;
     int stopSignal = 0;   // SIGINT or SIGTERM ended the run
-    std::optional<PanelError> error; // the failure that ended the run early (the board not reached, a step's)
+    std::optional<VelunkaError> error; // the failure that ended the run early (the board not reached, a step's)
     QString teardownError; // the all-off request at the end failed
 
     // The record of a run about to start: every step "nicht ausgeführt" until it runs.

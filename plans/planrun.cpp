@@ -1,6 +1,6 @@
 #include "plans/planrun.h"
 
-#include "commands/pulsecommands.h"
+#include "boardactions/pulsecommands.h"
 #include "common/stopsignals.h"
 #include "link/linkerrors.h"
 #include "link/seriallink.h"
@@ -71,7 +71,7 @@ bool PlanRun::openBoard()
     try {
         m_session.open();
         return true;
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         emit failed(error);
         m_record.error = error;
         StepResult &first = m_record.steps.first();
@@ -106,7 +106,7 @@ void PlanRun::runSteps()
         try {
             runStep(step, result);
             requireLineKept();
-        } catch (const PanelError &error) {
+        } catch (const VelunkaError &error) {
             emit failed(error);
             m_record.error = error;
             result.outcome = StepOutcome::Error;
@@ -294,7 +294,7 @@ void PlanRun::switchEverythingOff()
         m_session.read(PioRequest::allOff(), PioProtocol::FullReplyBytes);
         m_outputs = {};
         m_mayBeOn = {};
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         emit failed(error);
         m_record.teardownError = failureSummary(error);
         if (const QString warning = outputsMayBeOnWarning(requestFor(m_mayBeOn).bytes()); !warning.isEmpty())

@@ -62,7 +62,7 @@ signals:
     void promptAnswered();
     void stepEnded(const StepResult &step);
     // A failure as it happens: the board not reached, a step's error, the all-off's at the end.
-    void failed(const PanelError &error);
+    void failed(const VelunkaError &error);
     // A line for the log of the exchanges.
     void noted(const QString &line);
     // The all-off at the end was not confirmed while outputs the plan set may still be on: the
@@ -76,7 +76,7 @@ private:
     // Each step in turn; after an error, a failed expectation (unless keep-going) or a stop, the
     // rest are skipped.
     void runSteps();
-    // Each raises PanelError for a failure of the line or a reply that is no reading.
+    // Each raises VelunkaError for a failure of the line or a reply that is no reading.
     void runStep(const PlanStep &step, StepResult &result);
     void runSend(const PlanStep &step, StepResult &result);
     void runPulse(const PlanStep &step, StepResult &result);

@@ -99,7 +99,7 @@ void SocketRun::work()
 
     PlanRun run(m_plan, board, m_circumstances);
     connect(&run, &PlanRun::noted, &log, &ExchangeLog::note);
-    connect(&run, &PlanRun::failed, &log, [this, &log](const PanelError &error) {
+    connect(&run, &PlanRun::failed, &log, [this, &log](const VelunkaError &error) {
         log.errorReported(error.number(), error.description());
         QMetaObject::invokeMethod(this, [this, error] { emit failed(error); }, Qt::QueuedConnection);
     });

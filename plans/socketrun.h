@@ -61,7 +61,7 @@ signals:
     void stepStarted(const StepResult &step);
     void promptAsked(int stepNumber, const QString &text);
     void stepEnded(const StepResult &step);
-    void failed(const PanelError &error);
+    void failed(const VelunkaError &error);
     void outputsMayBeOn(const QString &warning);
     // The socket's log could not be opened or written: why, once.
     void logFailed(const QString &reason);

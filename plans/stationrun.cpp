@@ -15,7 +15,7 @@ StationRun::StationRun(const TestPlan &plan, const QList<SocketSetup> &sockets, 
         connect(socket.get(), &SocketRun::promptAsked, this,
                 [this, number](int stepNumber, const QString &text) { emit promptAsked(number, stepNumber, text); });
         connect(socket.get(), &SocketRun::stepEnded, this, [this, number](const StepResult &step) { emit stepEnded(number, step); });
-        connect(socket.get(), &SocketRun::failed, this, [this, number](const PanelError &error) { emit failed(number, error); });
+        connect(socket.get(), &SocketRun::failed, this, [this, number](const VelunkaError &error) { emit failed(number, error); });
         connect(socket.get(), &SocketRun::outputsMayBeOn, this,
                 [this, number](const QString &warning) { emit outputsMayBeOn(number, warning); });
         connect(socket.get(), &SocketRun::logFailed, this, [this, number](const QString &reason) { emit logFailed(number, reason); });

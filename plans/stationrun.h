@@ -46,7 +46,7 @@ signals:
     void stepStarted(int socket, const StepResult &step);
     void promptAsked(int socket, int stepNumber, const QString &text);
     void stepEnded(int socket, const StepResult &step);
-    void failed(int socket, const PanelError &error);
+    void failed(int socket, const VelunkaError &error);
     void outputsMayBeOn(int socket, const QString &warning);
     void logFailed(int socket, const QString &reason);
     void socketEnded(int socket, const PlanRunRecord &record);

@@ -4,8 +4,8 @@
 #include "link/linkerrors.h"
 #include "protocol/pioprotocol.h"
 #include "common/filekinds.h"
-#include "common/programoptions.h"
-#include "commands/pulsecommands.h"
+#include "errors/velunkaerror.h"
+#include "boardactions/pulsecommands.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -614,12 +614,12 @@ TestPlan parseTestPlan(const QByteArray &yaml, const QString &file)
 
 namespace {
 
-PanelError unreadable(const QString &file, const QString &why)
+VelunkaError unreadable(const QString &file, const QString &why)
 {
     return usageError(QStringLiteral("%1: der Plan kann nicht gelesen werden: %2").arg(file, why));
 }
 
-PanelError tooLarge(const QString &file, qint64 size)
+VelunkaError tooLarge(const QString &file, qint64 size)
 {
     return usageError(QStringLiteral("%1: der Plan ist zu groß: %2 Bytes (erlaubt sind höchstens %3 Bytes, 1 MiB)")
                           .arg(file)

@@ -3,7 +3,7 @@
 // the plan is raised as a usage error whose text names the file, the line and the column.
 #pragma once
 
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 #include "session/boardsession.h"
 
 #include <QList>

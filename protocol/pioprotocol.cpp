@@ -1,6 +1,7 @@
 #include "protocol/pioprotocol.h"
 
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
+#include "protocol/replyerrors.h"
 
 using namespace PioProtocol;
 

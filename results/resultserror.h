@@ -2,7 +2,7 @@
 // what was being done when it failed.
 #pragma once
 
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 
 class QSqlError;
 
@@ -18,5 +18,5 @@ inline constexpr std::int32_t UnknownRun = 8104;
 }
 
 // "<doing>: <the database's text>", with the kind Results.
-PanelError resultsError(std::int32_t number, const QString &doing, const QSqlError &error);
-PanelError resultsError(std::int32_t number, const QString &description);
+VelunkaError resultsError(std::int32_t number, const QString &doing, const QSqlError &error);
+VelunkaError resultsError(std::int32_t number, const QString &description);

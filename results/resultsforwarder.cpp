@@ -21,7 +21,7 @@ QString idList(const QStringList &ids)
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
 }
 
-PanelError readFailed(const QSqlQuery &query)
+VelunkaError readFailed(const QSqlQuery &query)
 {
     return resultsError(ResultsErrorNumber::StatementFailed,
                         QStringLiteral("Die wartenden Läufe lassen sich nicht lesen"), query.lastError());

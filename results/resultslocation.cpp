@@ -1,6 +1,6 @@
 #include "results/resultslocation.h"
 
-#include "common/programoptions.h"
+#include "errors/velunkaerror.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,7 +46,7 @@ QString allowedForms()
                           "(auch postgres://) oder none");
 }
 
-PanelError passwordRefused()
+VelunkaError passwordRefused()
 {
     return usageError(QStringLiteral("Die Adresse der Ergebnisdatenbank enthält ein Passwort; das wird nicht "
                                      "angenommen, denn eine Befehlszeile kann jeder Benutzer des Rechners sehen, und "

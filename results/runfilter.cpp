@@ -1,6 +1,6 @@
 #include "results/runfilter.h"
 
-#include "common/programoptions.h"
+#include "errors/velunkaerror.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -5,7 +5,7 @@
 #include "results/resultsstore.h"
 #include "results/sqldriverloader.h"
 #include "results/sqlitelog.h"
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ RecordingTarget::RecordingTarget(const ResultsLocation &location) : m_location(l
     }
     try {
         m_station.emplace(stationFile);
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         m_stationFailure = error.description();
         return;
     }
@@ -53,7 +53,7 @@ RecordingOutcome RecordingTarget::keep(const RecordedRun &run)
         return notKept(m_stationFailure);
     try {
         ResultsStore(*m_station).store(run, m_forwardTo);
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         return notKept(error.description());
     }
     if (m_forwardTo.isEmpty())
@@ -61,7 +61,7 @@ RecordingOutcome RecordingTarget::keep(const RecordedRun &run)
     try {
         ResultsDatabase server(m_location);
         ResultsForwarder(*m_station).forward(m_forwardTo, server);
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         return {true, keptLocallyMessage(error.description())};
     }
     return {};

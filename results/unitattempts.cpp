@@ -1,7 +1,7 @@
 #include "results/unitattempts.h"
 
 #include "results/resultsdatabase.h"
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -46,7 +46,7 @@ AttemptsCount countFailedAttempts(const ResultsLocation &location, const QString
             ResultsDatabase server(location);
             count.failures = failuresIn(server, plan, units);
             return count;
-        } catch (const PanelError &error) {
+        } catch (const VelunkaError &error) {
             // As a run's recording does: whatever keeps the server from answering, the station's
             // file answers.
             count.serverUnreachable = error.description();

@@ -99,7 +99,7 @@ PulseOutcome BoardSession::pulse(const PioRequest &on, qint64 holdMs, const Whil
         disconnect(onWritten);
         if (whileOn)
             whileOn(reply, sinceOn);
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         outcome.failure = error;
     }
     disconnect(onWritten);
@@ -116,7 +116,7 @@ PulseOutcome BoardSession::pulse(const PioRequest &on, qint64 holdMs, const Whil
         outcome.offReply = reply.receivedBytes();
         requireReading(reply, PioProtocol::FullReplyBytes);
         offConfirmed = true;
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         if (!outcome.failure)
             outcome.failure = error;
     }
@@ -133,7 +133,7 @@ void BoardSession::reopenIfLost()
     while (!m_link.isOpen()) {
         try {
             m_link.setOpen(true);
-        } catch (const PanelError &) {
+        } catch (const VelunkaError &) {
             if (trying.elapsed() >= LineReturn::WithinMs)
                 return;
             QThread::msleep(LineReturn::PauseMs);

@@ -16,7 +16,7 @@
 #pragma once
 
 #include "protocol/boardinputs.h"
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 #include "protocol/pioprotocol.h"
 
 #include <QByteArray>
@@ -49,7 +49,7 @@ struct PulseOutcome
 {
     std::optional<QByteArray> onReply;  // every byte received for the on-request, if it got that far
     std::optional<QByteArray> offReply; // the same for the off-request
-    std::optional<PanelError> failure;  // the first failure: on-request, the work while on, off-request
+    std::optional<VelunkaError> failure;  // the first failure: on-request, the work while on, off-request
     bool mayBeOn = false; // the on-request left for the board and no full reply confirmed the off-request
 };
 

@@ -4,10 +4,10 @@
 #include "common/stopsignals.h"
 #include "common/velunkaversion.h"
 #include "assets/panelicon.h"
-#include "panel/commandline.h"
-#include "panel/toolkittexts.h"
+#include "commandline/toolkitoptions.h"
+#include "widgets/toolkittexts.h"
 #include "results/resultslocation.h"
-#include "results/resultsoptions.h"
+#include "commandline/runoptions.h"
 #include "station/stationcommandline.h"
 #include "station/stationwindow.h"
 
@@ -46,8 +46,8 @@ int main(int argc, char *argv[])
     try {
         setup.results = chosenResultsLocation(commandLine.results);
         if (commandLine.maxAttempts > 0 && setup.results.kind == ResultsLocation::Kind::None)
-            throw usageError(ResultsOption::attemptsNeedResults());
-    } catch (const PanelError &error) {
+            throw usageError(RunOption::attemptsNeedResults());
+    } catch (const VelunkaError &error) {
         // VELUNKA_RESULTS, read only now: --results was checked with the line.
         std::fprintf(stderr, "%s: %s\n", StationProgram, qPrintable(error.description()));
         return ExitStatus::Usage;

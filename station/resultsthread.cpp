@@ -1,6 +1,6 @@
 #include "station/resultsthread.h"
 
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 #include "results/recordedrun.h"
 #include "results/resultsdatabase.h"
 #include "results/runrecording.h"
@@ -65,7 +65,7 @@ void ResultsThread::countFailedAttempts(int socket, const QString &unit)
             try {
                 ResultsDatabase database(*asked);
                 failed = failedAttempts(database.sql(), database.dialect(), m_plan, unit);
-            } catch (const PanelError &failure) {
+            } catch (const VelunkaError &failure) {
                 error = failure.description();
             }
         }
@@ -89,7 +89,7 @@ void ResultsThread::readShift()
             const ShiftFigures figures =
                 shiftFiguresOf(database.sql(), database.dialect(), m_station, m_plan, QDateTime::currentDateTime());
             QMetaObject::invokeMethod(this, [this, figures] { emit shiftRead(figures); }, Qt::QueuedConnection);
-        } catch (const PanelError &error) {
+        } catch (const VelunkaError &error) {
             QMetaObject::invokeMethod(this, [this, why = error.description()] { emit shiftUnread(why); },
                                       Qt::QueuedConnection);
         }

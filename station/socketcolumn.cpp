@@ -1,6 +1,6 @@
 #include "station/socketcolumn.h"
 
-#include "panel/enterpressesbutton.h"
+#include "widgets/enterpressesbutton.h"
 #include "plans/planlines.h"
 #include "station/stationcolours.h"
 

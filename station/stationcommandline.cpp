@@ -1,10 +1,10 @@
 #include "station/stationcommandline.h"
 
-#include "common/programoptions.h"
+#include "commandline/programoptions.h"
 #include "common/velunkaversion.h"
 #include "link/boardline.h"
 #include "results/resultslocation.h"
-#include "results/resultsoptions.h"
+#include "commandline/runoptions.h"
 
 #include <array>
 
@@ -15,11 +15,7 @@ const OptionSpec PortOption = SharedOption::Port
                                   .withMoreHelp(QStringLiteral("Einmal je Nest, in der Reihenfolge der Nester; "
                                                                "ohne die Option ein Nest an 3."))
                                   .givenRepeatedly();
-const OptionSpec MaxAttemptsOption{
-    QStringLiteral("max-attempts"), {}, QStringLiteral("N"),
-    QStringLiteral("Ein Prüfling, der diesen Plan schon N-mal nicht bestanden hat, wird nicht mehr geprüft, "
-                   "sondern zum Aussortieren gemeldet (1 bis %1; sonst ohne Grenze).")
-        .arg(ResultsOption::MostAttempts)};
+
 const OptionSpec ScreenshotOption{QStringLiteral("screenshot"), {}, QStringLiteral("DATEI"),
                                   QStringLiteral("Speichert das Fenster, sobald es gezeigt ist, als PNG nach DATEI "
                                                  "und beendet das Programm.")};
@@ -27,8 +23,8 @@ const OptionSpec ScreenshotOption{QStringLiteral("screenshot"), {}, QStringLiter
 const std::array<OptionSpec, 7> &stationOptions()
 {
     static const std::array<OptionSpec, 7> options{
-        SharedOption::Help,      SharedOption::Version,  PortOption,       ResultsOption::Results,
-        ResultsOption::Station, MaxAttemptsOption,      ScreenshotOption,
+        SharedOption::Help,      SharedOption::Version,  PortOption,       RunOption::Results,
+        RunOption::Station, RunOption::MaxAttempts,      ScreenshotOption,
     };
     return options;
 }
@@ -52,18 +48,6 @@ QString helpText()
                          + sharedExitStatuses());
 }
 
-int attemptsOf(const QString &text)
-{
-    bool number = !text.isEmpty();
-    for (const QChar c : text)
-        number = number && c >= u'0' && c <= u'9';
-    const long long value = number && text.size() <= 9 ? text.toLongLong() : 0;
-    if (value < 1 || value > ResultsOption::MostAttempts)
-        throw usageError(QStringLiteral("Ungültige Anzahl für --max-attempts: \"%1\" (erlaubt sind 1 bis %2)")
-                             .arg(text)
-                             .arg(ResultsOption::MostAttempts));
-    return int(value);
-}
 } // namespace
 
 StationCommandLine parseStationCommandLine(const QStringList &arguments)
@@ -94,17 +78,19 @@ StationCommandLine parseStationCommandLine(const QStringList &arguments)
         result.ports = options.ports();
         if (result.ports.isEmpty())
             result.ports << PortChoice::number(BoardLine::PortNumber);
-        result.results = ResultsOption::readAddress(options, ResultsOption::Results);
-        result.stationName = ResultsOption::readStation(options);
-        if (const auto attempts = options.value(MaxAttemptsOption)) {
-            result.maxAttempts = attemptsOf(*attempts);
+        result.results = options.value(RunOption::Results);
+        if (result.results)
+            parseResultsLocation(*result.results); // refused with the line
+        result.stationName = RunOption::readStation(options);
+        result.maxAttempts = RunOption::readMaxAttempts(options);
+        if (result.maxAttempts > 0) {
             if (result.results && parseResultsLocation(*result.results).kind == ResultsLocation::Kind::None)
-                throw usageError(ResultsOption::attemptsNeedResults());
+                throw usageError(RunOption::attemptsNeedResults());
         }
         result.screenshot = options.value(ScreenshotOption).value_or(QString());
         if (options.isSet(ScreenshotOption) && result.screenshot.isEmpty())
             throw usageError(QStringLiteral("Die Option --screenshot braucht einen Dateinamen."));
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         result.action = StationCommandLine::Action::UsageError;
         result.text = error.description();
     }

@@ -1,7 +1,7 @@
 #include "station/stationwindow.h"
 
 #include "link/portnaming.h"
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 #include "station/resultsthread.h"
 #include "station/shiftpanel.h"
 #include "station/socketcolumn.h"
@@ -39,7 +39,7 @@ StationWindow::StationWindow(const StationSetup &setup, QWidget *parent) : QWidg
 
     try {
         m_plan = readTestPlan(setup.planFile);
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         m_planFault->setText(QStringLiteral("Der Prüfplan ist fehlerhaft, es läuft nichts:\n%1").arg(error.description()));
         m_planFault->setAccessibleName(m_planFault->text());
         m_planFault->show();

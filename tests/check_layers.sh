@@ -9,23 +9,26 @@ cd "${1:?usage: check_layers.sh SOURCE_DIR}" || exit 2
 
 allowed() {
     case $1 in
-    protocol) echo "protocol" ;;
-    link) echo "protocol link" ;;
-    common) echo "protocol link common" ;;
-    commands) echo "protocol link commands" ;;
-    session) echo "protocol link common commands session" ;;
-    plans) echo "protocol link common commands session plans" ;;
-    results) echo "protocol link common commands session plans results" ;;
-    cli) echo "protocol link common commands session plans results cli" ;;
+    errors) echo "errors" ;;
+    protocol) echo "errors protocol" ;;
+    link) echo "errors protocol link" ;;
+    common) echo "errors protocol link common" ;;
+    commandline) echo "errors protocol link common commandline" ;;
+    boardactions) echo "errors protocol link boardactions" ;;
+    session) echo "errors protocol link common boardactions session" ;;
+    plans) echo "errors protocol link common boardactions session plans" ;;
+    results) echo "errors protocol link common boardactions session plans results" ;;
+    cli) echo "errors protocol link common commandline boardactions session plans results cli" ;;
     assets) echo "assets" ;;
-    panel) echo "protocol link common commands assets panel" ;;
-    station) echo "protocol link common commands session plans results assets panel station" ;;
+    widgets) echo "errors widgets" ;;
+    panel) echo "errors protocol link common commandline boardactions assets widgets panel" ;;
+    station) echo "errors protocol link common commandline boardactions session plans results assets widgets station" ;;
     sim) echo "sim" ;;
     esac
 }
 
 bad=0
-for folder in protocol link common commands session plans results cli assets panel station sim; do
+for folder in errors protocol link common commandline boardactions session plans results cli assets widgets panel station sim; do
     [ -d "$folder" ] || { echo "no folder $folder"; bad=1; continue; }
     for file in "$folder"/*.h "$folder"/*.cpp "$folder"/*.in; do
         [ -f "$file" ] || continue

@@ -23,7 +23,7 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         if (argc == 3)
             return app.exec();
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         std::printf("failed|%d|%d|%s\n", int(error.number()), int(link.lastOpenFailure()),
                     qPrintable(error.description()));
     }

@@ -1,9 +1,9 @@
 // Decoding the board's reply into the seventeen input flags, and the refresh's order of work.
 #include "protocol/channels.h"
 #include "tests/support/expectedtexts.h"
-#include "commands/inputrefresh.h"
-#include "protocol/panelerror.h"
-#include "commands/panelview.h"
+#include "boardactions/inputrefresh.h"
+#include "errors/velunkaerror.h"
+#include "boardactions/panelview.h"
 #include "link/pioexchange.h"
 #include "link/seriallink.h"
 
@@ -141,7 +141,7 @@ private slots:
         try {
             decodeInputs(PioReply(QByteArray(length, '\xFF')), state);
             QFAIL("a short reply decoded");
-        } catch (const PanelError &error) {
+        } catch (const VelunkaError &error) {
             QCOMPARE(error.number(), 9);
             QCOMPARE(error.description(), Expected::elementMissing(missing, length));
         }
@@ -176,7 +176,7 @@ private slots:
         SerialLink link(fixture.portNamer());
         link.setPort(PortChoice::number(3));
         RecordingView view;
-        QVERIFY_THROWS_EXCEPTION(PanelError, runInputRefresh(link, view));
+        QVERIFY_THROWS_EXCEPTION(VelunkaError, runInputRefresh(link, view));
         QCOMPARE(view.calls.size(), 18);
         QVERIFY(view.calls.filter(QStringLiteral("light")).size() == 17);
         // all light, and none of it is what the board's inputs are
@@ -193,7 +193,7 @@ private slots:
         try {
             runInputRefresh(link, view);
             QFAIL("a refresh without a board went through");
-        } catch (const PanelError &error) {
+        } catch (const VelunkaError &error) {
             QCOMPARE(error.number(), 8002);
         }
         QCOMPARE(view.calls, QStringList{QStringLiteral("inputs unknown")});

@@ -1,6 +1,6 @@
 #include "tests/support/expectedtexts.h"
 #include "link/linesettings.h"
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 
 #include <QTest>
 
@@ -52,7 +52,7 @@ private slots:
         try {
             parseLineSettings(text);
             QFAIL("accepted a malformed line format");
-        } catch (const PanelError &error) {
+        } catch (const VelunkaError &error) {
             QCOMPARE(error.number(), 380);
             QVERIFY2(error.description().startsWith(Expected::badLineSettings(text)), qPrintable(error.description()));
         }

@@ -4,7 +4,7 @@
 #include "tests/support/expectedtexts.h"
 #include "panel/failurereport.h"
 #include "panel/linkstatusarea.h"
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 #include "tests/support/panelfixture.h"
 #include "panel/wrappingbutton.h"
 
@@ -94,7 +94,7 @@ private slots:
         BoxAnswerer answerer;
         Form1 &form = panel->start([](int port) -> QString {
             if (port == 3)
-                throw PanelError(ErrorKind::Internal, 4711, QStringLiteral("Die Schnittstellenverwaltung antwortet nicht"));
+                throw VelunkaError(ErrorKind::Internal, 4711, QStringLiteral("Die Schnittstellenverwaltung antwortet nicht"));
             return QStringLiteral("/dev/null");
         });
         QCOMPARE(answerer.boxes.size(), 1);
@@ -124,7 +124,7 @@ private slots:
         link.setPort(PortChoice::number(3));
         link.setOpen(true);
         BoxAnswerer answerer;
-        reportHandlerError(PanelError(ErrorKind::LineFailure, number, description), link, nullptr);
+        reportHandlerError(VelunkaError(ErrorKind::LineFailure, number, description), link, nullptr);
         QCOMPARE(answerer.texts(), QStringList{text});
         QCOMPARE(answerer.boxes.first().title, Expected::GeneralFailureTitle);
         QCOMPARE(answerer.boxes.first().icon, QMessageBox::Warning);
@@ -135,7 +135,7 @@ private slots:
     {
         SerialLink link(panel->board.portNamer());
         BoxAnswerer answerer([&link](const SeenBox &, int) { QVERIFY(!link.isOpen()); });
-        reportHandlerError(PanelError(ErrorKind::NotReachable, 8002, QStringLiteral("geheime Ursache")), link, nullptr);
+        reportHandlerError(VelunkaError(ErrorKind::NotReachable, 8002, QStringLiteral("geheime Ursache")), link, nullptr);
         QCOMPARE(answerer.boxes.size(), 1);
         QVERIFY(!answerer.boxes.first().text.contains(QStringLiteral("geheime")));
         QCOMPARE(answerer.boxes.first().title, Expected::PanelTitle);
@@ -149,7 +149,7 @@ private slots:
         link.setOpen(true);
         bool openDuringBox = false;
         BoxAnswerer answerer([&](const SeenBox &, int) { openDuringBox = link.isOpen(); });
-        runTrapped(link, nullptr, [] { throw PanelError(ErrorKind::ReplyTooShort, 9, QStringLiteral("kurz")); });
+        runTrapped(link, nullptr, [] { throw VelunkaError(ErrorKind::ReplyTooShort, 9, QStringLiteral("kurz")); });
         QVERIFY(openDuringBox);
         QVERIFY(!link.isOpen());
     }

@@ -1,6 +1,6 @@
 // The request block, the reply elements made of the received bytes, and the reply's text.
 #include "tests/support/expectedtexts.h"
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 #include "link/pioexchange.h"
 
 #include <QTest>
@@ -44,7 +44,7 @@ private slots:
         try {
             reply.at(2);
             QFAIL("no error");
-        } catch (const PanelError &error) {
+        } catch (const VelunkaError &error) {
             QCOMPARE(error.number(), 9);
             QCOMPARE(error.description(), Expected::elementMissing(2, 2));
         }
@@ -81,7 +81,7 @@ private slots:
         try {
             replyBytesText(PioReply(QByteArray(length, '\1')));
             QFAIL("no error");
-        } catch (const PanelError &error) {
+        } catch (const VelunkaError &error) {
             QCOMPARE(error.number(), 9);
             QCOMPARE(error.description(), Expected::elementMissing(length, length));
         }

@@ -1,9 +1,9 @@
 // The board's protocol as the panel, velunka-cli and the log share it: which requests may leave
 // outputs on and what the warning names, requests read back from the wire, the received bytes
 // behind the text-mode reply elements, and the reply lengths the commands need.
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 #include "protocol/pioprotocol.h"
-#include "commands/pulsecommands.h"
+#include "boardactions/pulsecommands.h"
 
 #include <QTest>
 
@@ -89,7 +89,7 @@ private slots:
         try {
             reply.requireReceivedBytes(needed);
             QVERIFY2(description.isEmpty(), "no error raised");
-        } catch (const PanelError &error) {
+        } catch (const VelunkaError &error) {
             QCOMPARE(error.description(), description);
             QCOMPARE(error.number(), 9);
             QCOMPARE(error.kind(), ErrorKind::ReplyTooShort);

@@ -87,7 +87,7 @@ QString planFault(const QByteArray &yaml)
 {
     try {
         parseTestPlan(yaml, QStringLiteral("einlegen.yaml"));
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         return error.description();
     }
     return QStringLiteral("kein Fehler");

@@ -5,7 +5,7 @@
 // the serial ports the system knows, as lines for the operator: each line from known port data,
 // and the listing that `velunka --list-ports` prints on this machine.
 #include "tests/support/expectedtexts.h"
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 #include "link/linkerrors.h"
 #include "link/portchoice.h"
 #include "link/portlisting.h"
@@ -75,7 +75,7 @@ private slots:
             QCOMPARE(choice.isNumber(), number > 0);
             QCOMPARE(choice.text(), asText);
             QCOMPARE(choice.devicePath(classicPortDevice), number > 0 ? classicPortDevice(number) : device);
-        } catch (const PanelError &error) {
+        } catch (const VelunkaError &error) {
             QVERIFY2(number < 0, qPrintable(error.description()));
             QCOMPARE(error.number(), 380);
             QCOMPARE(error.description(), asText);
@@ -187,7 +187,7 @@ private slots:
             QCOMPARE(choice.devicePath(classicPortDevice), asText);
             // Read once, the same choice again is the same.
             QCOMPARE(parsePortChoice(choice.text()), choice);
-        } catch (const PanelError &error) {
+        } catch (const VelunkaError &error) {
             QVERIFY2(protocol.isEmpty(), qPrintable(error.description()));
             QCOMPARE(error.number(), 380);
             QCOMPARE(error.description(), asText);

@@ -4,7 +4,7 @@
 #include "tests/support/boxanswerer.h"
 #include "tests/support/expectedtexts.h"
 #include "panel/failurereport.h"
-#include "commands/inputrefresh.h"
+#include "boardactions/inputrefresh.h"
 #include "tests/support/panelfixture.h"
 #include "link/portchoice.h"
 #include "tests/support/ser2netfixture.h"
@@ -351,7 +351,7 @@ private slots:
         QCOMPARE(link.portNumber(), 0);
         link.setOpen(true);
         QVERIFY(link.isOpen());
-        QVERIFY_THROWS_EXCEPTION(PanelError, link.setPort(PortChoice::device(QString())));
+        QVERIFY_THROWS_EXCEPTION(VelunkaError, link.setPort(PortChoice::device(QString())));
         QCOMPARE(link.deviceName(), panel->board.board->devicePath()); // a refused name changes nothing
     }
 

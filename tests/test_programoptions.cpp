@@ -1,7 +1,7 @@
 // The command line that velunka and velunka-cli share: each way a line can be wrong and its German
 // message, the shared --port and --log, values read only when asked for, and the help's lines.
-#include "protocol/panelerror.h"
-#include "common/programoptions.h"
+#include "errors/velunkaerror.h"
+#include "commandline/programoptions.h"
 
 #include <QTest>
 
@@ -17,7 +17,7 @@ QString problemWith(const QStringList &arguments)
         options.port();
         options.logFile();
         return {};
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         if (error.kind() != ErrorKind::Usage)
             return QStringLiteral("(not a usage error: %1)").arg(error.description());
         return error.description();
@@ -78,7 +78,7 @@ private slots:
     {
         const ProgramOptions options({"--port", "0", "--help"}, Options);
         QVERIFY(options.isSet(SharedOption::Help));
-        QVERIFY_THROWS_EXCEPTION(PanelError, options.port());
+        QVERIFY_THROWS_EXCEPTION(VelunkaError, options.port());
     }
 
     // The shared --port help names port 3's device as this platform names it.

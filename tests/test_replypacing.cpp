@@ -10,7 +10,7 @@
 #include "tests/support/programrun.h"
 
 #include "link/seriallink.h"
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 #include "session/boardsession.h"
 
 #include <QFile>
@@ -122,7 +122,7 @@ private slots:
         std::optional<int> failure;
         try {
             on.session.read(PioRequest::allOff(), FullReply);
-        } catch (const PanelError &error) {
+        } catch (const VelunkaError &error) {
             failure = error.number();
         }
         QCOMPARE(on.sizes.size(), 1);

@@ -4,7 +4,7 @@
 // database leaves every run in the station's file, and each arrives once when it is back; texts of
 // every kind arriving as written; sixteen processes forwarding at once; a role that may only
 // insert and select.
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 #include "results/recordedrun.h"
 #include "results/resultsdatabase.h"
 #include "results/resultsstore.h"
@@ -101,7 +101,7 @@ struct Station
                 return false;
             }
             transaction.commit();
-        } catch (const PanelError &failure) {
+        } catch (const VelunkaError &failure) {
             *error = failure.description();
             return false;
         }

@@ -10,7 +10,7 @@
 #include "results/runfilter.h"
 #include "results/runqueries.h"
 #include "results/yieldquery.h"
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -479,7 +479,7 @@ void ResultsQueriesTest::badDates()
     try {
         RunDates::since(text);
         QFAIL("a bad date taken");
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         QCOMPARE(error.kind(), ErrorKind::Usage);
         QVERIFY2(error.description().startsWith(QStringLiteral("Ungültiges Datum für --since: \"%1\"").arg(text)),
                  qPrintable(error.description()));

@@ -4,7 +4,7 @@
 // line's bytes unchanged and has set the line as asked, and names the cause where it does not.
 #include "link/portchoice.h"
 #include "link/seriallink.h"
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -157,7 +157,7 @@ private slots:
         link.setPort(parsePortChoice(QStringLiteral("rfc2217://") + hostAndPort));
         try {
             link.setOpen(true);
-        } catch (const PanelError &) {
+        } catch (const VelunkaError &) {
         }
         if (!cause.isEmpty()) {
             QVERIFY(!link.isOpen());

@@ -20,14 +20,14 @@
 using namespace std::chrono_literals;
 
 namespace {
-PanelError raisedBy(const std::function<void()> &operation)
+VelunkaError raisedBy(const std::function<void()> &operation)
 {
     try {
         operation();
-    } catch (const PanelError &error) {
+    } catch (const VelunkaError &error) {
         return error;
     }
-    return PanelError(ErrorKind::Internal, 0, QStringLiteral("nothing raised"));
+    return VelunkaError(ErrorKind::Internal, 0, QStringLiteral("nothing raised"));
 }
 } // namespace
 
@@ -75,7 +75,7 @@ private slots:
     {
         QCOMPARE(link->portNumber(), 5);
         QCOMPARE(link->lineSettingsText(), Expected::LineSettings);
-        const PanelError bad = raisedBy([&] { link->setLineSettings(QStringLiteral("57600, N, 9, 1")); });
+        const VelunkaError bad = raisedBy([&] { link->setLineSettings(QStringLiteral("57600, N, 9, 1")); });
         QCOMPARE(bad.number(), 380);
         QCOMPARE(link->lineSettingsText(), Expected::LineSettings);
         QCOMPARE(raisedBy([&] { link->setPort(PortChoice::number(0)); }).number(), 380);
@@ -102,7 +102,7 @@ private slots:
         }
         SerialLink unopenable([path](int) { return path; });
         unopenable.setPort(PortChoice::number(3));
-        const PanelError error = raisedBy([&] { unopenable.setOpen(true); });
+        const VelunkaError error = raisedBy([&] { unopenable.setOpen(true); });
         QCOMPARE(error.number(), 8002);
         QCOMPARE(error.description(), says.arg(path));
         QVERIFY(!unopenable.isOpen());
@@ -114,7 +114,7 @@ private slots:
         openOnBoard();
         SerialLink second(fixture->portNamer());
         second.setPort(PortChoice::number(BoardFixture::BoardPort));
-        const PanelError error = raisedBy([&] { second.setOpen(true); });
+        const VelunkaError error = raisedBy([&] { second.setOpen(true); });
         QCOMPARE(error.number(), 8002);
         QVERIFY2(error.description().startsWith(Expected::deviceInUse(fixture->linkPath())), qPrintable(error.description()));
         QVERIFY(!second.isOpen());
@@ -253,7 +253,7 @@ private slots:
         QTest::qWait(500);
         QVERIFY2(processCpuSeconds() - cpuBefore < 0.1, "the idle link used CPU after the device vanished");
 
-        const PanelError error = raisedBy([&] { link->setOpen(true); });
+        const VelunkaError error = raisedBy([&] { link->setOpen(true); });
         QCOMPARE(error.number(), 8002);
         QCOMPARE(link->lastOpenFailure(), OpenFailure::NotFound);
 
@@ -332,7 +332,7 @@ private slots:
         vanishing.writeOutput(PioRequest(0, 0, 0).bytes());
         fixture->board->unplug();
         QThread::msleep(100);
-        const PanelError error = raisedBy([&] { vanishing.readInput(); });
+        const VelunkaError error = raisedBy([&] { vanishing.readInput(); });
         QCOMPARE(error.number(), 8020);
         QCOMPARE(error.description(), Expected::readFailed(device));
     }

@@ -1,12 +1,13 @@
-// The options that name where a plan's runs go and the station they are recorded for, as every
-// program that runs plans reads them (velunka-cli test, velunka-station): one wording, one check.
+// The options that name where a plan's runs go, the station they are recorded for and the retest
+// limit, as every program that runs plans reads them (velunka-cli test, velunka-station): one
+// wording, one check of the value's shape. What an address means is the results' business.
 #pragma once
 
-#include "common/programoptions.h"
+#include "commandline/programoptions.h"
 
 #include <optional>
 
-namespace ResultsOption {
+namespace RunOption {
 inline const OptionSpec Results{
     QStringLiteral("results"), {}, QStringLiteral("ADRESSE"),
     QStringLiteral("Die Ergebnisdatenbank: sqlite:DATEI, postgresql://[BENUTZER@]RECHNER[:PORT]/"
@@ -18,13 +19,19 @@ inline const OptionSpec Results{
 inline const OptionSpec Station{QStringLiteral("station"), {}, QStringLiteral("NAME"),
                                 QStringLiteral("Der Name der Prüfstation in den Ergebnissen (sonst der Rechnername).")};
 
-// The option's address as given, refused here when it is bad; nothing where it is not given.
-std::optional<QString> readAddress(const ProgramOptions &given, const OptionSpec &option);
-// --station's name; empty where it is not given. Raises a usage error for an empty name.
-QString readStation(const ProgramOptions &given);
-
 // --max-attempts N: more would be no rule at all.
 inline constexpr int MostAttempts = 1000000;
+inline const OptionSpec MaxAttempts{
+    QStringLiteral("max-attempts"), {}, QStringLiteral("N"),
+    QStringLiteral("Ein Prüfling, der diesen Plan schon N-mal nicht bestanden hat, wird nicht mehr geprüft, "
+                   "sondern zum Aussortieren gemeldet (1 bis %1; sonst ohne Grenze).")
+        .arg(MostAttempts)};
+
+// --station's name; empty where it is not given. Raises a usage error for an empty name.
+QString readStation(const ProgramOptions &given);
+// --max-attempts' number; 0 where it is not given. Raises a usage error for a bad number.
+int readMaxAttempts(const ProgramOptions &given);
+
 // The usage error's text for --max-attempts with results that go nowhere.
 QString attemptsNeedResults();
-} // namespace ResultsOption
+} // namespace RunOption

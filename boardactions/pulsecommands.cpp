@@ -1,8 +1,8 @@
-#include "commands/pulsecommands.h"
+#include "boardactions/pulsecommands.h"
 
 #include "protocol/channels.h"
-#include "commands/panelview.h"
-#include "protocol/panelerror.h"
+#include "boardactions/panelview.h"
+#include "errors/velunkaerror.h"
 #include "link/pioexchange.h"
 #include "link/seriallink.h"
 

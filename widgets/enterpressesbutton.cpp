@@ -1,4 +1,4 @@
-#include "panel/enterpressesbutton.h"
+#include "widgets/enterpressesbutton.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

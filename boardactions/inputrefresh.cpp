@@ -1,7 +1,7 @@
-#include "commands/inputrefresh.h"
+#include "boardactions/inputrefresh.h"
 
 #include "protocol/channels.h"
-#include "commands/panelview.h"
+#include "boardactions/panelview.h"
 #include "link/pioexchange.h"
 
 #include <chrono>

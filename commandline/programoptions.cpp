@@ -1,4 +1,4 @@
-#include "common/programoptions.h"
+#include "commandline/programoptions.h"
 
 #include "link/linkerrors.h"
 
@@ -19,7 +19,7 @@ QString optionName(const QString &name)
     return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
 }
 
-PanelError givenTwice(const QString &name)
+VelunkaError givenTwice(const QString &name)
 {
     return usageError(QStringLiteral("Die Option --%1 ist mehrfach angegeben.").arg(name));
 }
@@ -52,12 +52,34 @@ QStringList wrappedText(const QString &text, int width)
     return lines;
 }
 
-PanelError usageError(const QString &text)
+std::optional<long long> parseWholeNumber(const QString &text, bool hexAllowed)
 {
-    return PanelError(ErrorKind::Usage, LinkErrorNumber::InvalidValue, text);
+    QString digits = text;
+    int base = 10;
+    if (hexAllowed && (digits.startsWith(QLatin1String("0x")) || digits.startsWith(QLatin1String("0X")))) {
+        digits = digits.mid(2);
+        base = 16;
+    }
+    if (digits.isEmpty() || digits.size() > 12)
+        return std::nullopt;
+    for (const QChar c : digits) {
+        const bool decimal = c >= u'0' && c <= u'9';
+        const bool hex = (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (!decimal && !(base == 16 && hex))
+            return std::nullopt;
+    }
+    return digits.toLongLong(nullptr, base);
 }
 
-PanelError unexpectedArgument(const QString &argument)
+long long readNumber(const QString &text, long long low, long long high, const QString &complaint, bool hexAllowed)
+{
+    const std::optional<long long> value = parseWholeNumber(text, hexAllowed);
+    if (!value || *value < low || *value > high)
+        throw usageError(complaint.contains(QLatin1String("%1")) ? complaint.arg(text) : complaint);
+    return *value;
+}
+
+VelunkaError unexpectedArgument(const QString &argument)
 {
     return usageError(QStringLiteral("Unerwartetes Argument: %1").arg(argument));
 }

@@ -1,9 +1,9 @@
-#include "commands/leftonoutputs.h"
+#include "boardactions/leftonoutputs.h"
 
-#include "commands/pulsecommands.h"
+#include "boardactions/pulsecommands.h"
 #include "link/pioexchange.h"
 #include "link/seriallink.h"
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 #include "protocol/pioprotocol.h"
 
 LeftOnOutputs &LeftOnOutputs::of(SerialLink &link)
@@ -72,7 +72,7 @@ bool LeftOnOutputs::tryOffRequest()
         const PioReply reply = exchange(m_link, PioRequest::allOff());
         reply.requireReceivedBytes(PioProtocol::FullReplyBytes);
         return true;
-    } catch (const PanelError &) {
+    } catch (const VelunkaError &) {
         m_link.closeBecause(QStringLiteral("Ausschalten vor dem Wechsel der Schnittstelle fehlgeschlagen"));
         return false;
     }
@@ -84,7 +84,7 @@ void LeftOnOutputs::writeOffRequestOnce()
     try {
         m_link.setOpen(true);
         m_link.writeOutput(PioRequest::allOff().bytes());
-    } catch (const PanelError &) {
+    } catch (const VelunkaError &) {
     }
 }
 
@@ -99,7 +99,7 @@ void LeftOnOutputs::switchOffAndClose(const QString &reason)
         m_link.closeBecause(reason);
         try {
             m_link.setPort(each.port);
-        } catch (const PanelError &) {
+        } catch (const VelunkaError &) {
             continue;
         }
         writeOffRequestOnce();

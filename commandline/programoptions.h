@@ -4,7 +4,7 @@
 // options' help, and the exit statuses that both programs give.
 #pragma once
 
-#include "protocol/panelerror.h"
+#include "errors/velunkaerror.h"
 #include "link/portchoice.h"
 #include "common/exitstatus.h"
 
@@ -93,10 +93,17 @@ private:
     QStringList m_positional;
 };
 
-PanelError usageError(const QString &text);
+
+// Decimal digits, or with hexAllowed 0x and hex digits; no sign, no blanks. Nothing for anything
+// else or a number too long to be in any range here.
+std::optional<long long> parseWholeNumber(const QString &text, bool hexAllowed = false);
+// The number of `text` from low to high; else raises the usage error `complaint`, whose %1 (where
+// it has one) is the text as given.
+long long readNumber(const QString &text, long long low, long long high, const QString &complaint,
+                    bool hexAllowed = false);
 
 // "Unerwartetes Argument: …"
-PanelError unexpectedArgument(const QString &argument);
+VelunkaError unexpectedArgument(const QString &argument);
 
 // The options' lines of a help text: "  --port PORT   Die serielle …", the help wrapped and
 // indented under itself.

@@ -1,16 +1,6 @@
-#include "results/resultsoptions.h"
+#include "commandline/runoptions.h"
 
-#include "results/resultslocation.h"
-
-namespace ResultsOption {
-
-std::optional<QString> readAddress(const ProgramOptions &given, const OptionSpec &option)
-{
-    const std::optional<QString> text = given.value(option);
-    if (text)
-        parseResultsLocation(*text);
-    return text;
-}
+namespace RunOption {
 
 QString readStation(const ProgramOptions &given)
 {
@@ -20,10 +10,21 @@ QString readStation(const ProgramOptions &given)
     return name;
 }
 
+int readMaxAttempts(const ProgramOptions &given)
+{
+    const std::optional<QString> text = given.value(MaxAttempts);
+    if (!text)
+        return 0;
+    return int(readNumber(*text, 1, MostAttempts,
+                          QStringLiteral("Ungültige Anzahl für --max-attempts: \"%1\" (erlaubt sind 1 bis %2)")
+                              .arg(*text)
+                              .arg(MostAttempts)));
+}
+
 QString attemptsNeedResults()
 {
     return QStringLiteral("Die Option --max-attempts braucht eine Ergebnisdatenbank: mit none (--results oder "
                           "VELUNKA_RESULTS) zählt niemand die Fehlversuche.");
 }
 
-} // namespace ResultsOption
+} // namespace RunOption

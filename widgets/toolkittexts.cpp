@@ -1,4 +1,4 @@
-#include "panel/toolkittexts.h"
+#include "widgets/toolkittexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
