@@ -38,9 +38,9 @@ const OptionSpec KeepGoingOption{QStringLiteral("keep-going"), {}, {},
                                  QStringLiteral("Führt nach einer nicht erfüllten Erwartung die übrigen Schritte doch aus.")};
 // The station's option, with what velunka-cli does besides.
 const OptionSpec MaxAttemptsOption =
-    RunOption::MaxAttempts.withMoreHelp(QStringLiteral("Nicht bestanden heißt NICHT BESTANDEN oder FEHLER; abgebrochene "
-                                                       "Läufe zählen nicht. Meldet \"Prüfling ID hat N Fehlversuche: "
-                                                       "bitte aussortieren\" und endet mit %1. Braucht --unit und eine "
+    RunOption::MaxAttempts.withMoreHelp(QStringLiteral("Meldet \"Prüfling ID hat N Fehlversuche: bitte aussortieren\" "
+                                                       "und endet mit %1; nicht bestanden heißt NICHT BESTANDEN oder "
+                                                       "FEHLER, abgebrochene Läufe zählen nicht. Braucht --unit und eine "
                                                        "Ergebnisdatenbank (nicht none).")
                                             .arg(CliExit::AttemptsUsedUp));
 const OptionSpec FixedWaitOption{QStringLiteral("fixed-wait"), {}, {},
