@@ -17,7 +17,7 @@ CliSession::CliSession(const CliArguments &arguments, QObject *parent)
     m_board.setFixedWait(arguments.fixedWait);
     connect(&m_stopSignals, &StopSignals::received, &m_board, &BoardSession::requestStop);
     connect(&m_log, &ExchangeLog::stopped, this, [](const QString &reason) {
-        printMessage(QStringLiteral("Das Protokoll wird nicht weiter geschrieben: %1").arg(reason));
+        printMessage(ExchangeLog::stoppedText(reason));
     });
     if (arguments.command != CliCommand::Watch) {
         connect(&m_board, &BoardSession::dataLostBetweenExchanges, this, [this](std::int32_t eventCode) {
@@ -89,7 +89,7 @@ int CliSession::failed(const VelunkaError &error)
 int CliSession::interrupted()
 {
     const int signalNumber = m_board.stopCause();
-    m_log.note(QStringLiteral("Abbruch durch %1").arg(StopSignals::nameOf(signalNumber)));
+    m_log.note(StopSignals::stopBy(signalNumber));
     return CliExit::interruptedBy(signalNumber);
 }
 

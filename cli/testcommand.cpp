@@ -96,7 +96,7 @@ bool recordResult(CliSession &session, const PlanRunRecord &record, RunRecorder 
     const QString station = session.arguments().station.isEmpty() ? record.hostName : session.arguments().station;
     const RecordingOutcome outcome = recorder.record(recordedRun(record, station, socket));
     if (!outcome.message.isEmpty()) {
-        const QString message = onStation ? QStringLiteral("Nest %1: %2").arg(socket).arg(outcome.message) : outcome.message;
+        const QString message = onStation ? PlanLines::socketName(socket) + QStringLiteral(": ") + outcome.message : outcome.message;
         session.log().note(message);
         printMessage(message);
     }
@@ -284,14 +284,14 @@ int runStationPlan(CliSession &session)
     RunRecorder recorder(results);
 
     // Every line is printed here, on this thread, whole: the sockets' lines never mix within one.
-    const auto socketMessage = [](int socket, const QString &text) { printMessage(QStringLiteral("Nest %1: %2").arg(socket).arg(text)); };
+    const auto socketMessage = [](int socket, const QString &text) { printMessage(PlanLines::socketName(socket) + QStringLiteral(": ") + text); };
     QObject::connect(&station, &StationRun::failed, &session.log(),
                      [&](int socket, const VelunkaError &error) { socketMessage(socket, failureSummary(error)); });
     QObject::connect(&station, &StationRun::outputsMayBeOn, &session.log(), socketMessage);
     bool logFailureSaid = false;
     QObject::connect(&station, &StationRun::logFailed, &session.log(), [&](int socket, const QString &reason) {
         if (!std::exchange(logFailureSaid, true))
-            socketMessage(socket, QStringLiteral("Das Protokoll wird nicht weiter geschrieben: %1").arg(reason));
+            socketMessage(socket, ExchangeLog::stoppedText(reason));
     });
     QObject::connect(&station, &StationRun::stepEnded, &session.log(), [&](int socket, const StepResult &step) {
         printLine(arguments.json ? PlanJson::stepJson(step, socket) : PlanLines::socketLine(socket, PlanLines::stepLine(step)));

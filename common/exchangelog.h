@@ -26,6 +26,11 @@ public:
     bool open(const QString &path);
     bool isOpen() const { return m_target.isOpen(); }
     QString errorText() const { return m_errorText; }
+    // "Das Protokoll wird nicht weiter geschrieben: <reason>", as a program tells its user.
+    static QString stoppedText(const QString &reason)
+    {
+        return QStringLiteral("Das Protokoll wird nicht weiter geschrieben: %1").arg(reason);
+    }
     // Writing failed once and the log has stopped for good; why, in words.
     bool hasStopped() const { return !m_stopReason.isEmpty(); }
     QString stopReason() const { return m_stopReason; }

@@ -31,6 +31,9 @@ public:
     // the parent expect.
     [[noreturn]] static void endAsKilledBy(int signalNumber);
 
+    // "Abbruch durch SIGTERM": what a stop by the signal is called in the log and a plan's record.
+    static QString stopBy(int signalNumber) { return QStringLiteral("Abbruch durch %1").arg(nameOf(signalNumber)); }
+
     // "SIGINT", "SIGTERM", "SIGHUP", or "Signal N", for messages and the log.
     static QString nameOf(int signalNumber)
     {

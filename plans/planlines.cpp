@@ -61,6 +61,11 @@ QString verdictLine(const PlanRunRecord &record)
     return QStringLiteral("%1: %2 (%3)\n").arg(record.verdictWord(), why, counts);
 }
 
+QString socketName(int socket)
+{
+    return QStringLiteral("Nest %1").arg(socket);
+}
+
 QString socketLine(int socket, const QString &line)
 {
     return QStringLiteral("[%1] ").arg(socket) + line;
@@ -73,7 +78,7 @@ QString stationVerdictLine(const QList<const PlanRunRecord *> &sockets)
         const PlanRunRecord &record = *sockets.at(k);
         if (record.passed())
             continue;
-        const QString socket = QStringLiteral("Nest %1").arg(k + 1);
+        const QString socket = socketName(int(k + 1));
         failed << (record.unit.isEmpty() ? socket : QStringLiteral("%1 (%2)").arg(socket, record.unit));
     }
     if (failed.isEmpty())

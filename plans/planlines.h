@@ -16,6 +16,8 @@ QString stepLine(const StepResult &step);
 // "BESTANDEN: Endprüfung (5 ok; 1234 ms)" or "NICHT BESTANDEN: Schritt 2: … (…)", ending in a newline.
 QString verdictLine(const PlanRunRecord &record);
 
+// "Nest 2": a socket of the fixture, as people call it.
+QString socketName(int socket);
 // A line of a station's socket: "[2] FEHLER       Schritt 3: …".
 QString socketLine(int socket, const QString &line);
 // "BESTANDEN: alle 4 Nester" or "NICHT BESTANDEN: Nest 2 (SN-0815), Nest 4", each socket's

@@ -68,7 +68,7 @@ QString afterError(const QString &stepTitle)
 
 QString afterStop(int signalNumber)
 {
-    return QStringLiteral("übersprungen nach dem Abbruch durch %1").arg(StopSignals::nameOf(signalNumber));
+    return QStringLiteral("übersprungen nach dem ") + StopSignals::stopBy(signalNumber);
 }
 
 QString stoppedBy(int signalNumber)

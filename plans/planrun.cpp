@@ -126,7 +126,7 @@ const PlanRunRecord &PlanRun::end()
 {
     if (const int cause = m_session.stopCause(); cause != 0) {
         m_record.stopSignal = cause;
-        emit noted(QStringLiteral("Abbruch durch %1").arg(StopSignals::nameOf(cause)));
+        emit noted(StopSignals::stopBy(cause));
     }
     m_record.ms = m_sinceStart.elapsed();
     emit noted(PlanLines::verdictLine(m_record).trimmed());

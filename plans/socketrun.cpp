@@ -1,5 +1,7 @@
 #include "plans/socketrun.h"
 
+#include "plans/planlines.h"
+
 #include "common/exchangelog.h"
 #include "link/portnaming.h"
 #include "link/seriallink.h"
@@ -44,7 +46,7 @@ void SocketRun::start()
     if (m_thread)
         return;
     m_thread.reset(QThread::create([this] { work(); }));
-    m_thread->setObjectName(QStringLiteral("Nest %1").arg(m_setup.number));
+    m_thread->setObjectName(PlanLines::socketName(m_setup.number));
     m_thread->start();
 }
 

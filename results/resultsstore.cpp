@@ -2,12 +2,19 @@
 
 #include "results/resultsdatabase.h"
 #include "results/resultserror.h"
+#include "results/resultssql.h"
 #include "results/resultstransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
+
+// What was being done when a write failed, before the database's own words.
+QString tableNotWritten(const QString &table)
+{
+    return QStringLiteral("Die Tabelle %1 lässt sich nicht beschreiben").arg(table);
+}
 
 // Bound values in one statement: below SQLite's limit (32766) and PostgreSQL's (65535).
 constexpr qsizetype MostValuesPerStatement = 30000;
@@ -48,16 +55,14 @@ void insertColumns(QSqlDatabase &database, const QString &table, const QStringLi
     QStringList arrays;
     for (const QString &type : types)
         arrays << QStringLiteral("?::%1[]").arg(type);
-    QSqlQuery query(database);
-    if (!query.prepare(QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3) ON CONFLICT DO NOTHING")
-                           .arg(table, columns.join(u','), arrays.join(u','))))
-        throw resultsError(ResultsErrorNumber::StatementFailed,
-                           QStringLiteral("Die Tabelle %1 lässt sich nicht beschreiben").arg(table), query.lastError());
+    QVariantList arraysOfColumns;
     for (qsizetype column = 0; column < columns.size(); ++column)
-        query.addBindValue(arrayLiteral(rows, column));
-    if (!query.exec())
-        throw resultsError(ResultsErrorNumber::StatementFailed,
-                           QStringLiteral("Die Tabelle %1 lässt sich nicht beschreiben").arg(table), query.lastError());
+        arraysOfColumns << arrayLiteral(rows, column);
+    QSqlQuery query(database);
+    ResultsSql::run(query,
+                    QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3) ON CONFLICT DO NOTHING")
+                        .arg(table, columns.join(u','), arrays.join(u',')),
+                    arraysOfColumns, tableNotWritten(table));
 }
 
 // Every row into an SQLite table, many to a statement; one statement prepared for each size of chunk.
@@ -70,16 +75,14 @@ void insertRows(QSqlDatabase &database, const QString &table, const QStringList 
         const qsizetype count = std::min(perStatement, rows.size() - first);
         if (count != preparedFor) {
             if (!query.prepare(multiRowInsert(table, columns, count)))
-                throw resultsError(ResultsErrorNumber::StatementFailed,
-                                   QStringLiteral("Die Tabelle %1 lässt sich nicht beschreiben").arg(table), query.lastError());
+                throw resultsError(ResultsErrorNumber::StatementFailed, tableNotWritten(table), query.lastError());
             preparedFor = count;
         }
         for (qsizetype k = first; k < first + count; ++k)
             for (const QVariant &value : rows.at(k))
                 query.addBindValue(value);
         if (!query.exec())
-            throw resultsError(ResultsErrorNumber::StatementFailed,
-                               QStringLiteral("Die Tabelle %1 lässt sich nicht beschreiben").arg(table), query.lastError());
+            throw resultsError(ResultsErrorNumber::StatementFailed, tableNotWritten(table), query.lastError());
     }
 }
 
@@ -91,15 +94,11 @@ ResultsStore::ResultsStore(ResultsDatabase &database) : m_database(database) {}
 void ResultsStore::insertJsonRows(QSqlDatabase &database, const QString &table, const QStringList &columns, const QString &json)
 {
     QSqlQuery query(database);
-    if (!query.prepare(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, ?::json) "
-                                      "ON CONFLICT DO NOTHING")
-                           .arg(table, columns.join(u','))))
-        throw resultsError(ResultsErrorNumber::StatementFailed,
-                           QStringLiteral("Die Tabelle %1 lässt sich nicht beschreiben").arg(table), query.lastError());
-    query.addBindValue(json);
-    if (!query.exec())
-        throw resultsError(ResultsErrorNumber::StatementFailed,
-                           QStringLiteral("Die Tabelle %1 lässt sich nicht beschreiben").arg(table), query.lastError());
+    ResultsSql::run(query,
+                    QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, ?::json) "
+                                   "ON CONFLICT DO NOTHING")
+                        .arg(table, columns.join(u',')),
+                    {json}, tableNotWritten(table));
 }
 
 void ResultsStore::insertRuns(QSqlDatabase &database, ResultsDialect dialect, const QList<RecordedRun> &runs)

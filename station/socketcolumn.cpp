@@ -28,19 +28,17 @@ QFont scaled(QFont font, int points, bool bold)
     return font;
 }
 
-QString socketName(int number)
-{
-    return QStringLiteral("Nest %1").arg(number);
-}
+// What an idle socket asks for.
+const QString ReadyState = QStringLiteral("Bereit: Seriennummer scannen");
 } // namespace
 
 SocketColumn::SocketColumn(int number, const QString &port, QWidget *parent) : QFrame(parent), m_number(number)
 {
     setFrameShape(QFrame::StyledPanel);
-    setAccessibleName(socketName(number));
+    setAccessibleName(PlanLines::socketName(number));
     auto *layout = new QVBoxLayout(this);
 
-    auto *title = new QLabel(socketName(number), this);
+    auto *title = new QLabel(PlanLines::socketName(number), this);
     title->setFont(scaled(font(), TitlePoints, true));
     layout->addWidget(title);
     auto *portLabel = new QLabel(QStringLiteral("Schnittstelle: %1").arg(port), this);
@@ -49,13 +47,13 @@ SocketColumn::SocketColumn(int number, const QString &port, QWidget *parent) : Q
     m_state = new QLabel(this);
     m_state->setWordWrap(true);
     m_state->setFont(scaled(font(), TextPoints, true));
-    m_state->setAccessibleDescription(QStringLiteral("Zustand %1").arg(socketName(number)));
+    m_state->setAccessibleDescription(QStringLiteral("Zustand %1").arg(PlanLines::socketName(number)));
     layout->addWidget(m_state);
 
     auto *fieldLabel = new QLabel(QStringLiteral("Seriennummer"), this);
     m_field = new QLineEdit(this);
     m_field->setFont(scaled(font(), FieldPoints, false));
-    m_field->setAccessibleName(QStringLiteral("Seriennummer %1").arg(socketName(number)));
+    m_field->setAccessibleName(QStringLiteral("Seriennummer %1").arg(PlanLines::socketName(number)));
     fieldLabel->setBuddy(m_field);
     layout->addWidget(fieldLabel);
     layout->addWidget(m_field);
@@ -69,7 +67,7 @@ SocketColumn::SocketColumn(int number, const QString &port, QWidget *parent) : Q
     m_refusal->setWordWrap(true);
     m_refusal->setFont(scaled(font(), FieldPoints, true));
     m_refusal->setStyleSheet(QStringLiteral("color: %1").arg(StationColours::Failed.name()));
-    m_refusal->setAccessibleDescription(QStringLiteral("Meldung %1").arg(socketName(number)));
+    m_refusal->setAccessibleDescription(QStringLiteral("Meldung %1").arg(PlanLines::socketName(number)));
     m_refusal->hide();
     layout->addWidget(m_refusal);
 
@@ -78,7 +76,7 @@ SocketColumn::SocketColumn(int number, const QString &port, QWidget *parent) : Q
     m_prompt->setLineWidth(3);
     m_prompt->setStyleSheet(QStringLiteral("QFrame#prompt { background: #fff3b0; border: 3px solid #b08800; }"));
     m_prompt->setObjectName(QStringLiteral("prompt"));
-    m_prompt->setAccessibleName(QStringLiteral("Aufforderung %1").arg(socketName(number)));
+    m_prompt->setAccessibleName(QStringLiteral("Aufforderung %1").arg(PlanLines::socketName(number)));
     auto *promptLayout = new QVBoxLayout(m_prompt);
     m_promptText = new QLabel(m_prompt);
     m_promptText->setWordWrap(true);
@@ -90,7 +88,7 @@ SocketColumn::SocketColumn(int number, const QString &port, QWidget *parent) : Q
     m_promptCancel = new QPushButton(QStringLiteral("Abbrechen"), m_prompt);
     for (QPushButton *button : {m_promptOk, m_promptCancel}) {
         button->setFont(scaled(font(), FieldPoints, false));
-        button->setAccessibleDescription(QStringLiteral("Aufforderung %1").arg(socketName(number)));
+        button->setAccessibleDescription(QStringLiteral("Aufforderung %1").arg(PlanLines::socketName(number)));
         button->installEventFilter(new EnterPressesButton(button));
         promptButtons->addWidget(button);
     }
@@ -108,17 +106,17 @@ SocketColumn::SocketColumn(int number, const QString &port, QWidget *parent) : Q
     m_verdict->setFont(scaled(font(), VerdictPoints, true));
     m_verdict->setMinimumHeight(QFontMetrics(m_verdict->font()).height() * 2);
     m_verdict->setWordWrap(true);
-    m_verdict->setAccessibleDescription(QStringLiteral("Urteil %1").arg(socketName(number)));
+    m_verdict->setAccessibleDescription(QStringLiteral("Urteil %1").arg(PlanLines::socketName(number)));
     layout->addWidget(m_verdict);
     m_detail = new QLabel(this);
     m_detail->setWordWrap(true);
     m_detail->setFont(scaled(font(), TextPoints + 1, false));
     m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_detail->setAccessibleDescription(QStringLiteral("Einzelheiten zum Urteil %1").arg(socketName(number)));
+    m_detail->setAccessibleDescription(QStringLiteral("Einzelheiten zum Urteil %1").arg(PlanLines::socketName(number)));
     layout->addWidget(m_detail);
 
     m_steps = new QListWidget(this);
-    m_steps->setAccessibleName(QStringLiteral("Schritte %1").arg(socketName(number)));
+    m_steps->setAccessibleName(QStringLiteral("Schritte %1").arg(PlanLines::socketName(number)));
     m_steps->setFocusPolicy(Qt::NoFocus);
     m_steps->setFont(scaled(font(), TextPoints - 1, false));
     // A long plan adds an item per step many times a second on every socket: with items of one
@@ -130,7 +128,7 @@ SocketColumn::SocketColumn(int number, const QString &port, QWidget *parent) : Q
 
     m_stop = new QPushButton(QStringLiteral("Abbrechen"), this);
     m_stop->setFont(scaled(font(), FieldPoints, false));
-    m_stop->setAccessibleName(QStringLiteral("Abbrechen %1").arg(socketName(number)));
+    m_stop->setAccessibleName(QStringLiteral("Abbrechen %1").arg(PlanLines::socketName(number)));
     m_stop->setToolTip(QStringLiteral("Bricht den Lauf dieses Nests ab (Esc)"));
     m_stop->installEventFilter(new EnterPressesButton(m_stop));
     layout->addWidget(m_stop);
@@ -159,7 +157,7 @@ void SocketColumn::setState(const QString &text)
 
 void SocketColumn::showIdle()
 {
-    setState(QStringLiteral("Bereit: Seriennummer scannen"));
+    setState(ReadyState);
     m_stop->setEnabled(false);
     m_field->setEnabled(true);
 }
@@ -274,12 +272,12 @@ void SocketColumn::showVerdict(const PlanRunRecord &record)
     if (record.stopSignal != 0) {
         setVerdict(QStringLiteral("ABGEBROCHEN"), StationColours::Aborted,
                    QStringLiteral("Prüfling %1: Lauf abgebrochen").arg(record.unit));
-        setState(QStringLiteral("Bereit: Seriennummer scannen"));
+        setState(ReadyState);
         return;
     }
     if (record.passed()) {
         setVerdict(record.verdictWord(), StationColours::Passed, QStringLiteral("Prüfling %1").arg(record.unit));
-        setState(QStringLiteral("Bereit: Seriennummer scannen"));
+        setState(ReadyState);
         return;
     }
     QStringList detail{QStringLiteral("Prüfling %1").arg(record.unit)};
@@ -297,7 +295,7 @@ void SocketColumn::showVerdict(const PlanRunRecord &record)
     if (!record.teardownError.isEmpty())
         detail << record.teardownError;
     setVerdict(record.verdictWord(), StationColours::Failed, detail.join(u'\n'));
-    setState(QStringLiteral("Bereit: Seriennummer scannen"));
+    setState(ReadyState);
 }
 
 void SocketColumn::showRefusal(const QString &text)
