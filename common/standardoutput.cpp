@@ -23,6 +23,10 @@ void prepare()
 {
 #ifndef _WIN32
     ::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit (ulimit -f) is a full disk to a program that checks its writes: the write
+    // fails with EFBIG and is said as any failed write, where the signal would end the program
+    // before its verdict, its results and its message.
+    ::signal(SIGXFSZ, SIG_IGN);
     for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
         if (::fcntl(stream, F_GETFD) != -1 || errno != EBADF)
             continue;

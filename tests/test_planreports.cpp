@@ -104,14 +104,13 @@ JunitCounts readJunit(const QString &path)
     return counts;
 }
 
-// Writes past `bytes` fail in the child with EFBIG, as on a full disk (its signal ignored, as a
-// program that checks its writes sees it).
+// Writes past `bytes` fail in the child as on a full disk, where the program itself sees to it that
+// SIGXFSZ, which such a write raises, does not end it.
 void limitFileSize(QProcess &process, rlim_t bytes)
 {
     process.setChildProcessModifier([bytes] {
-        for (const int signalNumber : {SIGHUP, SIGINT, SIGPIPE, SIGTERM})
+        for (const int signalNumber : {SIGHUP, SIGINT, SIGPIPE, SIGTERM, SIGXFSZ})
             ::signal(signalNumber, SIG_DFL);
-        ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{bytes, bytes};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });

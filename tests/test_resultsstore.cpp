@@ -7,6 +7,7 @@
 // password refused and never shown.
 #include "results/resultslocation.h"
 #include "tests/support/boardfixture.h"
+#include "tests/support/expectedtexts.h"
 #include "tests/support/planfile.h"
 #include "tests/support/programrun.h"
 #include "tests/support/resultsfile.h"
@@ -244,6 +245,27 @@ private slots:
         QCOMPARE(finished.err.count(QStringLiteral("nicht gespeichert")), 1);
         // The verdict still comes.
         QVERIFY(finished.out.contains(exitStatus == 5 ? "BESTANDEN" : exitStatus == 1 ? "NICHT BESTANDEN" : "FEHLER"));
+    }
+
+    // A file-size limit (ulimit -f) is met as a full disk, never as the end of the program: the
+    // verdict comes, stderr says what was not kept, and the status is 5 for a run that passed.
+    void aFileSizeLimitIsAFullDisk()
+    {
+        BoardFixture fixture;
+        fixture.board->setInputs({0x21, 0x00, 0x00});
+        const QString planPath = writeFile(fixture.folder, QStringLiteral("plan.yaml"), PassingPlan);
+        ProgramRun cli = cliIn(fixture.folder);
+        // Less than the empty database's tables take.
+        cli.fileSizeLimit = 8192;
+        QProcess run;
+        cli.start(run, {"test", planPath, "--port", fixture.linkPath(), "--results",
+                        "sqlite:" + fixture.folder.filePath(QStringLiteral("fs.sqlite"))});
+        const Finished tested = ProgramRun::finish(run, 60000);
+        QCOMPARE(tested.exitStatus, 5);
+        // "BESTANDEN: Kurz (2 ok", its time aside.
+        QVERIFY2(tested.out.contains(Expected::planPassed(QStringLiteral("Kurz"), 2).section(u';', 0, 0)), qPrintable(tested.out));
+        QVERIFY2(tested.err.contains(QStringLiteral("velunka-cli: Das Ergebnis des Laufs wurde nicht gespeichert: ")),
+                 qPrintable(tested.err));
     }
 
     // Another program holds the file locked while the plan runs: the plan runs all the same, a

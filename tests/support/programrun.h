@@ -8,6 +8,9 @@
 #include <QStringList>
 
 #include <csignal>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 struct Finished
 {
@@ -28,6 +31,9 @@ public:
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Where the program starts; the test's own folder if empty.
     QString workingDirectory;
+    // The most bytes the program may write into one file (ulimit -f), as on a disk that is full
+    // past them; none if 0.
+    quint64 fileSizeLimit = 0;
 
     // No display of any kind: a program that needs one can't find it.
     ProgramRun &withoutDisplay()
@@ -40,21 +46,26 @@ public:
     // As a terminal starts a program: no stop signal and no SIGPIPE ignored, whatever the test
     // itself inherited (a script's background job has SIGINT ignored, and a program keeps what
     // was ignored when it started). A test that wants one ignored says so in a shell line.
-    static void withDefaultSignals(QProcess &process)
+    static void withDefaultSignals(QProcess &process, quint64 fileSizeLimit = 0)
     {
 #ifdef Q_OS_UNIX
-        process.setChildProcessModifier([] {
-            for (const int signalNumber : {SIGHUP, SIGINT, SIGPIPE, SIGTERM})
+        process.setChildProcessModifier([fileSizeLimit] {
+            for (const int signalNumber : {SIGHUP, SIGINT, SIGPIPE, SIGTERM, SIGXFSZ})
                 ::signal(signalNumber, SIG_DFL);
+            if (fileSizeLimit > 0) {
+                const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
         });
 #else
         Q_UNUSED(process);
+        Q_UNUSED(fileSizeLimit);
 #endif
     }
 
     void start(QProcess &process, const QStringList &arguments) const
     {
-        withDefaultSignals(process);
+        withDefaultSignals(process, fileSizeLimit);
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(workingDirectory);
         process.setProgram(m_program);
