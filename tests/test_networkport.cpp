@@ -403,8 +403,8 @@ private slots:
         const Finished finished = Cli.run({"test", plan, "--port", portText, "--log", logPath});
 
         QCOMPARE(finished.out.section(QStringLiteral(" ("), 0, 0), QStringLiteral("FEHLER       Schritt 1: lesen"));
-        QVERIFY2(finished.out.contains(QStringLiteral("Fehler 9: Die Antwort der Platine ist zu kurz: 0 von 3 Bytes angekommen (keine).")),
-                 qPrintable(finished.out));
+        // Nothing but the reading failed: the all-off at the end had its own reply.
+        QCOMPARE(finished.err, Expected::cliReplyTooShort(0, 3, Expected::NoBytes));
         QCOMPARE(finished.exitStatus, 4);
         const QString request = QStringLiteral("01 3F 3F FC 00 00 00");
         QCOMPARE(exchangeEvents(logPath), (QStringList{Expected::logRequest(request), QStringLiteral("Antwort (0 Bytes)"),
