@@ -43,6 +43,11 @@ bool NetworkDevice::pollArrived()
     return m_port && m_port->pollArrived();
 }
 
+bool NetworkDevice::waitArrived(int ms)
+{
+    return m_port && m_port->waitArrived(ms);
+}
+
 QByteArray NetworkDevice::readAll()
 {
     return m_port ? m_port->readAll() : QByteArray();

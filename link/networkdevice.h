@@ -29,6 +29,8 @@ public:
     bool isOpen() const override;
     bool write(const QByteArray &bytes) override;
     bool pollArrived() override;
+    // Sleeps on the connection until the board's bytes come, as a local port does.
+    bool waitArrived(int ms) override;
     QByteArray readAll() override;
     DataLoss takeDataLoss() override;
     QString openFailureDetails() const override;

@@ -29,7 +29,10 @@ public:
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     virtual bool write(const QByteArray &bytes) = 0;
+    // As SerialDevice's: whether the board's bytes arrived, without waiting or within `ms`;
+    // bytesArrived is called before they return true. Telnet's own bytes are not the board's.
     virtual bool pollArrived() = 0;
+    virtual bool waitArrived(int ms) = 0;
     virtual QByteArray readAll() = 0;
     // Whether the server reported an overrun since the last call.
     virtual bool takeOverrun() = 0;

@@ -232,12 +232,27 @@ bool TcpRemotePort::write(const QByteArray &bytes)
 
 bool TcpRemotePort::pollArrived()
 {
+    return waitArrived(0);
+}
+
+bool TcpRemotePort::waitArrived(int ms)
+{
     if (!m_open)
         return false;
-    const qsizetype before = m_data.size();
-    if (m_socket.bytesAvailable() > 0 || m_socket.waitForReadyRead(0))
+    const qint64 before = m_dataTakenIn;
+    const QDeadlineTimer deadline(ms);
+    if (m_socket.bytesAvailable() > 0)
         takeFromSocket();
-    return m_data.size() > before;
+    // Telnet's own bytes (a server's notification) wake the wait too: it goes on sleeping for the
+    // board's until the time is up.
+    while (m_dataTakenIn == before && m_socket.state() == QAbstractSocket::ConnectedState) {
+        if (!m_socket.waitForReadyRead(int(deadline.remainingTime())))
+            break;
+        takeFromSocket();
+        if (deadline.hasExpired())
+            break;
+    }
+    return m_dataTakenIn > before;
 }
 
 QByteArray TcpRemotePort::readAll()
@@ -276,6 +291,7 @@ void TcpRemotePort::takeFromSocket()
     } else {
         m_data += received;
     }
+    m_dataTakenIn += m_data.size() - before;
     if (m_open && m_data.size() > before && bytesArrived)
         bytesArrived();
 }

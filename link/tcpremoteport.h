@@ -19,6 +19,7 @@ public:
     bool isOpen() const override;
     bool write(const QByteArray &bytes) override;
     bool pollArrived() override;
+    bool waitArrived(int ms) override;
     QByteArray readAll() override;
     bool takeOverrun() override;
     QString openFailureDetails() const override { return m_failureDetails; }
@@ -40,6 +41,9 @@ private:
     TelnetCodec m_codec;
     bool m_open = false;
     QByteArray m_data;
+    // The board's bytes taken in since the port was made. A wait tells by this whether any came:
+    // the owner may have read them out of m_data already, within bytesArrived.
+    qint64 m_dataTakenIn = 0;
     QString m_failureDetails;
     bool m_heardFromServer = false; // since the last open began: anything at all
 };
