@@ -4,6 +4,7 @@
 #include "protocol/pioprotocol.h"
 #include "boardactions/pulsecommands.h"
 #include "results/resultslocation.h"
+#include "results/retestrule.h"
 #include "commandline/runoptions.h"
 
 #include <QStringList>
@@ -447,8 +448,8 @@ qsizetype readTestValues(const ProgramOptions &given, const QStringList &positio
         if (result.units.isEmpty())
             throw usageError(QStringLiteral("Die Option --max-attempts braucht --unit (mit mehreren --port je "
                                             "Schnittstelle einen Prüfling): nur ein benannter Prüfling hat Fehlversuche."));
-        if (result.results && parseResultsLocation(*result.results).kind == ResultsLocation::Kind::None)
-            throw usageError(RunOption::attemptsNeedResults());
+        if (result.results)
+            RetestRule::requireResults(result.maxAttempts, parseResultsLocation(*result.results));
     }
     return 1;
 }

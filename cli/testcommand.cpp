@@ -13,7 +13,7 @@
 #include "plans/testplan.h"
 #include "results/recordedrun.h"
 #include "results/runrecorder.h"
-#include "results/unitattempts.h"
+#include "results/retestrule.h"
 
 #include <QEventLoop>
 #include <QJsonObject>
@@ -63,8 +63,7 @@ bool readPlan(CliSession &session, TestPlan &plan, ResultsLocation &results)
 {
     try {
         results = chosenResultsLocation(session.arguments().results);
-        if (session.arguments().maxAttempts > 0 && results.kind == ResultsLocation::Kind::None)
-            throw usageError(RunOption::attemptsNeedResults());
+        RetestRule::requireResults(session.arguments().maxAttempts, results);
         plan = readTestPlan(session.arguments().planFile);
         // Nobody could answer: refused before the first byte, rather than left waiting for ever.
         if (const PlanStep *prompt = plan.firstPrompt(); prompt && !TerminalInput::standardInputIsTerminal())
@@ -107,17 +106,7 @@ bool recordResult(CliSession &session, const PlanRunRecord &record, RunRecorder 
 struct SortedOut
 {
     int socket;
-    QString unit;
-    qint64 failures;
-
-    // "Prüfling 4711 hat 3 Fehlversuche: bitte aussortieren"
-    QString text() const
-    {
-        return QStringLiteral("Prüfling %1 hat %2 %3: bitte aussortieren")
-            .arg(unit)
-            .arg(failures)
-            .arg(failures == 1 ? QStringLiteral("Fehlversuch") : QStringLiteral("Fehlversuche"));
-    }
+    RetestDecision::Unit unit;
 };
 
 // The units (in the order of the sockets, numbered from 1) that failed the plan --max-attempts
@@ -128,30 +117,28 @@ QList<SortedOut> unitsToSortOut(CliSession &session, const TestPlan &plan, const
     const CliArguments &arguments = session.arguments();
     if (arguments.maxAttempts <= 0)
         return {};
-    const AttemptsCount count = countFailedAttempts(results, plan.name, arguments.units);
-    if (!count.serverUnreachable.isEmpty()) {
-        const QString message = QStringLiteral("Fehlversuche aus der Datei der Station gezählt (nur ihre eigenen Läufe); "
-                                               "Server nicht erreichbar: %1")
-                                    .arg(count.serverUnreachable);
-        session.log().note(message);
-        printMessage(message);
+    const RetestDecision decision = RetestRule(results, arguments.maxAttempts).decide(plan.name, arguments.units);
+    if (!decision.countedLocally.isEmpty()) {
+        session.log().note(decision.countedLocally);
+        printMessage(decision.countedLocally);
     }
     QList<SortedOut> sortedOut;
-    for (qsizetype k = 0; k < count.failures.size(); ++k) {
-        if (count.failures.at(k) < arguments.maxAttempts)
+    for (qsizetype k = 0; k < decision.units.size(); ++k) {
+        if (!decision.units.at(k).sortedOut)
             continue;
-        const SortedOut unit{int(k + 1), arguments.units.at(k), count.failures.at(k)};
-        session.log().note(onStation ? PlanLines::socketLine(unit.socket, unit.text()) : unit.text());
+        const SortedOut unit{int(k + 1), decision.units.at(k)};
+        const QString text = unit.unit.message();
+        session.log().note(onStation ? PlanLines::socketLine(unit.socket, text) : text);
         if (arguments.json) {
-            QJsonObject object{{QStringLiteral("unit"), unit.unit},
-                               {QStringLiteral("failed_attempts"), unit.failures},
-                               {QStringLiteral("message"), unit.text()},
+            QJsonObject object{{QStringLiteral("unit"), unit.unit.name},
+                               {QStringLiteral("failed_attempts"), unit.unit.failures},
+                               {QStringLiteral("message"), text},
                                {QStringLiteral("exit_status"), CliExit::AttemptsUsedUp}};
             if (onStation)
                 object.insert(QStringLiteral("socket"), unit.socket);
             printLine(PlanJson::line(object));
         } else {
-            printLine((onStation ? PlanLines::socketLine(unit.socket, unit.text()) : unit.text()) + u'\n');
+            printLine((onStation ? PlanLines::socketLine(unit.socket, text) : text) + u'\n');
         }
         sortedOut << unit;
     }

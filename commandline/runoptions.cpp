@@ -21,10 +21,4 @@ int readMaxAttempts(const ProgramOptions &given)
                               .arg(MostAttempts)));
 }
 
-QString attemptsNeedResults()
-{
-    return QStringLiteral("Die Option --max-attempts braucht eine Ergebnisdatenbank: mit none (--results oder "
-                          "VELUNKA_RESULTS) zählt niemand die Fehlversuche.");
-}
-
 } // namespace RunOption

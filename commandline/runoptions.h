@@ -1,6 +1,7 @@
 // The options that name where a plan's runs go, the station they are recorded for and the retest
 // limit, as every program that runs plans reads them (velunka-cli test, velunka-station): one
-// wording, one check of the value's shape. What an address means is the results' business.
+// wording, one check of the value's shape. What an address means, and whether a limit has runs to
+// be counted in, is the results' business (results/retestrule.h).
 #pragma once
 
 #include "commandline/programoptions.h"
@@ -31,7 +32,4 @@ inline const OptionSpec MaxAttempts{
 QString readStation(const ProgramOptions &given);
 // --max-attempts' number; 0 where it is not given. Raises a usage error for a bad number.
 int readMaxAttempts(const ProgramOptions &given);
-
-// The usage error's text for --max-attempts with results that go nowhere.
-QString attemptsNeedResults();
 } // namespace RunOption

@@ -1,18 +1,36 @@
 #include "results/unitattempts.h"
 
-#include "results/resultsdatabase.h"
-#include "errors/velunkaerror.h"
-
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+
+namespace {
+
+// The runs of `table` (a name or an alias) that count against a unit, with the unit and the plan
+// to bind in this order: the columns in the index's order, so that it alone answers.
+QString countedRuns(const QString &table)
+{
+    return QStringLiteral("%1.unit = ? AND %1.plan_name = ? AND %1.verdict IN ('failed', 'error')").arg(table);
+}
+
+QString readFailure(const QString &unit)
+{
+    return QStringLiteral("Die Fehlversuche von Prüfling %1 lassen sich nicht aus der Ergebnisdatenbank lesen").arg(unit);
+}
+
+qint64 countOf(QSqlQuery &query)
+{
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+} // namespace
 
 namespace UnitAttempts {
 
 ResultsSql::Statement statement(const QString &plan, const QString &unit)
 {
-    // The columns in the index's order, so that it alone answers.
-    return {QStringLiteral("SELECT COUNT(*) FROM runs WHERE unit = ? AND plan_name = ? AND verdict IN ('failed', 'error')"),
-            {unit, plan}};
+    return {QStringLiteral("SELECT COUNT(*) FROM runs WHERE ") + countedRuns(QStringLiteral("runs")), {unit, plan}};
 }
 
 } // namespace UnitAttempts
@@ -21,41 +39,35 @@ qint64 failedAttempts(QSqlDatabase &database, ResultsDialect, const QString &pla
 {
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    ResultsSql::run(query, UnitAttempts::statement(plan, unit),
-                    QStringLiteral("Die Fehlversuche von Prüfling %1 lassen sich nicht aus der Ergebnisdatenbank lesen").arg(unit));
-    return query.next() ? query.value(0).toLongLong() : 0;
+    ResultsSql::run(query, UnitAttempts::statement(plan, unit), readFailure(unit));
+    return countOf(query);
 }
 
-namespace {
-
-QList<qint64> failuresIn(ResultsDatabase &database, const QString &plan, const QStringList &units)
+QStringList waitingFailures(QSqlDatabase &stationFile, const QString &server, const QString &plan, const QString &unit)
 {
-    QList<qint64> failures;
-    for (const QString &unit : units)
-        failures << failedAttempts(database.sql(), database.dialect(), plan, unit);
-    return failures;
+    QSqlQuery query(stationFile);
+    query.setForwardOnly(true);
+    ResultsSql::run(query,
+                    QStringLiteral("SELECT r.id FROM runs r JOIN forward_queue q ON q.run_id = r.id WHERE %1 AND q.server = ?")
+                        .arg(countedRuns(QStringLiteral("r"))),
+                    {unit, plan, server}, readFailure(unit));
+    QStringList ids;
+    while (query.next())
+        ids << query.value(0).toString();
+    return ids;
 }
 
-} // namespace
-
-AttemptsCount countFailedAttempts(const ResultsLocation &location, const QString &plan, const QStringList &units)
+qint64 failedAttemptsOnServer(QSqlDatabase &server, const QString &plan, const QString &unit, const QStringList &waiting)
 {
-    AttemptsCount count;
-    if (location.kind == ResultsLocation::Kind::Postgresql) {
-        try {
-            ResultsDatabase server(location);
-            count.failures = failuresIn(server, plan, units);
-            return count;
-        } catch (const VelunkaError &error) {
-            // As a run's recording does: whatever keeps the server from answering, the station's
-            // file answers.
-            count.serverUnreachable = error.description();
-        }
-    }
-    ResultsLocation file;
-    file.kind = ResultsLocation::Kind::Sqlite;
-    file.sqlitePath = location.kind == ResultsLocation::Kind::Sqlite ? location.sqlitePath : stationResultsFile();
-    ResultsDatabase station(file);
-    count.failures = failuresIn(station, plan, units);
-    return count;
+    // One statement, one snapshot: a waiting run is either on the server by now or it is not.
+    const QString waitingIds = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(waiting)).toJson(QJsonDocument::Compact));
+    QSqlQuery query(server);
+    query.setForwardOnly(true);
+    ResultsSql::run(query,
+                    QStringLiteral("SELECT (SELECT COUNT(*) FROM runs WHERE %1)"
+                                   " + (SELECT COUNT(*) FROM json_array_elements_text(?::json) AS waiting(id)"
+                                   " WHERE NOT EXISTS (SELECT 1 FROM runs WHERE runs.id = waiting.id))")
+                        .arg(countedRuns(QStringLiteral("runs"))),
+                    {unit, plan, waitingIds}, readFailure(unit));
+    return countOf(query);
 }

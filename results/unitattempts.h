@@ -1,15 +1,12 @@
-// How often a unit has failed a plan, for the retest rule: a unit that failed too often is sorted
-// out before it is tested again. Counted as the yield counts (results/yieldquery.h): a failed run
-// or one that ended in an error; an aborted run says nothing about the unit. The index
-// runs_by_unit_plan answers it without reading a run.
+// How often a unit has failed a plan, for the retest rule (results/retestrule.h): counted as the
+// yield counts (results/yieldquery.h), a failed run or one that ended in an error; an aborted run
+// says nothing about the unit. The index runs_by_unit_plan answers it without reading a run. Here
+// the questions asked of one database; which databases are asked is the rule's.
 #pragma once
 
 #include "results/resultsschema.h"
 #include "results/resultssql.h"
 
-#include "results/resultslocation.h"
-
-#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -18,20 +15,17 @@ class QSqlDatabase;
 // The counted runs of `plan` that `unit` failed. Raises the database's error.
 qint64 failedAttempts(QSqlDatabase &database, ResultsDialect dialect, const QString &plan, const QString &unit);
 
+// The ids of the counted runs of `plan` that `unit` failed which wait in a station's own file to
+// be forwarded to `server` (its address as the queue names it). Raises the database's error.
+QStringList waitingFailures(QSqlDatabase &stationFile, const QString &server, const QString &plan, const QString &unit);
+
+// A line's server's counted runs of `plan` that `unit` failed, and besides those of `waiting`
+// (ids of the station's waiting runs) that it does not hold yet: a run that arrived while its
+// note in the queue stayed (a forward cut off after the server's commit) is counted once. Raises
+// the database's error.
+qint64 failedAttemptsOnServer(QSqlDatabase &server, const QString &plan, const QString &unit, const QStringList &waiting);
+
 namespace UnitAttempts {
 // The statement failedAttempts() runs, with its values.
 ResultsSql::Statement statement(const QString &plan, const QString &unit);
 }
-
-// Each unit's failed runs of `plan` where the station's results go.
-struct AttemptsCount
-{
-    QList<qint64> failures; // in the order of the units
-    // A server that could not be reached, in its own words: the count is then the station's own
-    // file's, which holds this station's runs only.
-    QString serverUnreachable;
-};
-
-// Asks the server of a PostgreSQL location, or the station's file when it can't be reached; a
-// SQLite location's file. Raises the results error of a file that can't be opened or read.
-AttemptsCount countFailedAttempts(const ResultsLocation &location, const QString &plan, const QStringList &units);

@@ -7,7 +7,7 @@
 #include "commandline/toolkitoptions.h"
 #include "widgets/toolkittexts.h"
 #include "results/resultslocation.h"
-#include "commandline/runoptions.h"
+#include "results/retestrule.h"
 #include "station/stationcommandline.h"
 #include "station/stationwindow.h"
 
@@ -45,8 +45,7 @@ int main(int argc, char *argv[])
     setup.ports = commandLine.ports;
     try {
         setup.results = chosenResultsLocation(commandLine.results);
-        if (commandLine.maxAttempts > 0 && setup.results.kind == ResultsLocation::Kind::None)
-            throw usageError(RunOption::attemptsNeedResults());
+        RetestRule::requireResults(commandLine.maxAttempts, setup.results);
     } catch (const VelunkaError &error) {
         // VELUNKA_RESULTS, read only now: --results was checked with the line.
         std::fprintf(stderr, "%s: %s\n", StationProgram, qPrintable(error.description()));

@@ -4,7 +4,7 @@
 #include "results/recordedrun.h"
 #include "results/resultsdatabase.h"
 #include "results/runrecording.h"
-#include "results/unitattempts.h"
+#include "results/retestrule.h"
 
 #include <QThread>
 
@@ -55,22 +55,18 @@ void ResultsThread::record(int socket, const PlanRunRecord &record)
     });
 }
 
-void ResultsThread::countFailedAttempts(int socket, const QString &unit)
+void ResultsThread::decideRetest(int socket, const QString &unit, int maxAttempts)
 {
-    onThread([this, socket, unit] {
-        qint64 failed = 0;
+    onThread([this, socket, unit, maxAttempts] {
+        RetestDecision decision;
         QString error;
-        // Counted without a database: none remembers a failure.
-        if (const std::optional<ResultsLocation> asked = askedLocation(m_location)) {
-            try {
-                ResultsDatabase database(*asked);
-                failed = failedAttempts(database.sql(), database.dialect(), m_plan, unit);
-            } catch (const VelunkaError &failure) {
-                error = failure.description();
-            }
+        try {
+            decision = RetestRule(m_location, maxAttempts).decide(m_plan, {unit});
+        } catch (const VelunkaError &failure) {
+            error = failure.description();
         }
         QMetaObject::invokeMethod(
-            this, [this, socket, unit, failed, error] { emit failedAttemptsCounted(socket, unit, failed, error); },
+            this, [this, socket, unit, decision, error] { emit retestDecided(socket, unit, decision, error); },
             Qt::QueuedConnection);
     });
 }

@@ -1,12 +1,14 @@
 // The station's one thread for the results database: every socket's run recorded (with its socket
 // number and the station's name, forwarded to a line's server as velunka-cli does), the shift's
-// figures and a unit's failed attempts asked, one after the other, so that the window's thread
-// never waits for a file or a server. Asked from the owner's thread; every answer comes back to
-// it, queued. Runs handed over before the end are all written before the thread ends.
+// figures read and the retest rule asked (of a line's server, as velunka-cli asks it), one after
+// the other, so that the window's thread never waits for a file or a server. Asked from the
+// owner's thread; every answer comes back to it, queued. Runs handed over before the end are all
+// written before the thread ends.
 #pragma once
 
 #include "plans/planrecord.h"
 #include "results/resultslocation.h"
+#include "results/retestrule.h"
 #include "results/shiftquery.h"
 
 #include <QDateTime>
@@ -33,16 +35,18 @@ public:
     static std::optional<ResultsLocation> askedLocation(const ResultsLocation &location);
 
     void record(int socket, const PlanRunRecord &record);
-    void countFailedAttempts(int socket, const QString &unit);
+    // Whether `unit` may be tested again, with a unit that failed `maxAttempts` counted runs
+    // sorted out.
+    void decideRetest(int socket, const QString &unit, int maxAttempts);
     // Today's figures of this plan at this station, up to now.
     void readShift();
 
 signals:
     // Empty: the run is kept as meant; else the words of what became of it.
     void recorded(int socket, const QString &message);
-    // How many counted runs of the plan the unit failed; an error's words instead where the
-    // database could not be asked.
-    void failedAttemptsCounted(int socket, const QString &unit, qint64 failed, const QString &error);
+    // The retest rule's decision on the unit (its one unit); an error's words instead where its
+    // runs could not be counted.
+    void retestDecided(int socket, const QString &unit, const RetestDecision &decision, const QString &error);
     void shiftRead(const ShiftFigures &figures);
     // Why there are no figures: no results database, or the database's words.
     void shiftUnread(const QString &why);

@@ -12,10 +12,10 @@ SocketDesk::SocketDesk(const TestPlan &plan, const SocketSetup &setup, SocketCol
 {
     connect(column, &SocketColumn::scanned, this, &SocketDesk::scan);
     connect(column, &SocketColumn::stopAsked, this, [this] { stop(SIGTERM); });
-    connect(results, &ResultsThread::failedAttemptsCounted, this,
-            [this](int socket, const QString &unit, qint64 failed, const QString &error) {
+    connect(results, &ResultsThread::retestDecided, this,
+            [this](int socket, const QString &unit, const RetestDecision &decision, const QString &error) {
                 if (socket == number())
-                    attemptsCounted(unit, failed, error);
+                    retestDecided(unit, decision, error);
             });
 }
 
@@ -42,10 +42,10 @@ void SocketDesk::scan(const QString &text)
     }
     m_state = State::Checking;
     m_column->showChecking(m_unit);
-    m_results->countFailedAttempts(number(), m_unit);
+    m_results->decideRetest(number(), m_unit, m_maxAttempts);
 }
 
-void SocketDesk::attemptsCounted(const QString &unit, qint64 failed, const QString &error)
+void SocketDesk::retestDecided(const QString &unit, const RetestDecision &decision, const QString &error)
 {
     if (m_state != State::Checking || unit != m_unit)
         return;
@@ -53,8 +53,8 @@ void SocketDesk::attemptsCounted(const QString &unit, qint64 failed, const QStri
     QString refusal;
     if (!error.isEmpty())
         refusal = QStringLiteral("Fehlversuche von Prüfling %1 nicht lesbar: %2").arg(unit, error);
-    else if (failed >= m_maxAttempts)
-        refusal = QStringLiteral("Prüfling %1 hat %2 Fehlversuche: bitte aussortieren").arg(unit).arg(failed);
+    else if (decision.units.value(0).sortedOut)
+        refusal = decision.units.value(0).message();
     if (refusal.isEmpty()) {
         startRun(unit);
         return;

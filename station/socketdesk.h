@@ -6,6 +6,7 @@
 #pragma once
 
 #include "plans/socketrun.h"
+#include "results/retestrule.h"
 
 #include <QObject>
 #include <QString>
@@ -46,7 +47,7 @@ signals:
     void runEnded(const PlanRunRecord &record);
 
 private:
-    void attemptsCounted(const QString &unit, qint64 failed, const QString &error);
+    void retestDecided(const QString &unit, const RetestDecision &decision, const QString &error);
     void startRun(const QString &unit);
     void runFinished(const PlanRunRecord &record);
 

@@ -4,6 +4,7 @@
 #include "common/velunkaversion.h"
 #include "link/boardline.h"
 #include "results/resultslocation.h"
+#include "results/retestrule.h"
 #include "commandline/runoptions.h"
 
 #include <array>
@@ -83,10 +84,8 @@ StationCommandLine parseStationCommandLine(const QStringList &arguments)
             parseResultsLocation(*result.results); // refused with the line
         result.stationName = RunOption::readStation(options);
         result.maxAttempts = RunOption::readMaxAttempts(options);
-        if (result.maxAttempts > 0) {
-            if (result.results && parseResultsLocation(*result.results).kind == ResultsLocation::Kind::None)
-                throw usageError(RunOption::attemptsNeedResults());
-        }
+        if (result.results)
+            RetestRule::requireResults(result.maxAttempts, parseResultsLocation(*result.results));
         result.screenshot = options.value(ScreenshotOption).value_or(QString());
         if (options.isSet(ScreenshotOption) && result.screenshot.isEmpty())
             throw usageError(QStringLiteral("Die Option --screenshot braucht einen Dateinamen."));

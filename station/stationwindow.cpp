@@ -80,6 +80,12 @@ StationWindow::StationWindow(const StationSetup &setup, QWidget *parent) : QWidg
         m_results->readShift();
         emit runRecorded(socket, message);
     });
+    // Counted in the station's own file alone: said where the server's absence is said of a run.
+    connect(m_results.get(), &ResultsThread::retestDecided, this,
+            [this](int, const QString &, const RetestDecision &decision, const QString &) {
+                if (!decision.countedLocally.isEmpty())
+                    showStatus(decision.countedLocally);
+            });
     connect(m_results.get(), &ResultsThread::shiftRead, this, [this](const ShiftFigures &figures) {
         m_shift->showFigures(figures);
         emit shiftShown();

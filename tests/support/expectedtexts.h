@@ -531,4 +531,23 @@ inline QString planFault(const QString &file, int line, int column, const QStrin
 }
 inline const QString PlanCsvHeader = QStringLiteral("Zeit,Prüfling,Plan,Ergebnis,Fehlgeschlagener Schritt,Dauer (s)");
 
+// --- The retest rule (--max-attempts), in velunka-cli test and the station alike -------------------
+// The unit is not tested again: one failure, and more than one.
+inline QString sortOutAfterOneFailure(const QString &unit)
+{
+    return QStringLiteral("Prüfling %1 hat 1 Fehlversuch: bitte aussortieren").arg(unit);
+}
+inline QString sortOutAfterFailures(const QString &unit, int failures)
+{
+    return QStringLiteral("Prüfling %1 hat %2 Fehlversuche: bitte aussortieren").arg(unit).arg(failures);
+}
+// The line's server was not reached: the words before its reason.
+inline const QString AttemptsCountedLocally =
+    QStringLiteral("Fehlversuche aus der Datei der Station gezählt (nur ihre eigenen Läufe); Server nicht erreichbar: ");
+inline const QString AttemptsNeedResults = QStringLiteral("Die Option --max-attempts braucht eine Ergebnisdatenbank: mit none "
+                                                          "(--results oder VELUNKA_RESULTS) zählt niemand die Fehlversuche.");
+// A run the server did not get, on velunka-cli's stderr and in the station's status line: the
+// words before the reason.
+inline const QString ResultKeptLocally = QStringLiteral("Ergebnis lokal gespeichert; Server nicht erreichbar: ");
+
 } // namespace Expected
