@@ -1,6 +1,7 @@
 #include "results/unitattempts.h"
 
 #include "results/resultsdatabase.h"
+#include "results/stationresultsfile.h"
 #include "errors/velunkaerror.h"
 
 #include <QSqlDatabase>
@@ -52,10 +53,7 @@ AttemptsCount countFailedAttempts(const ResultsLocation &location, const QString
             count.serverUnreachable = error.description();
         }
     }
-    ResultsLocation file;
-    file.kind = ResultsLocation::Kind::Sqlite;
-    file.sqlitePath = location.kind == ResultsLocation::Kind::Sqlite ? location.sqlitePath : stationResultsFile();
-    ResultsDatabase station(file);
+    ResultsDatabase station(location.kind == ResultsLocation::Kind::Sqlite ? location : stationResultsLocation());
     count.failures = failuresIn(station, plan, units);
     return count;
 }

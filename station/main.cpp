@@ -6,7 +6,7 @@
 #include "assets/panelicon.h"
 #include "commandline/toolkitoptions.h"
 #include "widgets/toolkittexts.h"
-#include "results/resultslocation.h"
+#include "results/resultschoice.h"
 #include "commandline/runoptions.h"
 #include "station/stationcommandline.h"
 #include "station/stationwindow.h"
