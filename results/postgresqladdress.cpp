@@ -130,11 +130,12 @@ struct UriParts
     }
 };
 
-// Why libpq can't read an address, told by the first parameter it can't take alone, else whole.
+// Why libpq can't read an address, told by the first parameter it can't take alone (behind no
+// server and no database, where no "@" or "/" in it reads as anything else), else whole.
 VelunkaError unreadable(const UriParts &parts)
 {
     for (const QString &piece : parts.parameters) {
-        if (libpqReading(AddressForms::Postgresql + u'?' + piece))
+        if (libpqReading(AddressForms::Postgresql + QStringLiteral("/?") + piece))
             continue;
         const QString key = UriParts::keyOf(piece);
         if (!piece.contains(u'='))
