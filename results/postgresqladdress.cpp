@@ -124,9 +124,9 @@ struct UriParts
     // queue of runs would then show.
     bool endsUserPartBehindServer() const
     {
-        return !hasUserPart && (database.contains(u'@') || std::any_of(parameters.cbegin(), parameters.cend(), [](const QString &piece) {
-                                    return piece.section(u'=', 0, 0).contains(u'@');
-                                }));
+        const auto atInName = [](const QString &piece) { return piece.section(u'=', 0, 0).contains(u'@'); };
+        return !hasUserPart
+               && (database.contains(u'@') || std::any_of(parameters.cbegin(), parameters.cend(), atInName));
     }
 };
 
@@ -190,9 +190,12 @@ bool holdsValue(const QList<QPair<QString, QString>> &values, const QString &key
     return std::any_of(values.cbegin(), values.cend(), [&](const auto &value) { return value.first == key; });
 }
 
-QString valueOf(QList<QPair<QString, QString>> values, const QString &key)
+QString valueOf(const QList<QPair<QString, QString>> &values, const QString &key)
 {
-    return takeValue(values, key);
+    for (const auto &[name, value] : values)
+        if (name == key)
+            return value;
+    return {};
 }
 
 } // namespace
