@@ -4,7 +4,7 @@
 #include "cli/resultsreports.h"
 #include "results/resultsdatabase.h"
 #include "results/resultserror.h"
-#include "results/resultslocation.h"
+#include "results/resultschoice.h"
 
 #include <QFileInfo>
 

@@ -5,7 +5,8 @@
 #include "common/standardoutput.h"
 #include "results/resultsdatabase.h"
 #include "results/resultsforwarder.h"
-#include "results/resultslocation.h"
+#include "results/resultschoice.h"
+#include "results/stationresultsfile.h"
 
 namespace {
 
@@ -28,12 +29,9 @@ int syncResults(const CliArguments &arguments)
         reportFailure(error);
         return exitStatusFor(error);
     }
-    ResultsLocation stationFile;
-    stationFile.kind = ResultsLocation::Kind::Sqlite;
-    stationFile.sqlitePath = stationResultsFile();
     int status = CliExit::Done;
     try {
-        ResultsDatabase station(stationFile);
+        ResultsDatabase station(stationResultsLocation());
         ResultsForwarder forwarder(station);
         for (const QString &server : serversToSync(chosen, forwarder)) {
             try {

@@ -12,6 +12,7 @@
 #include "plans/stationrun.h"
 #include "plans/testplan.h"
 #include "results/recordedrun.h"
+#include "results/resultschoice.h"
 #include "results/runrecorder.h"
 #include "results/retestrule.h"
 

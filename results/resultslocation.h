@@ -1,14 +1,12 @@
 // Where a station's results go: its own SQLite file, a line's PostgreSQL server (reached through
-// the station's own file, which keeps each run until the server has it), or nowhere. Read from
-// velunka-cli's --results, else the environment's VELUNKA_RESULTS, else the station's file in the
-// user's data folder. A password never travels in the address: libpq takes it from ~/.pgpass,
+// the station's own file, which keeps each run until the server has it), or nowhere; and which of
+// them an address names. A password never travels in the address: libpq takes it from ~/.pgpass,
 // PGPASSFILE or PGPASSWORD by itself, and the address may be shown and logged whole.
 #pragma once
 
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <optional>
 
 struct ResultsLocation
 {
@@ -16,7 +14,7 @@ struct ResultsLocation
     Kind kind = Kind::None;
     QString sqlitePath; // Sqlite
 
-    // Postgresql, as libpq's URI gives them; empty (port 0): libpq's default.
+    // Postgresql, as libpq reads the address; empty (port 0): libpq's default.
     QString user;
     QString host; // a name, an address, or a socket's folder (starting with "/")
     int port = 0;
@@ -29,22 +27,11 @@ struct ResultsLocation
     // password, and reads back as the same location.
     QString serverText() const;
     // The options for Qt's PostgreSQL driver beyond host, port, user and database:
-    // "connect_timeout='5';sslmode='require'", with a short connect time-out where none is given,
-    // so that a server out of reach never holds up a run for long.
+    // "connect_timeout=5;sslmode='require'" (postgresqloptions.h).
     QString connectOptions() const;
 };
 
-namespace ResultsLocations {
-// Seconds libpq waits for a server where the address sets no connect_timeout.
-inline constexpr int DefaultConnectTimeoutS = 5;
-}
-
 // "sqlite:PATH", "postgresql://…" or "postgres://…" (libpq's URI form), or "none". Raises a usage
-// error naming the allowed forms, or why a password does not belong in the address.
+// error naming the allowed forms, or why a password does not belong in the address; the error
+// never shows a password.
 ResultsLocation parseResultsLocation(const QString &text);
-
-// The station's own file: <the user's data folder>/velunka/results.sqlite.
-QString stationResultsFile();
-
-// --results if given, else VELUNKA_RESULTS if set, else the station's own file.
-ResultsLocation chosenResultsLocation(const std::optional<QString> &option);

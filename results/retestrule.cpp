@@ -2,6 +2,7 @@
 
 #include "results/resultsdatabase.h"
 #include "results/resultserror.h"
+#include "results/stationresultsfile.h"
 #include "results/unitattempts.h"
 #include "errors/velunkaerror.h"
 
@@ -9,14 +10,6 @@
 #include <QSqlQuery>
 
 namespace {
-
-ResultsLocation stationFile()
-{
-    ResultsLocation file;
-    file.kind = ResultsLocation::Kind::Sqlite;
-    file.sqlitePath = stationResultsFile();
-    return file;
-}
 
 QList<qint64> failuresIn(ResultsDatabase &database, const QString &plan, const QStringList &units)
 {
@@ -90,7 +83,7 @@ RetestDecision RetestRule::decide(const QString &plan, const QStringList &units)
         // The station's file first: a run forwarded meanwhile reaches the server before it leaves
         // the queue, so that every run is seen once; asked the other way round, a run forwarded
         // in between would be seen by neither.
-        ResultsDatabase station(stationFile());
+        ResultsDatabase station(stationResultsLocation());
         const QList<QStringList> waiting = waitingFor(m_location, station, plan, units);
         try {
             failures = failuresOnServer(m_location, plan, units, waiting);

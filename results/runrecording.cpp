@@ -5,6 +5,7 @@
 #include "results/resultsstore.h"
 #include "results/sqldriverloader.h"
 #include "results/sqlitelog.h"
+#include "results/stationresultsfile.h"
 #include "errors/velunkaerror.h"
 
 namespace {
@@ -27,9 +28,7 @@ RecordingTarget::RecordingTarget(const ResultsLocation &location) : m_location(l
         return;
     ResultsLocation stationFile = location;
     if (location.kind == ResultsLocation::Kind::Postgresql) {
-        stationFile = ResultsLocation{};
-        stationFile.kind = ResultsLocation::Kind::Sqlite;
-        stationFile.sqlitePath = stationResultsFile();
+        stationFile = stationResultsLocation();
         m_forwardTo = location.serverText();
     }
     try {

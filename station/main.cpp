@@ -6,6 +6,7 @@
 #include "assets/panelicon.h"
 #include "commandline/toolkitoptions.h"
 #include "widgets/toolkittexts.h"
+#include "results/resultschoice.h"
 #include "results/resultslocation.h"
 #include "results/retestrule.h"
 #include "station/stationcommandline.h"

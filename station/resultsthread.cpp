@@ -5,6 +5,7 @@
 #include "results/resultsdatabase.h"
 #include "results/runrecording.h"
 #include "results/retestrule.h"
+#include "results/stationresultsfile.h"
 
 #include <QThread>
 
@@ -35,10 +36,7 @@ std::optional<ResultsLocation> ResultsThread::askedLocation(const ResultsLocatio
     case ResultsLocation::Kind::Postgresql:
         break;
     }
-    ResultsLocation stationFile;
-    stationFile.kind = ResultsLocation::Kind::Sqlite;
-    stationFile.sqlitePath = stationResultsFile();
-    return stationFile;
+    return stationResultsLocation();
 }
 
 template<typename Work> void ResultsThread::onThread(Work work)

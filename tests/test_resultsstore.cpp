@@ -360,6 +360,15 @@ private slots:
         QTest::newRow("quote in a value") << "postgresql://h/r?application_name=O'Brien" << "pg||h|0|r"
                                           << "postgresql://h/r?application_name=O%27Brien"
                                           << "connect_timeout=5;application_name='O\\'Brien'";
+        QTest::newRow("libpq's ssl=true") << "postgresql://h/r?ssl=true" << "pg||h|0|r" << "postgresql://h/r?sslmode=require"
+                                          << "connect_timeout=5;sslmode='require'";
+        QTest::newRow("@ in the database, encoded") << "postgresql://station@h/Lager%40Halle?hostaddr=192.0.2.7"
+                                                    << "pg|station|h|0|Lager@Halle"
+                                                    << "postgresql://station@h/Lager%40Halle?hostaddr=192.0.2.7"
+                                                    << "connect_timeout=5;hostaddr='192.0.2.7'";
+        QTest::newRow("time-out as libpq reads a number") << "postgresql://h/r?keepalives_idle=30&connect_timeout=+7"
+                                                          << "pg||h|0|r" << "postgresql://h/r?keepalives_idle=30&connect_timeout=%2B7"
+                                                          << "keepalives_idle='30';connect_timeout='+7'";
         QTest::newRow("sqlite") << "sqlite:/srv/linie/r.sqlite" << "sqlite||||" << "sqlite:/srv/linie/r.sqlite" << "";
         QTest::newRow("none") << "none" << "none||||" << "none" << "";
     }
@@ -400,6 +409,28 @@ private slots:
                                                  << PasswordRefusal;
         QTest::newRow("password behind a bad port") << "postgresql://station:%1@db.linie.example:nein/e" << false
                                                     << PasswordRefusal;
+        QTest::newRow("password with a / in it") << "postgresql://station:4711/%1@db.linie.example/ergebnisse" << false
+                                                 << PasswordRefusal;
+        QTest::newRow("password with a ? in it") << "postgresql://station:4711?%1@db.linie.example/ergebnisse" << false
+                                                 << PasswordRefusal;
+        QTest::newRow("password with / and ? in it") << "postgres://station:47/11?%1@db.linie.example/e" << true
+                                                     << PasswordRefusal;
+        QTest::newRow("password for the TLS key") << "postgresql://db.linie.example/e?sslpassword=%1" << false
+                                                  << PasswordRefusal;
+        QTest::newRow("password beside an unknown parameter") << "postgresql://db/e?sslmdoe=require&password=%1" << false
+                                                              << PasswordRefusal;
+        QTest::newRow("password in libpq's keyword form") << "host=db.linie.example password=%1" << true
+                                                          << PasswordRefusal;
+        QTest::newRow("keyword form, a misspelt password")
+            << "host=db.linie.example passwort=%1" << false
+            << QStringLiteral("velunka-cli: Unbekannte Adresse der Ergebnisdatenbank, beginnend mit \"host\" (erlaubt sind "
+                              "sqlite:DATEI, postgresql://[BENUTZER@][RECHNER][:PORT][/DATENBANK][?PARAMETER=WERT&…] "
+                              "(auch postgres://) oder none)\n");
+        QTest::newRow("password in a user part libpq can't read")
+            << "postgresql://station:%1%zz@db.linie.example/e" << false
+            << QStringLiteral("velunka-cli: Die Adresse der Ergebnisdatenbank lässt sich nicht lesen; libpq nimmt sie so "
+                              "nicht an (erlaubt sind sqlite:DATEI, postgresql://[BENUTZER@][RECHNER][:PORT][/DATENBANK]"
+                              "[?PARAMETER=WERT&…] (auch postgres://) oder none)\n");
         QTest::newRow("password in an unknown form") << "postgresq://station:%1@db/e" << false
                                                      << QStringLiteral("velunka-cli: Unbekannte Adresse der Ergebnisdatenbank, beginnend mit "
                                                                        "\"postgresq\" (erlaubt sind sqlite:DATEI, postgresql://[BENUTZER@]"
@@ -418,6 +449,34 @@ private slots:
         QTest::newRow("unknown parameter") << "postgresql://db/e?sslmdoe=require" << true
                                            << QStringLiteral("velunka-cli: Unbekannter Parameter in der Adresse der Ergebnisdatenbank: "
                                                              "\"sslmdoe\"");
+        QTest::newRow("parameter without a value") << "postgresql://db/e?sslmode=require&verbose" << false
+                                                   << QStringLiteral("velunka-cli: Ein Parameter der Adresse der Ergebnisdatenbank "
+                                                                     "hat keinen Wert: \"verbose\" (erwartet ist NAME=WERT)\n");
+        QTest::newRow("connect_timeout not a number") << "postgresql://db/e?connect_timeout=abc" << false
+                                                      << QStringLiteral("velunka-cli: Ungültiger Wert für connect_timeout in der "
+                                                                        "Adresse der Ergebnisdatenbank: \"abc\" (erlaubt ist "
+                                                                        "eine ganze Zahl)\n");
+        QTest::newRow("keepalives beyond an int") << "postgresql://db/e?keepalives_idle=2147483648" << true
+                                                  << QStringLiteral("velunka-cli: Ungültiger Wert für keepalives_idle in der "
+                                                                    "Adresse der Ergebnisdatenbank: \"2147483648\" (erlaubt ist "
+                                                                    "eine ganze Zahl)\n");
+        QTest::newRow("sslmode misspelt") << "postgresql://db/e?sslmode=verify_full" << false
+                                          << QStringLiteral("velunka-cli: Ungültiger Wert für sslmode in der Adresse der "
+                                                            "Ergebnisdatenbank: \"verify_full\" (erlaubt sind disable, allow, "
+                                                            "prefer, require, verify-ca oder verify-full)\n");
+        QTest::newRow("TLS versions crossed") << "postgresql://db/e?ssl_min_protocol_version=TLSv1.3&ssl_max_protocol_version=tlsv1.2"
+                                              << false
+                                              << QStringLiteral("velunka-cli: Die Adresse der Ergebnisdatenbank verlangt mindestens "
+                                                                "TLSv1.3 und höchstens TLSv1.2; das schließt jede TLS-Version aus.\n");
+        QTest::newRow("hostaddr a name") << "postgresql://db/e?hostaddr=db.linie.example" << false
+                                         << QStringLiteral("velunka-cli: Ungültiger Wert für hostaddr in der Adresse der "
+                                                           "Ergebnisdatenbank: \"db.linie.example\" (erlaubt ist eine "
+                                                           "IP-Adresse in Ziffern)\n");
+        const QString severalServers =
+            QStringLiteral("velunka-cli: Die Adresse der Ergebnisdatenbank nennt mehrere Server; erlaubt ist einer.\n");
+        QTest::newRow("two hosts") << "postgresql://db1,db2:5433/e" << false << severalServers;
+        QTest::newRow("two hosts as a parameter") << "postgresql:///e?host=db1,db2" << true << severalServers;
+        QTest::newRow("two ports") << "postgresql://db/e?port=5432,5433" << false << severalServers;
     }
     void badAddressesRefusedBeforeTheRun()
     {
