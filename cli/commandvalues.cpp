@@ -27,7 +27,7 @@ QString filterValue(const ProgramOptions &given, const OptionSpec &option)
 {
     const QString value = given.value(option).value_or(QString());
     if (given.isSet(option) && value.isEmpty())
-        throw usageError(QStringLiteral("Die Option --%1 braucht einen Wert.").arg(option.name));
+        throw valueMissing(option.name);
     return value;
 }
 
@@ -103,7 +103,7 @@ qsizetype test(const ProgramOptions &given, const QStringList &positional, CliAr
     result.units = given.values(CliOption::Unit);
     for (const QString &unit : std::as_const(result.units))
         if (unit.trimmed().isEmpty())
-            throw usageError(QStringLiteral("Die Option --unit braucht einen Wert."));
+            throw valueMissing(CliOption::Unit.name);
     OptionChecks::requireUnitPerPort(result.units, result.ports);
     result.unit = result.units.value(0);
     result.keepGoing = given.isSet(CliOption::KeepGoing);
