@@ -62,6 +62,11 @@ void reportFailure(const VelunkaError &error)
     std::fflush(stderr);
 }
 
+QString socketMessage(int socket, const QString &text)
+{
+    return socket == 0 ? text : QStringLiteral("Nest %1: %2").arg(socket).arg(text);
+}
+
 void printMessage(const QString &text)
 {
     std::fputs(QStringLiteral("%1: %2\n").arg(QLatin1String(CliProgram), text).toUtf8().constData(), stderr);
