@@ -794,14 +794,19 @@ private slots:
 
     // A log on stdout shares it with the run's lines, in order: each step's line follows the log's
     // note of that step at once, before anything of the next step; the verdict comes before the
-    // line closes as the program ends.
+    // line closes as the program ends. Many short steps, each one more chance to slip.
     void logOnStdoutKeepsTheOrder()
     {
         BoardFixture fixture;
         fixture.board->setInputs({0x21, 0, 0});
-        wire(fixture, JigWiring);
-        const Finished finished =
-            Cli.run({"test", writePlan(fixture, JigPlan), "--port", fixture.linkPath(), "--log", "/dev/stdout"});
+        QByteArray plan = "name: Lesen\nsteps:\n";
+        QStringList expected;
+        for (int k = 1; k <= 40; ++k) {
+            plan += "  - expect: {B: 0x21}\n";
+            expected << Expected::planStepOk(QStringLiteral("Schritt %1").arg(k));
+        }
+        expected << Expected::planPassed("Lesen", 40);
+        const Finished finished = Cli.run({"test", writePlan(fixture, plan), "--port", fixture.linkPath(), "--log", "/dev/stdout"});
         QCOMPARE(finished.exitStatus, 0);
         QCOMPARE(finished.err, QString());
         const QStringList printed = finished.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -815,10 +820,7 @@ private slots:
             runLines << printed.at(k);
             verdictAt = k;
         }
-        QCOMPARE(withoutTimes(runLines.join(QLatin1Char('\n'))),
-                 (QStringList{Expected::planStepOk("Schritt 1: Ruhe"), Expected::planStepOk("Schritt 2: B5 auf C0"),
-                              Expected::planStepOk("Schritt 3: Puls D3"), Expected::planStepOk("Schritt 4"),
-                              Expected::planStepOk("Schritt 5: warten auf B"), Expected::planPassed(JigPlanName, 5)}));
+        QCOMPARE(withoutTimes(runLines.join(QLatin1Char('\n'))), expected);
         QCOMPARE(verdictAt, printed.size() - 3);
         QCOMPARE(parseLogLine(printed.at(verdictAt + 1)).event, Expected::logClosed(Expected::ClosedAtProgramEnd));
         QCOMPARE(parseLogLine(printed.at(verdictAt + 2)).event, Expected::logEnd("Rückgabewert 0"));
