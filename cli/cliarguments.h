@@ -1,6 +1,6 @@
 // velunka-cli's command line: which command, on which port, with which log and output form, and
-// the command's own values; the commands' table, from which the parser and the help are made.
-// Bad values are raised as usage errors, read with the options both programs share.
+// the command's own values, read against the commands' table (clicommandtable.h). Bad values are
+// raised as usage errors, read with the options both programs share.
 #pragma once
 
 #include "link/portchoice.h"
@@ -60,6 +60,3 @@ inline constexpr const char *CliProgram = "velunka-cli";
 // The arguments without the program's name. Raises a usage error with the German reason for an
 // unknown command, option or channel and for any value out of range.
 CliArguments parseCliArguments(const QStringList &arguments);
-
-// The help text of the program (CliCommand::None) or of one command.
-QString cliHelpText(CliCommand command);

@@ -10,15 +10,15 @@
 #include "link/boardline.h"
 #include "link/linkerrors.h"
 
+#include <utility>
+
 CliSession::CliSession(const CliArguments &arguments, QObject *parent)
     : QObject(parent), m_arguments(arguments), m_board(m_link)
 {
     m_link.setPort(arguments.port.value_or(PortChoice::number(BoardLine::PortNumber)));
     m_board.setFixedWait(arguments.fixedWait);
     connect(&m_stopSignals, &StopSignals::received, &m_board, &BoardSession::requestStop);
-    connect(&m_log, &ExchangeLog::stopped, this, [](const QString &reason) {
-        printMessage(ExchangeLog::stoppedText(reason));
-    });
+    connect(&m_log, &ExchangeLog::stopped, this, [this](const QString &reason) { logStopped(reason); });
     if (arguments.command != CliCommand::Watch) {
         connect(&m_board, &BoardSession::dataLostBetweenExchanges, this, [this](std::int32_t eventCode) {
             if (!m_dataLostMeanwhile)
@@ -66,7 +66,7 @@ int CliSession::run()
             status = WatchCommand(*this).run();
             break;
         case CliCommand::Test:
-            status = m_arguments.ports.size() > 1 ? runStationPlan(*this) : runTestPlan(*this);
+            status = runTestPlan(*this);
             break;
         default:
             break;
@@ -74,9 +74,15 @@ int CliSession::run()
     } catch (const VelunkaError &error) {
         status = failed(error);
     }
-    m_link.closeBecause(QStringLiteral("Programmende"));
+    m_link.closeBecause(ClosedAtProgramEnd);
     m_log.programEnded(QStringLiteral("Rückgabewert %1").arg(status));
     return status;
+}
+
+void CliSession::logStopped(const QString &reason, int socket)
+{
+    if (!std::exchange(socket == 0 ? m_logStopSaid : m_socketLogStopSaid, true))
+        printMessage(socketMessage(socket, ExchangeLog::stoppedText(reason)));
 }
 
 int CliSession::failed(const VelunkaError &error)

@@ -35,6 +35,10 @@ public:
     int failed(const VelunkaError &error);
     // The stop signal to the log; its exit status.
     int interrupted();
+    // The log stopped for good: why, on stderr, once for the session's own (and a run's on its
+    // own, which writes the same file, socket 0) and once for a station's sockets, with the one
+    // that found it ("Nest 2: …").
+    void logStopped(const QString &reason, int socket = 0);
     // The result on stdout; false (and why on stderr and in the log) when it did not get out.
     bool print(const QString &text);
     void reportOutputFailure();
@@ -53,4 +57,6 @@ private:
     BoardSession m_board;
     // Data lost between the exchanges of read, pulse or send (watch reports each as it comes).
     std::optional<VelunkaError> m_dataLostMeanwhile;
+    bool m_logStopSaid = false;
+    bool m_socketLogStopSaid = false;
 };

@@ -1,5 +1,7 @@
 #include "cli/clifailure.h"
 
+#include "plans/planlines.h"
+
 #include "cli/cliarguments.h"
 
 #include <cstdio>
@@ -60,6 +62,11 @@ void reportFailure(const VelunkaError &error)
 {
     std::fputs(failureText(error).toUtf8().constData(), stderr);
     std::fflush(stderr);
+}
+
+QString socketMessage(int socket, const QString &text)
+{
+    return socket == 0 ? text : PlanLines::socketName(socket) + QStringLiteral(": ") + text;
 }
 
 void printMessage(const QString &text)

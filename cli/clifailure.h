@@ -40,3 +40,5 @@ void reportFailure(const VelunkaError &error);
 
 // "velunka-cli: <text>" and a newline on stderr.
 void printMessage(const QString &text);
+// "Nest 2: <text>", a message of a station's socket (from 1); for 0, a run on its own, the text alone.
+QString socketMessage(int socket, const QString &text);

@@ -3,6 +3,7 @@
 #include "cli/cliarguments.h"
 #include "cli/clicommands.h"
 #include "cli/clifailure.h"
+#include "cli/clihelp.h"
 #include "cli/clioutput.h"
 #include "cli/resultscommands.h"
 #include "cli/resultssync.h"

@@ -84,19 +84,15 @@ QString programVersion()
     return QStringLiteral("%1 %2").arg(QLatin1String(CliProgram), QStringLiteral(VELUNKA_VERSION));
 }
 
-// The unit of a run without a station sits in its only socket.
-constexpr int OnlySocket = 1;
-
 // Every run is kept, whatever its verdict, also one a stop signal ended, each socket's of a
 // station with its number. False when it could not be kept anywhere; a server out of reach (the
 // run kept in the station's file) is no failure.
-bool recordResult(CliSession &session, const PlanRunRecord &record, RunRecorder &recorder,
-                  int socket = OnlySocket, bool onStation = false)
+bool recordResult(CliSession &session, const PlanRunRecord &record, RunRecorder &recorder, int socket, bool onStation)
 {
     const QString station = session.arguments().station.isEmpty() ? record.hostName : session.arguments().station;
     const RecordingOutcome outcome = recorder.record(recordedRun(record, station, socket));
     if (!outcome.message.isEmpty()) {
-        const QString message = onStation ? PlanLines::socketName(socket) + QStringLiteral(": ") + outcome.message : outcome.message;
+        const QString message = socketMessage(onStation ? socket : 0, outcome.message);
         session.log().note(message);
         printMessage(message);
     }
@@ -146,66 +142,52 @@ QList<SortedOut> unitsToSortOut(CliSession &session, const TestPlan &plan, const
     return sortedOut;
 }
 
-} // namespace
-
-int runTestPlan(CliSession &session)
+// What test prints of its runs, as text or JSON, each line whole and at once: on a station every
+// line marked with its socket ("[2] …", "socket": 2, "Nest 2: …") and each socket's verdict as it
+// ends; a run on its own as a plan has always been shown. The verdict over all comes last.
+class RunLines
 {
-    const CliArguments &arguments = session.arguments();
-    TestPlan plan;
-    ResultsLocation results;
-    if (!readPlan(session, plan, results))
-        return CliExit::Usage;
-    if (!unitsToSortOut(session, plan, results, false).isEmpty())
-        return CliExit::AttemptsUsedUp;
+public:
+    RunLines(bool onStation, bool json) : m_onStation(onStation), m_json(json) {}
 
-    PlanRunCircumstances circumstances;
-    circumstances.port = portInWords(session.link().port(), session.link().deviceName());
-    circumstances.unit = arguments.unit;
-    circumstances.programVersion = programVersion();
-    circumstances.keepGoing = arguments.keepGoing;
-    PlanRun run(plan, session.board(), circumstances);
+    // The socket as a line names it: none for a run on its own.
+    int shown(int socket) const { return m_onStation ? socket : 0; }
 
-    // The reports can be written, before the first byte goes out.
-    PlanReportFiles reports(arguments.junitFile, arguments.csvFile, run.record());
-    QString reportError;
-    if (!reports.prepare(&reportError)) {
-        printMessage(reportError);
-        return CliExit::Usage;
+    void stepEnded(int socket, const StepResult &step) const
+    {
+        const QString line = PlanLines::stepLine(step);
+        printLine(m_json ? PlanJson::stepJson(step, shown(socket)) : m_onStation ? PlanLines::socketLine(socket, line) : line);
     }
-    // The results database opens on a thread of its own while the plan runs.
-    RunRecorder recorder(results);
+    // A station's socket, with the status it ends with; a run on its own tells its verdict last.
+    void socketEnded(int socket, const PlanRunRecord &record, int socketStatus) const
+    {
+        if (m_onStation)
+            printLine(m_json ? PlanJson::verdictJson(record, socketStatus, socket)
+                             : PlanLines::socketLine(socket, PlanLines::verdictLine(record)));
+    }
+    // Every socket's record in the order of the sockets, with the status the program ends with.
+    void verdict(const QList<const PlanRunRecord *> &records, int status) const
+    {
+        if (m_onStation)
+            printLine(m_json ? PlanJson::stationJson(records, status) : PlanLines::stationVerdictLine(records));
+        else
+            printLine(m_json ? PlanJson::verdictJson(*records.first(), status) : PlanLines::verdictLine(*records.first()));
+    }
+    void failed(int socket, const VelunkaError &error) const
+    {
+        if (m_onStation)
+            message(socket, failureSummary(error));
+        else
+            reportFailure(error);
+    }
+    void message(int socket, const QString &text) const { printMessage(socketMessage(shown(socket), text)); }
 
-    QObject::connect(&run, &PlanRun::noted, &session.log(), &ExchangeLog::note);
-    QObject::connect(&run, &PlanRun::failed, &session.log(), [&session](const VelunkaError &error) {
-        session.log().errorReported(error.number(), error.description());
-        reportFailure(error);
-    });
-    QObject::connect(&run, &PlanRun::outputsMayBeOn, &session.log(), [&session](const QString &warning) {
-        session.log().note(warning);
-        printMessage(warning);
-    });
-    QObject::connect(&run, &PlanRun::stepEnded, &session.log(), [&](const StepResult &step) {
-        printLine(arguments.json ? PlanJson::stepJson(step) : PlanLines::stepLine(step));
-        reports.stepEnded(step);
-    });
-    QObject::connect(&reports, &PlanReportFiles::failed, &session.log(), [](const QString &error) { printMessage(error); });
-    TerminalPrompts prompts(false);
-    QObject::connect(&run, &PlanRun::promptAsked, &prompts, [&](int stepNumber, const QString &text) {
-        prompts.ask(OnlySocket, plan.steps.at(stepNumber - 1).title(), text);
-    });
-    QObject::connect(&prompts, &TerminalPrompts::answered, &run, &PlanRun::answerPrompt);
+private:
+    const bool m_onStation;
+    const bool m_json;
+};
 
-    const PlanRunRecord &record = run.run();
-    // The reports before the verdict, whose exit status is the one the program ends with.
-    QStringList errors;
-    const bool reportsWritten = reports.finish(&errors);
-    const bool resultKept = recordResult(session, record, recorder);
-    const int status = withReports(planExitStatus(record), reportsWritten && resultKept);
-    printLine(arguments.json ? PlanJson::verdictJson(record, status) : PlanLines::verdictLine(record));
-    for (const QString &error : errors)
-        printMessage(error);
-    return status;
-}
+} // namespace
 
 int stationExitStatus(int stopCause, const QList<int> &socketStatuses)
 {
@@ -221,37 +203,47 @@ int stationExitStatus(int stopCause, const QList<int> &socketStatuses)
     return CliExit::Done;
 }
 
-int runStationPlan(CliSession &session)
+int runTestPlan(CliSession &session)
 {
     const CliArguments &arguments = session.arguments();
     TestPlan plan;
     ResultsLocation results;
     if (!readPlan(session, plan, results))
         return CliExit::Usage;
+    // One port runs as a plan always has: no socket's mark, no station's line, the reports of one
+    // run. Several are the sockets of a station.
+    const bool onStation = arguments.ports.size() > 1;
+    const RunLines lines(onStation, arguments.json);
 
     QList<SortedOut> sortedOut;
     try {
-        sortedOut = unitsToSortOut(session, plan, results, true);
+        sortedOut = unitsToSortOut(session, plan, results, onStation);
     } catch (const VelunkaError &error) {
         return session.failed(error);
     }
+    // A unit on its own that is sorted out leaves nothing to run.
+    if (!onStation && !sortedOut.isEmpty())
+        return CliExit::AttemptsUsedUp;
     const auto isSortedOut = [&sortedOut](int socket) {
         return std::any_of(sortedOut.begin(), sortedOut.end(), [socket](const SortedOut &unit) { return unit.socket == socket; });
     };
 
-    // The other sockets run; one whose unit is sorted out keeps its number and its place in the
-    // station's verdict, with a record of nothing run.
+    // Every --port, or the one port the session chose (3 where none is given). The other sockets
+    // run; one whose unit is sorted out keeps its number and its place in the station's verdict,
+    // with a record of nothing run.
+    const QList<PortChoice> ports = onStation ? arguments.ports : QList<PortChoice>{session.link().port()};
     QList<SocketSetup> sockets;
     QList<PlanRunRecord> notRun;
-    for (qsizetype k = 0; k < arguments.ports.size(); ++k) {
+    for (qsizetype k = 0; k < ports.size(); ++k) {
         SocketSetup setup;
         setup.number = int(k + 1);
-        setup.port = arguments.ports.at(k);
+        setup.port = ports.at(k);
         setup.unit = arguments.units.value(k);
         setup.programVersion = programVersion();
         setup.keepGoing = arguments.keepGoing;
         setup.fixedWait = arguments.fixedWait;
         setup.logFile = session.log().isOpen() ? arguments.logFile : QString();
+        setup.alone = !onStation;
         if (isSortedOut(setup.number)) {
             PlanRunCircumstances circumstances;
             circumstances.unit = setup.unit;
@@ -269,28 +261,27 @@ int runStationPlan(CliSession &session)
         printMessage(reportError);
         return CliExit::Usage;
     }
+    // The results database opens on a thread of its own while the plan runs.
     RunRecorder recorder(results);
 
     // Every line is printed here, on this thread, whole: the sockets' lines never mix within one.
-    const auto socketMessage = [](int socket, const QString &text) { printMessage(PlanLines::socketName(socket) + QStringLiteral(": ") + text); };
     QObject::connect(&station, &StationRun::failed, &session.log(),
-                     [&](int socket, const VelunkaError &error) { socketMessage(socket, failureSummary(error)); });
-    QObject::connect(&station, &StationRun::outputsMayBeOn, &session.log(), socketMessage);
-    bool logFailureSaid = false;
-    QObject::connect(&station, &StationRun::logFailed, &session.log(), [&](int socket, const QString &reason) {
-        if (!std::exchange(logFailureSaid, true))
-            socketMessage(socket, ExchangeLog::stoppedText(reason));
-    });
+                     [&lines](int socket, const VelunkaError &error) { lines.failed(socket, error); });
+    QObject::connect(&station, &StationRun::outputsMayBeOn, &session.log(),
+                     [&lines](int socket, const QString &warning) { lines.message(socket, warning); });
+    // A run on its own writes the session's log.
+    QObject::connect(&station, &StationRun::logFailed, &session.log(),
+                     [&](int socket, const QString &reason) { session.logStopped(reason, lines.shown(socket)); });
     QObject::connect(&station, &StationRun::stepEnded, &session.log(), [&](int socket, const StepResult &step) {
-        printLine(arguments.json ? PlanJson::stepJson(step, socket) : PlanLines::socketLine(socket, PlanLines::stepLine(step)));
+        lines.stepEnded(socket, step);
         reports->stepEnded(step);
     });
-    TerminalPrompts prompts(true);
+    TerminalPrompts prompts(onStation);
     QObject::connect(&station, &StationRun::promptAsked, &prompts, [&](int socket, int stepNumber, const QString &text) {
         prompts.ask(socket, plan.steps.at(stepNumber - 1).title(), text);
     });
     QObject::connect(&prompts, &TerminalPrompts::answered, &station, &StationRun::answerPrompt);
-    QList<int> statuses(arguments.ports.size(), CliExit::Done);
+    QList<int> statuses(ports.size(), CliExit::Done);
     for (const SortedOut &unit : std::as_const(sortedOut))
         statuses[unit.socket - 1] = CliExit::AttemptsUsedUp;
     bool resultsKept = true;
@@ -298,30 +289,36 @@ int runStationPlan(CliSession &session)
     QObject::connect(&station, &StationRun::socketEnded, &session.log(), [&](int socket, const PlanRunRecord &record) {
         prompts.drop(socket);
         statuses[socket - 1] = planExitStatus(record);
-        resultsKept = recordResult(session, record, recorder, socket, true) && resultsKept;
-        printLine(arguments.json ? PlanJson::verdictJson(record, statuses[socket - 1], socket)
-                                 : PlanLines::socketLine(socket, PlanLines::verdictLine(record)));
+        resultsKept = recordResult(session, record, recorder, socket, onStation) && resultsKept;
+        lines.socketEnded(socket, record, statuses[socket - 1]);
     });
     QObject::connect(reports.get(), &PlanReportFiles::failed, &session.log(), [](const QString &error) { printMessage(error); });
     QObject::connect(&session.stopSignals(), &StopSignals::received, &station, &StationRun::requestStop);
 
+    // The reports and the verdict once the last socket has ended; a run on its own waits for them
+    // before its line closes, as the program's end closes it.
+    int status = CliExit::Done;
     QEventLoop untilEnded;
-    QObject::connect(&station, &StationRun::ended, &untilEnded, &QEventLoop::quit);
+    QObject::connect(&station, &StationRun::ended, &untilEnded, [&] {
+        QStringList errors;
+        const bool reportsWritten = reports->finish(&errors);
+        // Every socket's record in the order of the sockets, the ones not run among them.
+        QList<const PlanRunRecord *> records;
+        for (qsizetype ran = 0, skipped = 0; ran + skipped < ports.size();)
+            records << (isSortedOut(int(ran + skipped + 1)) ? &notRun.at(skipped++) : &station.socket(ran++).record());
+        // A run on its own ends with its own status: a stop that came once it had ended stopped
+        // nothing.
+        status = withReports(onStation ? stationExitStatus(station.stopCause(), statuses) : statuses.first(),
+                             reportsWritten && resultsKept);
+        if (onStation)
+            session.log().note(PlanLines::stationVerdictLine(records).trimmed());
+        lines.verdict(records, status);
+        for (const QString &error : std::as_const(errors))
+            printMessage(error);
+        untilEnded.quit();
+    });
     station.start();
     if (!station.hasEnded())
         untilEnded.exec();
-
-    // Every socket's record in the order of the sockets, the ones not run among them.
-    QList<const PlanRunRecord *> records;
-    for (qsizetype ran = 0, skipped = 0; ran + skipped < arguments.ports.size();)
-        records << (isSortedOut(int(ran + skipped + 1)) ? &notRun.at(skipped++) : &station.socket(ran++).record());
-    QStringList errors;
-    const bool reportsWritten = reports->finish(&errors);
-    const int status = withReports(stationExitStatus(station.stopCause(), statuses), reportsWritten && resultsKept);
-    const QString verdict = PlanLines::stationVerdictLine(records);
-    session.log().note(verdict.trimmed());
-    printLine(arguments.json ? PlanJson::stationJson(records, status) : verdict);
-    for (const QString &error : errors)
-        printMessage(error);
     return status;
 }

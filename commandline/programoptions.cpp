@@ -84,6 +84,11 @@ VelunkaError unexpectedArgument(const QString &argument)
     return usageError(QStringLiteral("Unerwartetes Argument: %1").arg(argument));
 }
 
+VelunkaError valueMissing(const QString &optionName)
+{
+    return usageError(QStringLiteral("Die Option --%1 braucht einen Wert.").arg(optionName));
+}
+
 ProgramOptions::ProgramOptions(const QStringList &arguments, std::span<const OptionSpec> options)
 {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -112,7 +117,7 @@ ProgramOptions::ProgramOptions(const QStringList &arguments, std::span<const Opt
             else if (i + 1 < arguments.size())
                 value = arguments.at(++i);
             else
-                throw usageError(QStringLiteral("Die Option --%1 braucht einen Wert.").arg(spec->name));
+                throw valueMissing(spec->name);
         } else if (inlineValue) {
             throw usageError(QStringLiteral("Die Option --%1 nimmt keinen Wert.").arg(spec->name));
         }

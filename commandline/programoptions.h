@@ -104,6 +104,9 @@ long long readNumber(const QString &text, long long low, long long high, const Q
 
 // "Unerwartetes Argument: …"
 VelunkaError unexpectedArgument(const QString &argument);
+// "Die Option --NAME braucht einen Wert.": given last without one, or with an empty one where a
+// program needs text.
+VelunkaError valueMissing(const QString &optionName);
 
 // The options' lines of a help text: "  --port PORT   Die serielle …", the help wrapped and
 // indented under itself.

@@ -17,6 +17,8 @@
 
 // Why a link closed when the panel itself closed it: the log and the status area say so.
 inline const QString ClosedByPanel = QStringLiteral("vom Panel geschlossen");
+// Why a link closed as its program ended, for the log.
+inline const QString ClosedAtProgramEnd = QStringLiteral("Programmende");
 
 class SerialLink : public QObject
 {

@@ -8,8 +8,6 @@
 #include <cstdlib>
 
 namespace {
-const QString ClosedAtProgramEnd = QStringLiteral("Programmende");
-
 // The panel that the exit handler ends; none once the panel has been torn down.
 PanelShutdown *activeShutdown = nullptr;
 bool exitHandlerRegistered = false;

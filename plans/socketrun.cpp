@@ -80,42 +80,47 @@ void SocketRun::attach(BoardSession *session, PlanRun *run)
 }
 
 // Everything here lives and dies on the socket's thread; the owner hears of it through functors
-// queued to this object, which lives on the owner's thread and outlives the thread.
+// queued to this object, which lives on the owner's thread and outlives the thread. A run alone
+// waits until the owner has heard each, so that what the owner writes of it keeps its place among
+// the log's lines (on the same stream, say), and closes its line only once the owner is done with
+// the run, as the program's end would close it.
 void SocketRun::work()
 {
+    const Qt::ConnectionType told = m_setup.alone ? Qt::BlockingQueuedConnection : Qt::QueuedConnection;
     SerialLink link;
     link.setPort(m_setup.port);
     BoardSession board(link);
     board.setFixedWait(m_setup.fixedWait);
     ExchangeLog log;
     if (!m_setup.logFile.isEmpty()) {
-        log.setMark(QStringLiteral("[%1]").arg(m_setup.number));
+        if (!m_setup.alone)
+            log.setMark(QStringLiteral("[%1]").arg(m_setup.number));
         if (log.open(m_setup.logFile))
             log.follow(link);
         else
-            QMetaObject::invokeMethod(this, [this, why = log.errorText()] { emit logFailed(why); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, why = log.errorText()] { emit logFailed(why); }, told);
     }
-    connect(&log, &ExchangeLog::stopped, &log, [this](const QString &reason) {
-        QMetaObject::invokeMethod(this, [this, reason] { emit logFailed(reason); }, Qt::QueuedConnection);
+    connect(&log, &ExchangeLog::stopped, &log, [this, told](const QString &reason) {
+        QMetaObject::invokeMethod(this, [this, reason] { emit logFailed(reason); }, told);
     });
 
     PlanRun run(m_plan, board, m_circumstances);
     connect(&run, &PlanRun::noted, &log, &ExchangeLog::note);
-    connect(&run, &PlanRun::failed, &log, [this, &log](const VelunkaError &error) {
+    connect(&run, &PlanRun::failed, &log, [this, told, &log](const VelunkaError &error) {
         log.errorReported(error.number(), error.description());
-        QMetaObject::invokeMethod(this, [this, error] { emit failed(error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, error] { emit failed(error); }, told);
     });
-    connect(&run, &PlanRun::outputsMayBeOn, &log, [this, &log](const QString &warning) {
+    connect(&run, &PlanRun::outputsMayBeOn, &log, [this, told, &log](const QString &warning) {
         log.note(warning);
-        QMetaObject::invokeMethod(this, [this, warning] { emit outputsMayBeOn(warning); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, warning] { emit outputsMayBeOn(warning); }, told);
     });
-    connect(&run, &PlanRun::stepStarted, &log, [this](const StepResult &step) {
-        QMetaObject::invokeMethod(this, [this, step] { emit stepStarted(step); }, Qt::QueuedConnection);
+    connect(&run, &PlanRun::stepStarted, &log, [this, told](const StepResult &step) {
+        QMetaObject::invokeMethod(this, [this, step] { emit stepStarted(step); }, told);
     });
-    connect(&run, &PlanRun::promptAsked, &log, [this](int stepNumber, const QString &text) {
-        QMetaObject::invokeMethod(this, [this, stepNumber, text] { emit promptAsked(stepNumber, text); }, Qt::QueuedConnection);
+    connect(&run, &PlanRun::promptAsked, &log, [this, told](int stepNumber, const QString &text) {
+        QMetaObject::invokeMethod(this, [this, stepNumber, text] { emit promptAsked(stepNumber, text); }, told);
     });
-    connect(&run, &PlanRun::stepEnded, &log, [this, &run](const StepResult &step) {
+    connect(&run, &PlanRun::stepEnded, &log, [this, told, &run](const StepResult &step) {
         QMetaObject::invokeMethod(
             this,
             [this, step, started = run.record().started, ms = run.record().ms] {
@@ -125,20 +130,23 @@ void SocketRun::work()
                 m_stepsEnded = step.number;
                 emit stepEnded(step);
             },
-            Qt::QueuedConnection);
+            told);
     });
 
     attach(&board, &run);
     const PlanRunRecord record = run.run();
     attach(nullptr, nullptr);
-    link.closeBecause(QStringLiteral("Prüflauf beendet"));
-    QMetaObject::invokeMethod(
-        this,
-        [this, record] {
-            m_record = record;
-            m_stepsEnded = record.steps.size();
-            m_ended = true;
-            emit ended(record);
-        },
-        Qt::QueuedConnection);
+    const auto tellEnded = [this, record] {
+        m_record = record;
+        m_stepsEnded = record.steps.size();
+        m_ended = true;
+        emit ended(record);
+    };
+    if (m_setup.alone) {
+        QMetaObject::invokeMethod(this, tellEnded, told);
+        link.closeBecause(ClosedAtProgramEnd);
+    } else {
+        link.closeBecause(QStringLiteral("Prüflauf beendet"));
+        QMetaObject::invokeMethod(this, tellEnded, told);
+    }
 }

@@ -1,8 +1,9 @@
 // One socket of a station: a plan's run on the unit in one nest of the fixture, on a thread of its
 // own with its own link, board session and log, so that a slow, silent or vanished board holds no
 // other socket and the owner's thread (a window's, which never waits) stays free. What the run
-// tells comes to the owner's thread, queued, in the run's order; a stop, and the answer to a
-// prompt, may come from any thread. The owner keeps a copy of the record, current after each step and whole at the end.
+// tells comes to the owner's thread, queued, in the run's order (a run alone waits until it is
+// heard); a stop, and the answer to a prompt, may come from any thread. The owner keeps a copy of
+// the record, current after each step and whole at the end.
 #pragma once
 
 #include "link/boardline.h"
@@ -28,7 +29,12 @@ struct SocketSetup
     QString programVersion; // "velunka-cli 1.0"
     bool keepGoing = false;
     bool fixedWait = false;
-    QString logFile; // empty: no log; every line of it marked with the socket ("[2]")
+    QString logFile; // empty: no log; every line of it marked with the socket ("[2]") unless alone
+    // The program's only run rather than one socket of several (velunka-cli test with one --port):
+    // its log's lines carry no mark, it goes on only once the owner has heard what it told, its
+    // line closes once the owner is done with it, as the program ends, and it is reported as a run
+    // of its own. Its owner keeps its event loop going until the run has ended.
+    bool alone = false;
 };
 
 class SocketRun : public QObject

@@ -77,6 +77,8 @@ QList<const SocketRun *> StationRun::failedSockets() const
 
 std::unique_ptr<PlanReportFiles> stationReportFiles(const QString &junitPath, const QString &csvPath, const StationRun &station)
 {
+    if (station.size() == 1 && station.socket(0).setup().alone)
+        return std::make_unique<PlanReportFiles>(junitPath, csvPath, station.socket(0).record());
     const auto junit = [&station] {
         QList<JunitSocketSuite> suites;
         for (qsizetype k = 0; k < station.size(); ++k) {

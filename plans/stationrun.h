@@ -61,5 +61,6 @@ private:
 };
 
 // The report files of a station's run: the JUnit file with one suite per socket, kept current
-// while the sockets run, and one CSV row per socket, all rows in one write at the end.
+// while the sockets run, and one CSV row per socket, all rows in one write at the end. A station of
+// one socket alone is reported as that run on its own: one suite named after the plan.
 std::unique_ptr<PlanReportFiles> stationReportFiles(const QString &junitPath, const QString &csvPath, const StationRun &station);

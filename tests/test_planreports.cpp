@@ -2,13 +2,16 @@
 // pseudo-terminal: what may take a report (a FIFO, a folder, another serial line, a socket and a
 // null device are no files), a disk that refuses the bytes in the middle of a run (a real failed
 // write: the file size limit of the process), a JUnit file that a killed run leaves behind, the
-// cost of keeping it current on a long plan, and the cells and lines of the CSV record.
+// cost of keeping it current on a long plan, the cells and lines of the CSV record, and the log
+// beside them meeting the full disk.
 #include "tests/support/unixsocket.h"
 #include "tests/support/boardfixture.h"
+#include "tests/support/expectedtexts.h"
 #include "tests/support/programrun.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -127,7 +130,8 @@ Finished runLimited(const QStringList &arguments, rlim_t bytes)
     return ProgramRun::finish(process, 30000);
 }
 
-// A plan of `count` steps of one kind.
+// A plan of `count` steps of one kind, named LongPlanName.
+const QString LongPlanName = QStringLiteral("Lang");
 QByteArray longPlan(int count, const QByteArray &step)
 {
     QByteArray plan = "name: Lang\nsteps:\n";
@@ -464,6 +468,32 @@ private slots:
         QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT[^,]+,A-1,Kurz,BESTANDEN,,\\d+\\.\\d{3}$").match(QString::fromUtf8(row)).hasMatch(),
                  row.constData());
         QVERIFY(added.last().isEmpty());
+    }
+
+    // The log meets a full disk in the middle of a run: stderr says so once, though the run and
+    // the program around it both write the file, and the run goes on to its verdict.
+    void logOnAFullDiskInTheMiddle()
+    {
+        BoardFixture fixture;
+        fixture.board->setInputs({0x21, 0, 0});
+        const QString log = fixture.folder.filePath(QStringLiteral("run.log"));
+        const QStringList arguments{"test", writePlan(fixture, longPlan(20, "expect: {B: 0x21}")), "--port", fixture.linkPath(),
+                                    "--log", log, "--results", "none"};
+        // A whole run's log first, to know its length; then room for half of it.
+        QCOMPARE(Cli.run(arguments).exitStatus, 0);
+        const qint64 whole = QFileInfo(log).size();
+        QVERIFY(whole > 1000);
+        QVERIFY(QFile::remove(log));
+
+        const Finished finished = runLimited(arguments, rlim_t(whole / 2));
+        QCOMPARE(finished.exitStatus, 0);
+        QCOMPARE(finished.err.count(QLatin1Char('\n')), 1);
+        QVERIFY2(finished.err.startsWith(Expected::cliLogStopped(Expected::logWriteFailed(log)).chopped(1)), qPrintable(finished.err));
+        const QStringList lines = finished.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 21);
+        QCOMPARE(QString(lines.last()).replace(QRegularExpression(QStringLiteral("\\b\\d+ ms\\b")), QStringLiteral("N ms")),
+                 Expected::planPassed(LongPlanName, 20));
+        QVERIFY(QFileInfo(log).size() <= whole / 2);
     }
 };
 

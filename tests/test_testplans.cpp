@@ -1,8 +1,8 @@
 // Whole test plans run by the real velunka-cli on the simulated board's pseudo-terminal, the board
 // wired as a test jig (inputs that follow outputs): what reaches the board, step by step and at
 // the end; the lines on stdout and the exit status; `within` met late and too late; a short reply
-// in the middle; SIGTERM and SIGINT during a step; every kind of fault in a plan; the JUnit file
-// read back as a CI server reads it; the CSV record of a rig.
+// in the middle; SIGTERM, SIGINT and SIGHUP during a step; every kind of fault in a plan; the JUnit
+// file read back as a CI server reads it; the CSV record of a rig; the log, also on stdout.
 #include "tests/support/boardfixture.h"
 #include "tests/support/csvrows.h"
 #include "tests/support/expectedtexts.h"
@@ -367,6 +367,9 @@ private slots:
                                                << QStringList{"20 00 00", "00 00 00"} << 1;
         QTest::newRow("SIGINT while readings go on") << int(SIGINT) << QByteArray("expect: {B: 0x55, within: 20000}")
                                                      << Expected::planStopped("SIGINT") << QStringList{} << 3;
+        // The terminal closed: SIGHUP stops the run as the other two do.
+        QTest::newRow("SIGHUP during a wait") << int(SIGHUP) << QByteArray("wait: 20000") << Expected::planStopped("SIGHUP")
+                                              << QStringList{"20 00 00", "00 00 00"} << 1;
     }
     void stopSignalDuringAStep()
     {
@@ -393,7 +396,7 @@ private slots:
         const int before = fixture.board->requestCount();
         ::kill(pid_t(process.processId()), signalNumber);
         const Finished finished = ProgramRun::finish(process, 5000);
-        const QString signal = signalNumber == SIGTERM ? "SIGTERM" : "SIGINT";
+        const QString signal = signalNumber == SIGTERM ? "SIGTERM" : signalNumber == SIGINT ? "SIGINT" : "SIGHUP";
 
         const QStringList received = dataBytesReceived(*fixture.board);
         if (requests.isEmpty()) {
@@ -787,6 +790,40 @@ private slots:
         // B5 was left on by the failed step: the log counts how long.
         QCOMPARE(requests.last(), Expected::logOffRequest("01 3F 3F FC 00 00 00", "N"));
         QCOMPARE(events.at(events.size() - 2), Expected::logClosed(Expected::ClosedAtProgramEnd));
+    }
+
+    // A log on stdout shares it with the run's lines, in order: each step's line follows the log's
+    // note of that step at once, before anything of the next step; the verdict comes before the
+    // line closes as the program ends. Many short steps, each one more chance to slip.
+    void logOnStdoutKeepsTheOrder()
+    {
+        BoardFixture fixture;
+        fixture.board->setInputs({0x21, 0, 0});
+        QByteArray plan = "name: Lesen\nsteps:\n";
+        QStringList expected;
+        for (int k = 1; k <= 40; ++k) {
+            plan += "  - expect: {B: 0x21}\n";
+            expected << Expected::planStepOk(QStringLiteral("Schritt %1").arg(k));
+        }
+        expected << Expected::planPassed("Lesen", 40);
+        const Finished finished = Cli.run({"test", writePlan(fixture, plan), "--port", fixture.linkPath(), "--log", "/dev/stdout"});
+        QCOMPARE(finished.exitStatus, 0);
+        QCOMPARE(finished.err, QString());
+        const QStringList printed = finished.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList runLines;
+        qsizetype verdictAt = -1;
+        for (qsizetype k = 0; k < printed.size(); ++k) {
+            if (parseLogLine(printed.at(k)).at.isValid())
+                continue;
+            QVERIFY2(k > 0 && parseLogLine(printed.at(k - 1)).event.simplified() == printed.at(k).simplified(),
+                     qPrintable(finished.out));
+            runLines << printed.at(k);
+            verdictAt = k;
+        }
+        QCOMPARE(withoutTimes(runLines.join(QLatin1Char('\n'))), expected);
+        QCOMPARE(verdictAt, printed.size() - 3);
+        QCOMPARE(parseLogLine(printed.at(verdictAt + 1)).event, Expected::logClosed(Expected::ClosedAtProgramEnd));
+        QCOMPARE(parseLogLine(printed.at(verdictAt + 2)).event, Expected::logEnd("Rückgabewert 0"));
     }
 
     // The command line of test.
