@@ -1,6 +1,7 @@
 #include "results/resultslocation.h"
 
 #include "errors/velunkaerror.h"
+#include "link/networkaddress.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -69,9 +70,9 @@ int parsedPort(const QString &text)
 {
     bool ok = false;
     const int port = text.toInt(&ok);
-    if (!ok || port < 1 || port > 65535 || text.startsWith(u'+'))
-        throw usageError(QStringLiteral("Ungültiger Port in der Adresse der Ergebnisdatenbank: \"%1\" (erlaubt sind 1 bis 65535)")
-                             .arg(text));
+    if (!ok || !TcpPort::isValid(port) || text.startsWith(u'+'))
+        throw usageError(QStringLiteral("Ungültiger Port in der Adresse der Ergebnisdatenbank: \"%1\" (erlaubt sind %2 bis %3)")
+                             .arg(text, QString::number(TcpPort::Lowest), QString::number(TcpPort::Highest)));
     return port;
 }
 
