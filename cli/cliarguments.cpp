@@ -83,8 +83,8 @@ const QList<std::pair<QString, YieldGrouping>> yieldGroupings{{QStringLiteral("d
                                                               {QStringLiteral("station"), YieldGrouping::Station},
                                                               {QStringLiteral("step"), YieldGrouping::Step}};
 
-const OptionSpec PortOption = SharedOption::Port.withMoreHelp(QStringLiteral("Sonst gilt 3. test nimmt mehrere, "
-                                                                             "je Nest eine.")).givenRepeatedly();
+const OptionSpec PortOption = SharedOption::Port.withMoreHelp(QStringLiteral("Sonst gilt %1. test nimmt mehrere, "
+                                                                             "je Nest eine.").arg(BoardLine::PortNumber)).givenRepeatedly();
 const OptionSpec LogOption = SharedOption::Log;
 
 // Every command takes these.
@@ -209,12 +209,12 @@ const QList<CommandSpec> &commandTable()
                         "nacheinander, jede mit ihrem Nest ([2] …); Enter beantwortet die gezeigte.\n"
                         "\n"
                         "name: Endprüfung                 # der Name im Bericht\n"
-                        "fixed_wait: false                # true: jede Antwort 100 ms nach der Anfrage lesen\n"
+                        "fixed_wait: false                # true: jede Antwort %9 ms nach der Anfrage lesen\n"
                         "steps:\n"
                         "  - name: B5 auf C0               # sonst \"Schritt N\"\n"
                         "    send: [0x20, 0, 0]            # Datenbytes B, C, D; die Ausgänge bleiben so\n"
                         "    expect: {set: [C0], clear: [C1], within: 500}   # höchstens 500 ms lang neu lesen\n"
-                        "  - pulse: D3                     # B5, C4, C5, D2 oder D3: ein, hold ms halten, aus\n"
+                        "  - pulse: D3                     # %10: ein, hold ms halten, aus\n"
                         "    hold: 200\n"
                         "  - wait: 100\n"
                         "  - prompt: \"Prüfling einlegen\"   # wartet auf Enter; danach darf expect folgen\n"
@@ -230,7 +230,9 @@ const QList<CommandSpec> &commandTable()
              .arg(CliExit::LinkFailure)
              .arg(InputReplyBytes)
              .arg(FullReplyBytes)
-             .arg(CliExit::AttemptsUsedUp),
+             .arg(CliExit::AttemptsUsedUp)
+             .arg(ReplyWaitMs)
+             .arg(pulseChannels(QStringLiteral(" oder "))),
          {JunitOption, CsvOption, UnitOption, KeepGoingOption, MaxAttemptsOption, RunOption::Results,
           RunOption::Station},
          readTestValues,
@@ -576,7 +578,7 @@ CliArguments parseCliArguments(const QStringList &arguments)
     if (!spec.severalPorts)
         for (const OptionSpec &option : {PortOption, UnitOption})
             given.requireOnce(option);
-    result.ports = given.ports();
+    result.ports = SharedOption::readPorts(given);
     if (!result.ports.isEmpty())
         result.port = result.ports.first();
     result.logFile = given.logFile();
