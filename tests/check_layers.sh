@@ -23,7 +23,7 @@ allowed() {
     widgets) echo "errors widgets" ;;
     panel) echo "errors protocol link common commandline boardactions assets widgets panel" ;;
     station) echo "errors protocol link common commandline boardactions session plans results assets widgets station" ;;
-    sim) echo "sim" ;;
+    sim) echo "errors commandline sim" ;;
     esac
 }
 
