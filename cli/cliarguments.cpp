@@ -83,8 +83,10 @@ const QList<std::pair<QString, YieldGrouping>> yieldGroupings{{QStringLiteral("d
                                                               {QStringLiteral("station"), YieldGrouping::Station},
                                                               {QStringLiteral("step"), YieldGrouping::Step}};
 
-const OptionSpec PortOption = SharedOption::Port.withMoreHelp(QStringLiteral("Sonst gilt %1. test nimmt mehrere, "
-                                                                             "je Nest eine.").arg(BoardLine::PortNumber)).givenRepeatedly();
+const OptionSpec PortOption =
+    SharedOption::Port
+        .withMoreHelp(QStringLiteral("Sonst gilt %1. test nimmt mehrere, je Nest eine.").arg(BoardLine::PortNumber))
+        .givenRepeatedly();
 const OptionSpec LogOption = SharedOption::Log;
 
 // Every command takes these.

@@ -55,7 +55,8 @@ std::optional<NetworkAddress> parseNetworkAddress(const QString &text)
         portText.remove(0, 1);
     const std::optional<long long> port = parseWholeNumber(portText);
     if (!port || !TcpPort::isValid(*port))
-        throw malformed(text, QStringLiteral("der Port muss zwischen %1 und %2 liegen").arg(TcpPort::Lowest).arg(TcpPort::Highest));
+        throw malformed(text,
+                        QStringLiteral("der Port muss zwischen %1 und %2 liegen").arg(TcpPort::Lowest).arg(TcpPort::Highest));
     address.host = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
     address.port = quint16(*port);
     address.written = text;
