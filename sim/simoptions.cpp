@@ -37,7 +37,7 @@ struct NumberOption
     int byDefault;
     int SimSettings::*setting;
 
-    OptionSpec spec() const
+    OptionSpec option() const
     {
         const QString text = help.arg(most);
         return {name, {}, valueName, text.contains(QLatin1String("%2")) ? text.arg(byDefault) : text};
@@ -73,8 +73,10 @@ const std::array<OptionSpec, 10> &simOptions()
 {
     const auto &[length, delay, unsolicited, unsolicitedAfter, wireSettle] = numberOptions();
     static const std::array<OptionSpec, 10> options{
-        SharedOption::Help,   LinkOption,         InputsOption,  length.spec(), delay.spec(), SilentOption,
-        unsolicited.spec(), unsolicitedAfter.spec(), WireOption, wireSettle.spec(),
+        SharedOption::Help,  LinkOption,          InputsOption,
+        length.option(),     delay.option(),      SilentOption,
+        unsolicited.option(), unsolicitedAfter.option(), WireOption,
+        wireSettle.option(),
     };
     return options;
 }
@@ -144,10 +146,10 @@ SimCommandLine readSimCommandLine(const QStringList &arguments)
         SimSettings &settings = result.settings;
         if (const std::optional<QString> inputs = given.value(InputsOption))
             settings.inputs = readInputs(*inputs);
-        for (const NumberOption &option : numberOptions())
-            settings.*option.setting = int(readNumberOption(given, option.spec(), 0, option.most, option.byDefault));
+        for (const NumberOption &number : numberOptions())
+            settings.*number.setting = int(readNumberOption(given, number.option(), 0, number.most, number.byDefault));
         const auto &[length, delay, unsolicited, unsolicitedAfter, wireSettle] = numberOptions();
-        settings.sendsUnsolicited = given.isSet(unsolicited.spec());
+        settings.sendsUnsolicited = given.isSet(unsolicited.option());
         if (const std::optional<QString> link = given.value(LinkOption))
             settings.linkPath = readLinkPath(*link);
         if (const std::optional<QString> wire = given.value(WireOption)) {
