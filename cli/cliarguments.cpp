@@ -55,7 +55,7 @@ CliArguments parseCliArguments(const QStringList &arguments)
     const CommandSpec &spec = specOf(result.command);
     OptionChecks::refuseOptionsOfOtherCommands(given, spec);
     OptionChecks::refuseSeveralPorts(given, spec);
-    result.ports = given.ports();
+    result.ports = SharedOption::readPorts(given);
     if (!result.ports.isEmpty())
         result.port = result.ports.first();
     result.logFile = given.logFile();

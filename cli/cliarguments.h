@@ -4,7 +4,7 @@
 #pragma once
 
 #include "link/portchoice.h"
-#include "commandline/programoptions.h"
+#include "commandline/portoptions.h"
 #include "session/boardsession.h"
 #include "commandline/runoptions.h"
 #include "results/runfilter.h"

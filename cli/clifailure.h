@@ -3,7 +3,8 @@
 #pragma once
 
 #include "errors/velunkaerror.h"
-#include "commandline/programoptions.h"
+#include "commandline/sharedexitstatuses.h"
+#include "common/exitstatus.h"
 
 #include <QList>
 #include <QString>

@@ -101,12 +101,12 @@ const QList<CommandHelp> &commandHelps()
                         "nacheinander, jede mit ihrem Nest ([2] …); Enter beantwortet die gezeigte.\n"
                         "\n"
                         "name: Endprüfung                 # der Name im Bericht\n"
-                        "fixed_wait: false                # true: jede Antwort 100 ms nach der Anfrage lesen\n"
+                        "fixed_wait: false                # true: jede Antwort %9 ms nach der Anfrage lesen\n"
                         "steps:\n"
                         "  - name: B5 auf C0               # sonst \"Schritt N\"\n"
                         "    send: [0x20, 0, 0]            # Datenbytes B, C, D; die Ausgänge bleiben so\n"
                         "    expect: {set: [C0], clear: [C1], within: 500}   # höchstens 500 ms lang neu lesen\n"
-                        "  - pulse: D3                     # B5, C4, C5, D2 oder D3: ein, hold ms halten, aus\n"
+                        "  - pulse: D3                     # %10: ein, hold ms halten, aus\n"
                         "    hold: 200\n"
                         "  - wait: 100\n"
                         "  - prompt: \"Prüfling einlegen\"   # wartet auf Enter; danach darf expect folgen\n"
@@ -122,7 +122,9 @@ const QList<CommandHelp> &commandHelps()
              .arg(CliExit::LinkFailure)
              .arg(InputReplyBytes)
              .arg(FullReplyBytes)
-             .arg(CliExit::AttemptsUsedUp)},
+             .arg(CliExit::AttemptsUsedUp)
+             .arg(PioProtocol::ReplyWaitMs)
+             .arg(CliOption::pulseChannels(QStringLiteral(" oder ")))},
         {CliCommand::Results,
          QStringLiteral("Zeigt die aufgezeichneten Läufe oder die Schritte eines Laufs; sync leitet wartende Läufe weiter."),
          QStringLiteral("Zeigt die Läufe der Prüfpläne aus der Ergebnisdatenbank, die neuesten zuerst: Lauf (seine\n"

@@ -4,6 +4,7 @@
 #include "cli/cliarguments.h"
 #include "cli/clifailure.h"
 #include "commandline/runoptions.h"
+#include "link/boardline.h"
 #include "protocol/pioprotocol.h"
 #include "results/runfilter.h"
 #include "session/boardsession.h"
@@ -19,8 +20,10 @@ const OptionSpec FixedWait{QStringLiteral("fixed-wait"), {}, {},
                                           "(sonst, sobald sie vollständig ist), für eine Platine, die diesen "
                                           "Takt braucht.")
                                .arg(PioProtocol::ReplyWaitMs)};
-const OptionSpec Port = SharedOption::Port.withMoreHelp(QStringLiteral("Sonst gilt 3. test nimmt mehrere, "
-                                                                       "je Nest eine.")).givenRepeatedly();
+const OptionSpec Port =
+    SharedOption::Port
+        .withMoreHelp(QStringLiteral("Sonst gilt %1. test nimmt mehrere, je Nest eine.").arg(BoardLine::PortNumber))
+        .givenRepeatedly();
 const OptionSpec Log = SharedOption::Log;
 
 const OptionSpec Hold{QStringLiteral("hold"), {}, QStringLiteral("MS"),

@@ -3,7 +3,7 @@
 // commands' table (clicommandtable.h); reading the values is commandvalues.h's job.
 #pragma once
 
-#include "commandline/programoptions.h"
+#include "commandline/portoptions.h"
 #include "results/yieldquery.h"
 
 #include <QList>

@@ -1,7 +1,5 @@
 #include "commandline/programoptions.h"
 
-#include "link/linkerrors.h"
-
 #include <algorithm>
 
 namespace {
@@ -52,31 +50,23 @@ QStringList wrappedText(const QString &text, int width)
     return lines;
 }
 
-std::optional<long long> parseWholeNumber(const QString &text, bool hexAllowed)
-{
-    QString digits = text;
-    int base = 10;
-    if (hexAllowed && (digits.startsWith(QLatin1String("0x")) || digits.startsWith(QLatin1String("0X")))) {
-        digits = digits.mid(2);
-        base = 16;
-    }
-    if (digits.isEmpty() || digits.size() > 12)
-        return std::nullopt;
-    for (const QChar c : digits) {
-        const bool decimal = c >= u'0' && c <= u'9';
-        const bool hex = (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-        if (!decimal && !(base == 16 && hex))
-            return std::nullopt;
-    }
-    return digits.toLongLong(nullptr, base);
-}
-
 long long readNumber(const QString &text, long long low, long long high, const QString &complaint, bool hexAllowed)
 {
-    const std::optional<long long> value = parseWholeNumber(text, hexAllowed);
+    const std::optional<long long> value = parseWholeNumber(text, {.hex = hexAllowed});
     if (!value || *value < low || *value > high)
         throw usageError(complaint.contains(QLatin1String("%1")) ? complaint.arg(text) : complaint);
     return *value;
+}
+
+long long readNumberOption(const ProgramOptions &given, const OptionSpec &option, long long low, long long high,
+                           long long byDefault)
+{
+    const std::optional<QString> text = given.value(option);
+    if (!text)
+        return byDefault;
+    return readNumber(*text, low, high,
+                      QStringLiteral("Ungültiger Wert für --") + option.name + QStringLiteral(": \"%1\" (erlaubt sind ")
+                          + QString::number(low) + QStringLiteral(" bis ") + QString::number(high) + u')');
 }
 
 VelunkaError unexpectedArgument(const QString &argument)
@@ -153,21 +143,6 @@ void ProgramOptions::requireOnce(const OptionSpec &option) const
         throw givenTwice(option.name);
 }
 
-QList<PortChoice> ProgramOptions::ports() const
-{
-    QList<PortChoice> all;
-    for (const QString &text : values(SharedOption::Port))
-        all << parsePortChoice(text);
-    return all;
-}
-
-std::optional<PortChoice> ProgramOptions::port() const
-{
-    if (const std::optional<QString> text = value(SharedOption::Port))
-        return parsePortChoice(*text);
-    return std::nullopt;
-}
-
 QString ProgramOptions::logFile() const
 {
     const std::optional<QString> file = value(SharedOption::Log);
@@ -191,27 +166,6 @@ QString optionsHelp(std::span<const OptionSpec> options)
             text += QString(column, u' ') + lines.at(k) + u'\n';
     }
     return text;
-}
-
-const QList<ExitStatusMeaning> &sharedExitStatuses()
-{
-    // The signals by their POSIX numbers, which Windows lacks in part; the statuses are the same.
-    using namespace PosixSignal;
-    static const QList<ExitStatusMeaning> statuses{
-        {QString::number(ExitStatus::OutputFailed),
-         QStringLiteral("die Ausgabe ließ sich nicht schreiben (der Datenträger ist voll, die Standardausgabe ist "
-                        "geschlossen oder die Pipe hat keinen Leser mehr)")},
-        {QString::number(ExitStatus::interruptedBy(Hangup)),
-         QStringLiteral("durch SIGHUP beendet (das Terminal wurde geschlossen); ein Signal, das schon beim Start "
-                        "ignoriert wurde (nohup, ein Hintergrundauftrag), bleibt ignoriert")},
-        {QString::number(ExitStatus::interruptedBy(Interrupt)), QStringLiteral("durch SIGINT unterbrochen (Strg+C)")},
-        {QString::number(ExitStatus::interruptedBy(BrokenPipe)),
-         QStringLiteral("kommt nicht vor: eine Pipe ohne Leser beendet das Programm nicht durch SIGPIPE, sie ist ein "
-                        "Schreibfehler (%1)")
-             .arg(ExitStatus::OutputFailed)},
-        {QString::number(ExitStatus::interruptedBy(Terminate)), QStringLiteral("durch SIGTERM beendet")},
-    };
-    return statuses;
 }
 
 QString exitStatusHelp(const QList<ExitStatusMeaning> &statuses)

@@ -1,12 +1,13 @@
-// The command line as velunka and velunka-cli both read it: the options they share (--port,
-// --log, --help, --version), one reader for the shape of a line (options with or without a value,
-// --name=value, positional arguments), the German message for each way a line can be wrong, the
-// options' help, and the exit statuses that both programs give.
+// The reader of every program's command line: a table of options, one reader for the shape of a
+// line (options with or without a value, --name=value, positional arguments), the German message
+// for each way a line can be wrong, whole numbers in a range, the options' help and the layout of
+// the exit statuses' help. On nothing but the error type and Qt Core, so that every program reads
+// its line with it, the simulated board too; the options that need the serial line (--port) are in
+// commandline/portoptions.h.
 #pragma once
 
 #include "errors/velunkaerror.h"
-#include "link/portchoice.h"
-#include "common/exitstatus.h"
+#include "errors/wholenumber.h"
 
 #include <QList>
 #include <QString>
@@ -14,15 +15,16 @@
 #include <optional>
 #include <span>
 
+// A command line that is refused ends its program with this status, the same in every program
+// (common/exitstatus.h's ExitStatus::Usage is held to it); here for a program that reaches no more
+// than this reader.
+inline constexpr int RefusedLineExitStatus = 2;
+
 struct ExitStatusMeaning
 {
     QString status; // "130" or "0"
     QString meaning;
 };
-
-// The statuses that both programs end with besides their own: the failed output and the signals,
-// for their help.
-const QList<ExitStatusMeaning> &sharedExitStatuses();
 
 // "Rückgabewerte:" and one line per status, for a help text.
 QString exitStatusHelp(const QList<ExitStatusMeaning> &statuses);
@@ -45,12 +47,6 @@ struct OptionSpec
 namespace SharedOption {
 inline const OptionSpec Help{QStringLiteral("help"), u'h', {}, QStringLiteral("Zeigt diese Hilfe.")};
 inline const OptionSpec Version{QStringLiteral("version"), {}, {}, QStringLiteral("Zeigt Programmname und Version.")};
-inline const OptionSpec Port{QStringLiteral("port"), {}, QStringLiteral("PORT"),
-                             QStringLiteral("Die serielle Schnittstelle: eine Nummer von 1 bis 255 (3 ist %1), "
-                                            "der Name eines Geräts (/dev/ttyUSB0, /dev/serial/by-id/…) oder eine "
-                                            "Schnittstelle auf einem anderen Rechner (socket://RECHNER:PORT, "
-                                            "rfc2217://RECHNER:PORT).")
-                                 .arg(classicPortDevice(3))};
 inline const OptionSpec Log{QStringLiteral("log"), {}, QStringLiteral("DATEI"),
                             QStringLiteral("Hängt jedes Ereignis des Austauschs mit der Platine als eine Zeile an "
                                            "DATEI an.")};
@@ -76,10 +72,6 @@ public:
     void requireOnce(const OptionSpec &option) const;
     const QStringList &positional() const { return m_positional; }
 
-    // --port as a port; nothing where it is not given. Raises a usage error for a bad port.
-    std::optional<PortChoice> port() const;
-    // Every --port, in order. Raises a usage error for a bad port.
-    QList<PortChoice> ports() const;
     // --log's file; empty where it is not given. Raises a usage error for an empty name.
     QString logFile() const;
 
@@ -93,14 +85,15 @@ private:
     QStringList m_positional;
 };
 
-
-// Decimal digits, or with hexAllowed 0x and hex digits; no sign, no blanks. Nothing for anything
-// else or a number too long to be in any range here.
-std::optional<long long> parseWholeNumber(const QString &text, bool hexAllowed = false);
-// The number of `text` from low to high; else raises the usage error `complaint`, whose %1 (where
-// it has one) is the text as given.
+// The number of `text` from low to high, read by parseWholeNumber (errors/wholenumber.h): decimal
+// digits, or with hexAllowed also 0x and hex digits. Else raises the usage error `complaint`, whose
+// %1 (where it has one) is the text as given.
 long long readNumber(const QString &text, long long low, long long high, const QString &complaint,
                     bool hexAllowed = false);
+// The number given to `option`, from low to high, read as readNumber reads it; `byDefault` where the
+// option is not given. Raises "Ungültiger Wert für --NAME: "…" (erlaubt sind LOW bis HIGH)".
+long long readNumberOption(const ProgramOptions &given, const OptionSpec &option, long long low, long long high,
+                           long long byDefault);
 
 // "Unerwartetes Argument: …"
 VelunkaError unexpectedArgument(const QString &argument);

@@ -1,19 +1,13 @@
 #include "link/linesettings.h"
 
+#include "errors/wholenumber.h"
 #include "link/linkerrors.h"
 
 #include <QStringList>
 
-#include <algorithm>
-
-namespace {
-
 // Parsed by hand: a regular expression would load and compile a regex engine at every start-up
 // for one fixed text.
-bool isDigits(const QString &text)
-{
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
-}
+namespace {
 
 QString withoutLeadingBlanks(const QString &field)
 {
@@ -40,7 +34,8 @@ LineSettings parseLineSettings(const QString &text)
         fields[i] = withoutLeadingBlanks(fields[i]);
     const QString &baud = fields[0], &parity = fields[1], &dataBits = fields[2], &stopBits = fields[3];
 
-    if (!isDigits(baud) || baud.size() > 7 || parity.size() != 1 || dataBits.size() != 1)
+    const std::optional<long long> baudRate = parseWholeNumber(baud, {.mostDigits = 7});
+    if (!baudRate || parity.size() != 1 || dataBits.size() != 1)
         throw malformed();
 
     LineSettings settings;
@@ -67,7 +62,7 @@ LineSettings parseLineSettings(const QString &text)
     else
         throw malformed();
 
-    settings.baudRate = baud.toInt();
+    settings.baudRate = int(*baudRate);
     if (settings.baudRate < 50 || settings.baudRate > 4000000)
         throw LinkError::invalidLineSettings(
             text, QStringLiteral("die Baudrate muss zwischen 50 und 4000000 liegen"));

@@ -1,5 +1,6 @@
 #include "link/networkaddress.h"
 
+#include "errors/wholenumber.h"
 #include "link/linkerrors.h"
 
 #include <QRegularExpression>
@@ -52,12 +53,12 @@ std::optional<NetworkAddress> parseNetworkAddress(const QString &text)
     QString portText = match.captured(4);
     while (portText.size() > 1 && portText.startsWith(u'0'))
         portText.remove(0, 1);
-    bool isNumber = false;
-    const int port = portText.size() <= 5 ? portText.toInt(&isNumber) : 0;
-    if (!isNumber || port < 1 || port > 65535)
-        throw malformed(text, QStringLiteral("der Port muss zwischen 1 und 65535 liegen"));
+    const std::optional<long long> port = parseWholeNumber(portText);
+    if (!port || !TcpPort::isValid(*port))
+        throw malformed(text,
+                        QStringLiteral("der Port muss zwischen %1 und %2 liegen").arg(TcpPort::Lowest).arg(TcpPort::Highest));
     address.host = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
-    address.port = quint16(port);
+    address.port = quint16(*port);
     address.written = text;
     return address;
 }

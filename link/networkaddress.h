@@ -6,6 +6,17 @@
 #include <QString>
 #include <optional>
 
+// The ports a TCP address names, one rule for every address a program reads (a port on another
+// machine, a results server): 1 to 65535; 0 is no port a connection can go to.
+namespace TcpPort {
+inline constexpr int Lowest = 1;
+inline constexpr int Highest = 65535;
+inline constexpr bool isValid(long long port)
+{
+    return port >= Lowest && port <= Highest;
+}
+} // namespace TcpPort
+
 struct NetworkAddress
 {
     enum class Protocol { Raw, Rfc2217 };

@@ -1,6 +1,8 @@
 #include "panel/commandline.h"
 
-#include "commandline/programoptions.h"
+#include "commandline/portoptions.h"
+#include "commandline/sharedexitstatuses.h"
+#include "common/exitstatus.h"
 #include "common/velunkaversion.h"
 
 namespace {
@@ -14,7 +16,8 @@ const std::array<OptionSpec, 5> &panelOptions()
     static const std::array<OptionSpec, 5> options{
         SharedOption::Help,
         SharedOption::Version,
-        SharedOption::Port.withMoreHelp(QStringLiteral("Ohne die Option gilt die zuletzt im Fenster gewählte, sonst 3.")),
+        SharedOption::Port.withMoreHelp(QStringLiteral("Ohne die Option gilt die zuletzt im Fenster gewählte, sonst %1.")
+                                            .arg(BoardLine::PortNumber)),
         SharedOption::Log,
         ListPortsOption,
     };
@@ -61,7 +64,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
             result.action = CommandLine::Action::ListPorts;
             return result;
         }
-        result.port = options.port();
+        result.port = SharedOption::readPort(options);
         result.logFile = options.logFile();
     } catch (const VelunkaError &error) {
         result.action = CommandLine::Action::UsageError;

@@ -7,7 +7,7 @@
 #include "assets/panelicon.h"
 #include "panel/panelshutdown.h"
 #include "link/portlisting.h"
-#include "commandline/programoptions.h"
+#include "common/exitstatus.h"
 #include "link/seriallink.h"
 #include "common/standardoutput.h"
 #include "common/velunkaversion.h"

@@ -5,6 +5,7 @@
 #include "protocol/pioprotocol.h"
 #include "common/filekinds.h"
 #include "errors/velunkaerror.h"
+#include "errors/wholenumber.h"
 #include "boardactions/pulsecommands.h"
 
 #include <QCryptographicHash>
@@ -256,23 +257,10 @@ private:
     long long number(const YAML::Node &node, long long low, long long high, const QString &complaint) const
     {
         const QString written = node.IsScalar() ? QString::fromStdString(node.Scalar()) : QString();
-        QString digits = written.trimmed();
-        int base = 10;
-        if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-            base = 16;
-        else if (digits.startsWith(QLatin1String("0b"), Qt::CaseInsensitive))
-            base = 2;
-        if (base != 10)
-            digits = digits.mid(2);
-        bool ok = !digits.isEmpty() && digits.size() <= 12
-                  && std::all_of(digits.begin(), digits.end(), [base](QChar c) {
-                         return base == 16 ? c.isDigit() || QStringLiteral("abcdefABCDEF").contains(c)
-                                           : c >= u'0' && c < QChar(u'0' + std::min(base, 10));
-                     });
-        const long long value = ok ? digits.toLongLong(&ok, base) : 0;
-        if (!ok || value < low || value > high)
+        const std::optional<long long> value = parseWholeNumber(written.trimmed(), {.hex = true, .binary = true});
+        if (!value || *value < low || *value > high)
             fail(node.Mark(), complaint.arg(node.IsScalar() ? written : QStringLiteral("…")));
-        return value;
+        return *value;
     }
 
     // One line of text for the operator: a terminal and a window's line show it as it is, so no

@@ -1,5 +1,8 @@
 #include "results/postgresqladdress.h"
 
+#include "link/networkaddress.h"
+#include "errors/wholenumber.h"
+
 #include "errors/velunkaerror.h"
 
 #ifdef VELUNKA_LIBPQ
@@ -156,12 +159,13 @@ VelunkaError unreadable(const UriParts &parts)
 
 int parsedPort(const QString &text)
 {
-    bool ok = false;
-    const int port = text.toInt(&ok);
-    if (!ok || port < 1 || port > 65535 || text.startsWith(u'+'))
-        throw usageError(QStringLiteral("Ungültiger Port in der Adresse der Ergebnisdatenbank: \"%1\" (erlaubt sind 1 bis 65535)")
-                             .arg(text));
-    return port;
+    const std::optional<long long> port = parseWholeNumber(text);
+    if (!port || !TcpPort::isValid(*port))
+        throw usageError(QStringLiteral("Ungültiger Port in der Adresse der Ergebnisdatenbank: \"%1\" (erlaubt sind %2 bis %3)")
+                             .arg(text)
+                             .arg(TcpPort::Lowest)
+                             .arg(TcpPort::Highest));
+    return int(*port);
 }
 
 // What libpq read, by parameter, in libpq's order.

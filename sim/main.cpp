@@ -1,5 +1,6 @@
 // pio-board-sim: a simulated PIO board on a pseudo-terminal, for trying the panel and for
 // talking to by hand. Prints the device, then one line per request it receives.
+#include "commandline/programoptions.h"
 #include "sim/simoptions.h"
 #include "sim/simulatedboard.h"
 
@@ -11,10 +12,12 @@
 
 namespace {
 
+// A board that could not be made (the pseudo-terminal, the link) ends the simulator as a refused
+// line does, as its help says.
 int refuse(const QString &why)
 {
-    std::fprintf(stderr, "pio-board-sim: %s\n", qPrintable(why));
-    return 2;
+    std::fprintf(stderr, "%s: %s\n", SimProgram, why.toUtf8().constData());
+    return RefusedLineExitStatus;
 }
 
 // Serves the board until SIGINT or SIGTERM; the board's destructor removes the link on the way
@@ -63,8 +66,16 @@ int serve(const SimSettings &settings)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const auto read = readSimOptions(app.arguments());
-    if (const auto *refusal = std::get_if<SimRefusal>(&read))
-        return refuse(refusal->why);
-    return serve(std::get<SimSettings>(read));
+    const SimCommandLine commandLine = readSimCommandLine(app.arguments());
+    switch (commandLine.action) {
+    case SimCommandLine::Action::UsageError:
+        std::fputs(simUsageErrorText(commandLine).toUtf8().constData(), stderr);
+        return RefusedLineExitStatus;
+    case SimCommandLine::Action::ShowHelp:
+        std::fputs(commandLine.text.toUtf8().constData(), stdout);
+        return 0;
+    case SimCommandLine::Action::Serve:
+        break;
+    }
+    return serve(commandLine.settings);
 }

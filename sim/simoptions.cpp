@@ -1,129 +1,174 @@
 #include "sim/simoptions.h"
 
-#include <QCommandLineParser>
+#include "commandline/programoptions.h"
+
 #include <QFileInfo>
-#include <QRegularExpression>
+
+#include <array>
 
 namespace {
 
+const QString Program = QString::fromLatin1(SimProgram);
+
+// The longest wait the simulator takes, an hour: enough for any test of a late or a slow board.
+constexpr int MostMs = 3600000;
+
+const OptionSpec LinkOption{QStringLiteral("link"), {}, QStringLiteral("PFAD"),
+                            QStringLiteral("Legt außerdem unter PFAD einen symbolischen Link auf das Gerät an; ein "
+                                           "früherer Link dort wird ersetzt, alles andere bleibt, wie es ist. Beim "
+                                           "Beenden wird der Link entfernt.")};
+const OptionSpec InputsOption{QStringLiteral("inputs"), {}, QStringLiteral("ZUSTÄNDE"),
+                              QStringLiteral("Die Zustände der Eingänge, etwa B=0x21,C=0x00,D=0x7c: je 0 bis 255, "
+                                             "dezimal oder mit 0x hexadezimal; ein fehlender Port liest 0.")};
+const OptionSpec SilentOption{QStringLiteral("silent"), {}, {},
+                              QStringLiteral("Beantwortet keine Anfrage, wie eine ausgeschaltete Platine.")};
+const OptionSpec WireOption{QStringLiteral("wire"), {}, QStringLiteral("KABEL"),
+                            QStringLiteral("Eingänge, die Ausgängen folgen, wie die Kabel einer Prüfvorrichtung: "
+                                           "B5=C0,B4=C1 (Ausgang B5 treibt Eingang C0; Ports B, C, D, Bits 0 bis 7).")};
+
 // An option that takes a whole number: its bounds and its default live here alone, and its help
-// names the default from here. A value must be digits only, so that "+5", "-5" and "5ms" are
-// refused alike.
+// names them from here.
 struct NumberOption
 {
     QString name;
-    const char *help; // with %1 for the default where it names one
     QString valueName;
+    QString help; // with %1 for the highest value and, where it names one, %2 for the default
     int most;
     int byDefault;
     int SimSettings::*setting;
-};
 
-const NumberOption numberOptions[] = {
-    {QStringLiteral("reply-length"), "Bytes per reply (default %1).", QStringLiteral("N"), 1 << 20,
-     SimulatedBoard::DefaultReplyLength, &SimSettings::replyLength},
-    {QStringLiteral("delay"), "Reply delay in ms (default %1).", QStringLiteral("MS"), 3600000,
-     int(SimulatedBoard::DefaultReplyDelay.count()), &SimSettings::replyDelayMs},
-    // Without --unsolicited nothing unrequested is sent; its count has no default to name.
-    {QStringLiteral("unsolicited"), "Send N unrequested bytes, once.", QStringLiteral("N"), 1 << 24, 0,
-     &SimSettings::unsolicitedCount},
-    {QStringLiteral("unsolicited-after"), "... after MS ms (default %1).", QStringLiteral("MS"), 3600000, 2000,
-     &SimSettings::unsolicitedAfterMs},
-    {QStringLiteral("wire-settle"),
-     "A wired input follows its output MS ms after the request that changed it (default %1).",
-     QStringLiteral("MS"), 3600000, 0, &SimSettings::wireSettleMs},
-};
-QCommandLineOption numberOption(const NumberOption &option)
-{
-    QString help = QString::fromUtf8(option.help);
-    if (help.contains(QLatin1String("%1")))
-        help = help.arg(option.byDefault);
-    return QCommandLineOption(option.name, help, option.valueName);
-}
-
-bool parseInputs(const QString &text, BoardInputs &inputs)
-{
-    static const QRegularExpression item(QStringLiteral("^([BCD])=(0x[0-9a-fA-F]{1,2}|[0-9]{1,3})$"));
-    for (const QString &part : text.split(QLatin1Char(','))) {
-        const auto match = item.match(part.trimmed());
-        if (!match.hasMatch())
-            return false;
-        bool ok = false;
-        const uint value = match.captured(2).toUInt(&ok, 0);
-        if (!ok || value > 255)
-            return false;
-        const char port = match.captured(1).at(0).toLatin1();
-        (port == 'B' ? inputs.b : port == 'C' ? inputs.c : inputs.d) = std::uint8_t(value);
+    OptionSpec option() const
+    {
+        const QString text = help.arg(most);
+        return {name, {}, valueName, text.contains(QLatin1String("%2")) ? text.arg(byDefault) : text};
     }
-    return true;
+};
+
+const std::array<NumberOption, 5> &numberOptions()
+{
+    static const std::array<NumberOption, 5> options{{
+        {QStringLiteral("reply-length"), QStringLiteral("N"), QStringLiteral("Bytes je Antwort, 0 bis %1 (sonst %2)."),
+         1 << 20, SimulatedBoard::DefaultReplyLength, &SimSettings::replyLength},
+        {QStringLiteral("delay"), QStringLiteral("MS"),
+         QStringLiteral("Wartezeit vor jeder Antwort in Millisekunden, 0 bis %1 (sonst %2)."), MostMs,
+         int(SimulatedBoard::DefaultReplyDelay.count()), &SimSettings::replyDelayMs},
+        // Without --unsolicited nothing unrequested is sent; its count has no default to name.
+        {QStringLiteral("unsolicited"), QStringLiteral("N"),
+         QStringLiteral("Sendet einmal N Bytes, nach denen keine Anfrage gefragt hat, 0 bis %1."), 1 << 24, 0,
+         &SimSettings::unsolicitedCount},
+        {QStringLiteral("unsolicited-after"), QStringLiteral("MS"),
+         QStringLiteral("Wann diese Bytes gehen: MS Millisekunden nach dem Start, 0 bis %1 (sonst %2)."),
+         MostMs, 2000,
+         &SimSettings::unsolicitedAfterMs},
+        {QStringLiteral("wire-settle"), QStringLiteral("MS"),
+         QStringLiteral("Ein verkabelter Eingang folgt seinem Ausgang erst MS Millisekunden nach der Anfrage, die "
+                        "ihn geändert hat, 0 bis %1 (sonst %2)."),
+         MostMs, 0, &SimSettings::wireSettleMs},
+    }};
+    return options;
 }
 
-// A whole number from 0 to `most`, digits only; nothing for anything else.
-std::optional<int> parseCount(const QString &text, int most)
+// In the order the help has always listed them.
+const std::array<OptionSpec, 10> &simOptions()
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
-    if (!digits.match(text).hasMatch())
-        return std::nullopt;
-    const int value = text.toInt();
-    return value <= most ? std::optional<int>(value) : std::nullopt;
+    const auto &[length, delay, unsolicited, unsolicitedAfter, wireSettle] = numberOptions();
+    static const std::array<OptionSpec, 10> options{
+        SharedOption::Help,  LinkOption,          InputsOption,
+        length.option(),     delay.option(),      SilentOption,
+        unsolicited.option(), unsolicitedAfter.option(), WireOption,
+        wireSettle.option(),
+    };
+    return options;
+}
+
+QString helpText()
+{
+    return QStringLiteral("Aufruf: %1 [Optionen]\n"
+                          "Eine simulierte PIO-Platine an einem Pseudoterminal. Zeigt das Gerät und dann je Anfrage eine\n"
+                          "Zeile, bis SIGINT (Strg+C) oder SIGTERM das Programm beendet.\n\n"
+                          "Optionen:\n")
+               .arg(Program)
+        + optionsHelp(simOptions()) + u'\n'
+        + exitStatusHelp({
+            {QStringLiteral("0"), QStringLiteral("durch SIGINT oder SIGTERM beendet, oder die Hilfe wurde gezeigt")},
+            {QString::number(RefusedLineExitStatus),
+             QStringLiteral("falscher Aufruf, oder das Pseudoterminal oder der Link ließ sich nicht anlegen")},
+        });
+}
+
+// "B=0x21,C=0,D=0x7c": each value as the command line reads a byte.
+BoardInputs readInputs(const QString &text)
+{
+    BoardInputs inputs;
+    for (const QString &part : text.split(u',')) {
+        const QString item = part.trimmed();
+        const QChar port = item.isEmpty() ? QChar() : item.front();
+        const bool named = item.size() > 2 && item.at(1) == u'=' && (port == u'B' || port == u'C' || port == u'D');
+        const std::optional<long long> value = named ? parseWholeNumber(QStringView(item).mid(2), {.hex = true})
+                                                     : std::nullopt;
+        if (!value || *value > 255)
+            throw usageError(QStringLiteral("Ungültige Eingänge für --inputs: \"%1\" (erwartet wird B=…,C=…,D=… mit "
+                                            "Werten von 0 bis 255, dezimal oder mit 0x hexadezimal)")
+                                 .arg(text));
+        (port == u'B' ? inputs.b : port == u'C' ? inputs.c : inputs.d) = std::uint8_t(*value);
+    }
+    return inputs;
 }
 
 // The link may replace an earlier link, nothing else, and its folder must be there.
-QString linkPathProblem(const QString &path)
+QString readLinkPath(const QString &path)
 {
+    if (path.isEmpty())
+        throw usageError(QStringLiteral("Die Option --link braucht einen Pfad."));
     const QFileInfo link(path);
     if (link.exists() && !link.isSymLink())
-        return QStringLiteral("%1 is there and is no symbolic link; it is left as it is").arg(path);
+        throw usageError(QStringLiteral("Unter %1 ist schon etwas anderes als ein symbolischer Link; es bleibt, wie es ist.")
+                             .arg(path));
     if (!QFileInfo(link.path()).isDir())
-        return QStringLiteral("there is no folder %1 for the link").arg(link.path());
-    return {};
+        throw usageError(QStringLiteral("Den Ordner %1 für den Link gibt es nicht.").arg(link.path()));
+    return path;
 }
 
 } // namespace
 
-std::variant<SimSettings, SimRefusal> readSimOptions(const QStringList &arguments)
+SimCommandLine readSimCommandLine(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("A simulated PIO board on a pseudo-terminal."));
-    parser.addHelpOption();
-    const QCommandLineOption link(QStringLiteral("link"), QStringLiteral("Also make a symlink to the device at PATH."), QStringLiteral("PATH"));
-    const QCommandLineOption inputs(QStringLiteral("inputs"), QStringLiteral("Input states, e.g. B=0x21,C=0x00,D=0x7c."), QStringLiteral("STATES"));
-    const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Answer no request."));
-    const QCommandLineOption wire(QStringLiteral("wire"), QStringLiteral("Inputs that follow outputs, as a test jig's loopback cables: B5=C0,B4=C1 (output B5 drives input C0)."), QStringLiteral("WIRES"));
-    const auto &[length, delay, unsolicited, unsolicitedAfter, wireSettle] = numberOptions;
-    // In the order the help has always listed them.
-    parser.addOptions({link, inputs, numberOption(length), numberOption(delay), silent,
-                       numberOption(unsolicited), numberOption(unsolicitedAfter), wire, numberOption(wireSettle)});
-    parser.process(arguments);
+    SimCommandLine result;
+    try {
+        const ProgramOptions given(arguments.mid(1), simOptions());
+        if (given.isSet(SharedOption::Help)) {
+            result.action = SimCommandLine::Action::ShowHelp;
+            result.text = helpText();
+            return result;
+        }
+        if (!given.positional().isEmpty())
+            throw unexpectedArgument(given.positional().first());
+        SimSettings &settings = result.settings;
+        if (const std::optional<QString> inputs = given.value(InputsOption))
+            settings.inputs = readInputs(*inputs);
+        for (const NumberOption &number : numberOptions())
+            settings.*number.setting = int(readNumberOption(given, number.option(), 0, number.most, number.byDefault));
+        const auto &[length, delay, unsolicited, unsolicitedAfter, wireSettle] = numberOptions();
+        settings.sendsUnsolicited = given.isSet(unsolicited.option());
+        if (const std::optional<QString> link = given.value(LinkOption))
+            settings.linkPath = readLinkPath(*link);
+        if (const std::optional<QString> wire = given.value(WireOption)) {
+            const auto wiring = parseBoardWiring(*wire);
+            if (!wiring)
+                throw usageError(QStringLiteral("Ungültige Verkabelung für --wire: \"%1\" (erwartet werden Paare "
+                                                "AUSGANG=EINGANG wie B5=C0,B4=C1; Ports B, C, D, Bits 0 bis 7)")
+                                     .arg(*wire));
+            settings.wiring = *wiring;
+        }
+        settings.silent = given.isSet(SilentOption);
+    } catch (const VelunkaError &error) {
+        result.action = SimCommandLine::Action::UsageError;
+        result.text = error.description();
+    }
+    return result;
+}
 
-    SimSettings settings;
-    if (parser.isSet(inputs) && !parseInputs(parser.value(inputs), settings.inputs))
-        return SimRefusal{QStringLiteral("--inputs wants B=..,C=..,D=.. with values 0 to 255")};
-    for (const NumberOption &option : numberOptions) {
-        settings.*option.setting = option.byDefault;
-        if (!parser.isSet(option.name))
-            continue;
-        const QString text = parser.value(option.name);
-        const std::optional<int> value = parseCount(text, option.most);
-        if (!value)
-            return SimRefusal{QStringLiteral("--%1 wants a whole number from 0 to %2, not \"%3\"")
-                                  .arg(option.name)
-                                  .arg(option.most)
-                                  .arg(text)};
-        settings.*option.setting = *value;
-    }
-    settings.sendsUnsolicited = parser.isSet(unsolicited.name);
-    if (parser.isSet(link)) {
-        settings.linkPath = parser.value(link);
-        if (const QString problem = linkPathProblem(settings.linkPath); !problem.isEmpty())
-            return SimRefusal{problem};
-    }
-    if (parser.isSet(wire)) {
-        const auto parsed = parseBoardWiring(parser.value(wire));
-        if (!parsed)
-            return SimRefusal{QStringLiteral("--wire wants OUTPUT=INPUT pairs such as B5=C0,B4=C1 (ports B, C, D, bits 0 to 7)")};
-        settings.wiring = *parsed;
-    }
-    settings.silent = parser.isSet(silent);
-    return settings;
+QString simUsageErrorText(const SimCommandLine &commandLine)
+{
+    return usageErrorText(Program, commandLine.text, QStringLiteral("alle Optionen"));
 }

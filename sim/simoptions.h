@@ -1,13 +1,16 @@
-// pio-board-sim's command line: the options with their help, and the reading of a line into the
-// settings of one simulated board, or the one line that says why the line is refused.
+// pio-board-sim's command line: the options with their help, read with the reader every program
+// uses (commandline/programoptions.h) into the settings of one simulated board, or into the help,
+// or into what is wrong with the line, in the same words as every other program.
 #pragma once
 
 #include "sim/simulatedboard.h"
 
+#include <QString>
 #include <QStringList>
 
-#include <variant>
 #include <vector>
+
+inline constexpr const char *SimProgram = "pio-board-sim";
 
 struct SimSettings
 {
@@ -23,12 +26,17 @@ struct SimSettings
     int wireSettleMs = 0;
 };
 
-// Why a command line was refused, without the program's name.
-struct SimRefusal
+struct SimCommandLine
 {
-    QString why;
+    enum class Action { Serve, ShowHelp, UsageError };
+
+    Action action = Action::Serve;
+    SimSettings settings;
+    QString text; // the help, or for a usage error what is wrong (without the program's name)
 };
 
-// Reads the arguments (the program's name first, as main has them). --help is answered, and the
-// process ended, here.
-std::variant<SimSettings, SimRefusal> readSimOptions(const QStringList &arguments);
+// Reads the arguments (the program's name first, as main has them).
+SimCommandLine readSimCommandLine(const QStringList &arguments);
+
+// "pio-board-sim: <what is wrong>" and how to get help, for stderr.
+QString simUsageErrorText(const SimCommandLine &commandLine);

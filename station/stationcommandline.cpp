@@ -1,6 +1,8 @@
 #include "station/stationcommandline.h"
 
-#include "commandline/programoptions.h"
+#include "commandline/portoptions.h"
+#include "commandline/sharedexitstatuses.h"
+#include "common/exitstatus.h"
 #include "common/velunkaversion.h"
 #include "link/boardline.h"
 #include "results/resultslocation.h"
@@ -14,7 +16,8 @@ const QString Program = QString::fromLatin1(StationProgram);
 
 const OptionSpec PortOption = SharedOption::Port
                                   .withMoreHelp(QStringLiteral("Einmal je Nest, in der Reihenfolge der Nester; "
-                                                               "ohne die Option ein Nest an 3."))
+                                                               "ohne die Option ein Nest an %1.")
+                                                    .arg(BoardLine::PortNumber))
                                   .givenRepeatedly();
 
 const OptionSpec ScreenshotOption{QStringLiteral("screenshot"), {}, QStringLiteral("DATEI"),
@@ -76,7 +79,7 @@ StationCommandLine parseStationCommandLine(const QStringList &arguments)
         if (options.positional().size() > 1)
             throw unexpectedArgument(options.positional().at(1));
         result.planFile = options.positional().first();
-        result.ports = options.ports();
+        result.ports = SharedOption::readPorts(options);
         if (result.ports.isEmpty())
             result.ports << PortChoice::number(BoardLine::PortNumber);
         result.results = options.value(RunOption::Results);

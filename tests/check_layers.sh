@@ -33,7 +33,7 @@ assets:
 widgets:      errors
 panel:        errors protocol link common commandline boardactions assets widgets
 station:      errors protocol link common commandline boardactions session plans results assets widgets
-sim:
+sim:          errors commandline
 '
 # What a program's own files and its executable may use besides their folder's layer.
 programs_also_use='sim'

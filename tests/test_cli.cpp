@@ -566,6 +566,31 @@ private slots:
             QCOMPARE(finished.out, start);
     }
 
+    // The help's prose names the port taken without --port, the reply wait and the channels a
+    // pulse takes, as the program has them.
+    void helpNamesPortWaitAndChannels_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("mentions"); // in the help with its lines joined
+        QTest::newRow("program") << QStringList{"--help"}
+                                 << QStringList{"(3 ist /dev/ttyS2)", "Sonst gilt 3. test nimmt mehrere, je Nest eine."};
+        QTest::newRow("test") << QStringList{"test", "--help"}
+                              << QStringList{"fixed_wait: false # true: jede Antwort 100 ms nach der Anfrage lesen",
+                                             "- pulse: D3 # B5, C4, C5, D2 oder D3: ein, hold ms halten, aus",
+                                             "--fixed-wait Liest jede Antwort einmal, 100 ms nach ihrer Anfrage"};
+        QTest::newRow("pulse") << QStringList{"pulse", "--help"} << QStringList{"Schaltet den Ausgang KANAL (B5, C4, C5, D2 oder D3)"};
+    }
+    void helpNamesPortWaitAndChannels()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, mentions);
+        const Finished finished = runCli(arguments);
+        QCOMPARE(finished.exitStatus, 0);
+        const QString help = finished.out.simplified();
+        for (const QString &mention : mentions)
+            QVERIFY2(help.contains(mention), qPrintable(mention));
+    }
+
     // No display and no graphics libraries: Qt Core, SerialPort and Sql (the results database) are
     // all of Qt it needs to start; Qt Network comes with the network module, only for a port on
     // another machine.

@@ -86,6 +86,10 @@ private slots:
             QVERIFY2(finished.out.contains(QLatin1String(option)), option);
         QVERIFY(!finished.out.contains(QStringLiteral("Options:")));
         QVERIFY(!finished.out.contains(QStringLiteral("Displays")));
+        // Port 3 is the one taken without the option, and its device is named.
+        const QString help = finished.out.simplified();
+        QVERIFY2(help.contains(QStringLiteral("(3 ist /dev/ttyS2)")), qPrintable(help));
+        QVERIFY2(help.contains(QStringLiteral("Ohne die Option gilt die zuletzt im Fenster gewählte, sonst 3.")), qPrintable(help));
     }
 
     // The panel on the simulated board, given by the pty's own path, through a symbolic link to

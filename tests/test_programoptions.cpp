@@ -1,9 +1,11 @@
 // The command line that velunka and velunka-cli share: each way a line can be wrong and its German
 // message, the shared --port and --log, values read only when asked for, and the help's lines.
 #include "errors/velunkaerror.h"
-#include "commandline/programoptions.h"
+#include "commandline/portoptions.h"
 
 #include <QTest>
+
+#include <array>
 
 namespace {
 const OptionSpec Json{QStringLiteral("json"), {}, {}, QStringLiteral("Als JSON.")};
@@ -14,7 +16,7 @@ QString problemWith(const QStringList &arguments)
 {
     try {
         const ProgramOptions options(arguments, Options);
-        options.port();
+        SharedOption::readPort(options);
         options.logFile();
         return {};
     } catch (const VelunkaError &error) {
@@ -63,13 +65,13 @@ private slots:
     {
         const ProgramOptions options({"read", "--port=/dev/ttyUSB0", "-1", "--log", "a b.log", "-h", "x"}, Options);
         QCOMPARE(options.positional(), (QStringList{"read", "-1", "x"}));
-        QCOMPARE(options.port()->text(), QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(SharedOption::readPort(options)->text(), QStringLiteral("/dev/ttyUSB0"));
         QCOMPARE(options.logFile(), QStringLiteral("a b.log"));
         QVERIFY(options.isSet(SharedOption::Help));
         QVERIFY(!options.isSet(SharedOption::Version));
         QVERIFY(!options.isSet(Json));
         const ProgramOptions none({}, Options);
-        QVERIFY(!none.port());
+        QVERIFY(!SharedOption::readPort(none));
         QCOMPARE(none.logFile(), QString());
     }
 
@@ -78,7 +80,7 @@ private slots:
     {
         const ProgramOptions options({"--port", "0", "--help"}, Options);
         QVERIFY(options.isSet(SharedOption::Help));
-        QVERIFY_THROWS_EXCEPTION(VelunkaError, options.port());
+        QVERIFY_THROWS_EXCEPTION(VelunkaError, SharedOption::readPort(options));
     }
 
     // The shared --port help names port 3's device as this platform names it.
@@ -91,6 +93,40 @@ private slots:
 #endif
         QVERIFY2(SharedOption::Port.help.contains(port3), qPrintable(SharedOption::Port.help));
         QVERIFY(SharedOption::Port.help.startsWith(QStringLiteral("Die serielle Schnittstelle: eine Nummer von 1 bis 255 (3 ist ")));
+    }
+
+    // A number option of any program: its default where it is not given, digits only and in its
+    // range where it is, refused in one wording otherwise.
+    void numberOption_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<qlonglong>("value");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("not given") << QStringList{} << 7LL << QString();
+        QTest::newRow("given") << QStringList{"--count", "12"} << 12LL << QString();
+        QTest::newRow("the lowest") << QStringList{"--count=0"} << 0LL << QString();
+        QTest::newRow("the highest") << QStringList{"--count", "100"} << 100LL << QString();
+        QTest::newRow("leading zeros") << QStringList{"--count", "0100"} << 100LL << QString();
+        QTest::newRow("beyond") << QStringList{"--count", "101"} << 0LL << "Ungültiger Wert für --count: \"101\" (erlaubt sind 0 bis 100)";
+        QTest::newRow("negative") << QStringList{"--count", "-1"} << 0LL << "Ungültiger Wert für --count: \"-1\" (erlaubt sind 0 bis 100)";
+        QTest::newRow("hex") << QStringList{"--count", "0x10"} << 0LL << "Ungültiger Wert für --count: \"0x10\" (erlaubt sind 0 bis 100)";
+        QTest::newRow("empty") << QStringList{"--count="} << 0LL << "Ungültiger Wert für --count: \"\" (erlaubt sind 0 bis 100)";
+        QTest::newRow("a percent sign") << QStringList{"--count=%1"} << 0LL << "Ungültiger Wert für --count: \"%1\" (erlaubt sind 0 bis 100)";
+    }
+    void numberOption()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(qlonglong, value);
+        QFETCH(QString, problem);
+        const OptionSpec count{QStringLiteral("count"), {}, QStringLiteral("N"), QStringLiteral("Wie oft.")};
+        const ProgramOptions options(arguments, std::array<OptionSpec, 1>{count});
+        try {
+            QCOMPARE(qlonglong(readNumberOption(options, count, 0, 100, 7)), value);
+            QCOMPARE(QString(), problem);
+        } catch (const VelunkaError &error) {
+            QCOMPARE(error.kind(), ErrorKind::Usage);
+            QCOMPARE(error.description(), problem);
+        }
     }
 
     void usageErrorTextPointsToTheHelp()

@@ -40,6 +40,10 @@ private slots:
         for (const char *option : {"--port PORT", "--results ADRESSE", "--station NAME", "--max-attempts N", "--version"})
             QVERIFY2(help.out.contains(QLatin1String(option)), option);
         QVERIFY(help.out.contains(QStringLiteral("Rückgabewerte:")));
+        QVERIFY2(help.out.simplified().contains(QStringLiteral("(3 ist /dev/ttyS2)")), qPrintable(help.out));
+        QVERIFY2(help.out.simplified().contains(QStringLiteral("Einmal je Nest, in der Reihenfolge der Nester; ohne die "
+                                                               "Option ein Nest an 3.")),
+                 qPrintable(help.out));
         const Finished version = Station.run({"--version"});
         QCOMPARE(version.exitStatus, 0);
         QCOMPARE(version.out, QStringLiteral("velunka-station 1.0\n"));

@@ -5,6 +5,10 @@
 // match.
 #include "tests/support/boxanswerer.h"
 #include "tests/support/expectedtexts.h"
+#include "commandline/programoptions.h"
+#include "commandline/toolkitoptions.h"
+#include "common/exitstatus.h"
+#include "common/standardoutput.h"
 #include "panel/channelbutton.h"
 #include "panel/form1.h"
 #include "tests/support/monotonicclock.h"
@@ -13,26 +17,79 @@
 #include "panel/wrappingbutton.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
 #include <cstdio>
+
+namespace {
+
+constexpr const char *SoakProgram = "velunka-soak";
+// More commands than a night's run: a count beyond it is a typing slip.
+constexpr int MostCommands = 10000000;
+constexpr int DefaultRefreshes = 10000;
+constexpr int DefaultPulses = 2000;
+
+const OptionSpec RefreshesOption{QStringLiteral("refreshes"), {}, QStringLiteral("N"),
+                                 QStringLiteral("So viele Abfragen der Eingänge, 0 bis %1 (sonst %2).")
+                                     .arg(MostCommands)
+                                     .arg(DefaultRefreshes)};
+const OptionSpec PulsesOption{QStringLiteral("pulses"), {}, QStringLiteral("N"),
+                              QStringLiteral("So viele Pulse der Ausgänge, 0 bis %1 (sonst %2).")
+                                  .arg(MostCommands)
+                                  .arg(DefaultPulses)};
+const OptionSpec SimulatorOption{QStringLiteral("simulator"), {}, QStringLiteral("PFAD"),
+                                 QStringLiteral("Das Programm der simulierten Platine (sonst pio-board-sim neben "
+                                                "diesem Programm).")};
+const std::array<OptionSpec, 4> SoakOptions{SharedOption::Help, RefreshesOption, PulsesOption, SimulatorOption};
+
+QString helpText()
+{
+    return QStringLiteral("Aufruf: %1 [Optionen]\n"
+                          "Ein langer Lauf des Panels an einer simulierten Platine; endet mit 0, wenn er bestanden hat.\n\n"
+                          "Optionen:\n")
+               .arg(QLatin1String(SoakProgram))
+        + optionsHelp(SoakOptions);
+}
+
+int refused(const QString &what)
+{
+    std::fputs(qPrintable(usageErrorText(QLatin1String(SoakProgram), what, QStringLiteral("alle Optionen"))), stderr);
+    return ExitStatus::Usage;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    StandardOutput::prepare();
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    int refreshCount = DefaultRefreshes;
+    int pulseCount = DefaultPulses;
+    QString simulatorPath;
+    try {
+        const ProgramOptions given(withoutToolkitOptions(rawArguments).mid(1), SoakOptions);
+        if (given.isSet(SharedOption::Help))
+            return StandardOutput::printAndEnd(SoakProgram, helpText());
+        if (!given.positional().isEmpty())
+            throw unexpectedArgument(given.positional().first());
+        refreshCount = int(readNumberOption(given, RefreshesOption, 0, MostCommands, DefaultRefreshes));
+        pulseCount = int(readNumberOption(given, PulsesOption, 0, MostCommands, DefaultPulses));
+        simulatorPath = given.value(SimulatorOption).value_or(QString());
+        if (given.isSet(SimulatorOption) && simulatorPath.isEmpty())
+            throw usageError(QStringLiteral("Die Option --simulator braucht einen Pfad."));
+    } catch (const VelunkaError &error) {
+        return refused(error.description());
+    }
+
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    const QCommandLineOption refreshes(QStringLiteral("refreshes"), QStringLiteral("Input refreshes to run."), QStringLiteral("N"), QStringLiteral("10000"));
-    const QCommandLineOption pulses(QStringLiteral("pulses"), QStringLiteral("Output pulses to run."), QStringLiteral("N"), QStringLiteral("2000"));
-    const QCommandLineOption simulator(QStringLiteral("simulator"), QStringLiteral("The board simulator program."), QStringLiteral("PATH"));
-    parser.addHelpOption();
-    parser.addOptions({refreshes, pulses, simulator});
-    parser.process(app);
-    const int refreshCount = parser.value(refreshes).toInt();
-    const int pulseCount = parser.value(pulses).toInt();
+    if (simulatorPath.isEmpty())
+        simulatorPath = QCoreApplication::applicationDirPath() + QStringLiteral("/pio-board-sim");
 
     QTemporaryDir folder;
     const QString boardPath = folder.filePath(QStringLiteral("ttyPIO"));
@@ -46,8 +103,6 @@ int main(int argc, char *argv[])
             if (requestLine.match(QString::fromLatin1(board.readLine()).trimmed()).hasMatch())
                 ++requestsLogged;
     });
-    const QString simulatorPath = parser.isSet(simulator) ? parser.value(simulator)
-                                                          : QCoreApplication::applicationDirPath() + QStringLiteral("/pio-board-sim");
     board.start(simulatorPath, {QStringLiteral("--link"), boardPath, QStringLiteral("--inputs"), QStringLiteral("B=0x21,C=0x01,D=0x7c")});
     if (!board.waitForStarted() || !board.waitForReadyRead(5000)) {
         std::fprintf(stderr, "velunka-soak: the board simulator did not start\n");

@@ -361,6 +361,53 @@ inline QString optionGivenTwice(const QString &option)
     return QStringLiteral("Die Option %1 ist mehrfach angegeben.").arg(option);
 }
 inline const QString LogNeedsFileName = QStringLiteral("Die Option --log braucht einen Dateinamen.");
+inline QString optionTakesNoValue(const QString &option)
+{
+    return QStringLiteral("Die Option %1 nimmt keinen Wert.").arg(option);
+}
+// A number option's value out of its range or no number at all.
+inline QString badOptionNumber(const QString &option, const QString &value, const QString &range)
+{
+    return QStringLiteral("Ungültiger Wert für %1: \"%2\" (erlaubt sind %3)").arg(option, value, range);
+}
+// "<program>: <what is wrong>" and the way to the help: a refused line, as every program but
+// velunka-cli words it.
+inline QString refusedLine(const QString &program, const QString &what)
+{
+    return QStringLiteral("%1: %2\nAufruf: %1 --help zeigt alle Optionen.\n").arg(program, what);
+}
+
+// --- pio-board-sim's and velunka-demo's command lines ---------------------------------------------
+inline QString simBadInputs(const QString &text)
+{
+    return QStringLiteral("Ungültige Eingänge für --inputs: \"%1\" (erwartet wird B=…,C=…,D=… mit Werten von 0 bis "
+                          "255, dezimal oder mit 0x hexadezimal)")
+        .arg(text);
+}
+inline QString simBadWiring(const QString &text)
+{
+    return QStringLiteral("Ungültige Verkabelung für --wire: \"%1\" (erwartet werden Paare AUSGANG=EINGANG wie "
+                          "B5=C0,B4=C1; Ports B, C, D, Bits 0 bis 7)")
+        .arg(text);
+}
+inline QString simLinkAtSomethingElse(const QString &path)
+{
+    return QStringLiteral("Unter %1 ist schon etwas anderes als ein symbolischer Link; es bleibt, wie es ist.").arg(path);
+}
+inline QString simLinkWithoutFolder(const QString &folder)
+{
+    return QStringLiteral("Den Ordner %1 für den Link gibt es nicht.").arg(folder);
+}
+inline const QString SimLinkNeedsPath = QStringLiteral("Die Option --link braucht einen Pfad.");
+inline const QString ScreenshotNeedsFileName = QStringLiteral("Die Option --screenshot braucht einen Dateinamen.");
+inline QString demoBoardAt(const QString &device)
+{
+    return QStringLiteral("Simulierte Platine an %1 (Schnittstelle 3)\n").arg(device);
+}
+inline QString screenshotSaved(const QString &file)
+{
+    return QStringLiteral("Bildschirmfoto gespeichert: %1\n").arg(file);
+}
 
 // --- velunka's command line ---------------------------------------------------------------------
 inline QString panelComplaint(const QString &what)
