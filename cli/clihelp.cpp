@@ -123,8 +123,8 @@ const QList<CommandHelp> &commandHelps()
              .arg(InputReplyBytes)
              .arg(FullReplyBytes)
              .arg(CliExit::AttemptsUsedUp)
-             .arg(PioProtocol::ReplyWaitMs)
-             .arg(CliOption::pulseChannels(QStringLiteral(" oder ")))},
+             .arg(ReplyWaitMs)
+             .arg(pulseChannels(QStringLiteral(" oder ")))},
         {CliCommand::Results,
          QStringLiteral("Zeigt die aufgezeichneten Läufe oder die Schritte eines Laufs; sync leitet wartende Läufe weiter."),
          QStringLiteral("Zeigt die Läufe der Prüfpläne aus der Ergebnisdatenbank, die neuesten zuerst: Lauf (seine\n"
