@@ -105,12 +105,12 @@ const QStringList &stepTypes()
 QString verdictOf(const PlanRunRecord &record)
 {
     if (record.stopSignal != 0)
-        return QStringLiteral("aborted");
+        return verdictKey(RunVerdict::Aborted);
     if (record.error || !record.teardownError.isEmpty())
-        return QStringLiteral("error");
+        return verdictKey(RunVerdict::Error);
     if (record.count(StepOutcome::Failed) > 0)
-        return QStringLiteral("failed");
-    return QStringLiteral("passed");
+        return verdictKey(RunVerdict::Failed);
+    return verdictKey(RunVerdict::Passed);
 }
 
 RecordedRun recordedRun(const PlanRunRecord &record, const QString &station, int socket)

@@ -16,7 +16,7 @@ struct RecordedStep
     int number = 0;
     QString name;
     QString action;  // send, pulse, wait, expect
-    QString outcome; // passed, failed, error, skipped
+    QString outcome; // outcomeKey()
     QString expected;
     QString read;       // the deciding reading, "B=0x21 C=0x00 D=0x0C"
     QString mismatches; // "C0 erwartet 1, gelesen 0; …"
@@ -37,7 +37,7 @@ struct RecordedRun
     QString startedAt;
     QString endedAt;
     qint64 durationMs = 0;
-    QString verdict; // passed, failed (an expectation), error (the line, the all-off), aborted (a signal)
+    QString verdict; // verdictKey()
     QVariant firstFailedStep; // a number, or null
     QVariant firstFailedName; // text, or null
     QString programVersion;
@@ -61,7 +61,7 @@ const QStringList &stepTypes();
 // The run as kept: a new id, the station's name, the socket the unit sat in.
 RecordedRun recordedRun(const PlanRunRecord &record, const QString &station, int socket);
 
-// "passed", "failed", "error" or "aborted".
+// The run's verdict as kept, verdictKey().
 QString verdictOf(const PlanRunRecord &record);
 
 // The values of one row, in the columns' order; and back.

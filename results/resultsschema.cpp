@@ -1,5 +1,7 @@
 #include "results/resultsschema.h"
 
+#include "results/resultswords.h"
+
 namespace ResultsSchema {
 
 namespace {
@@ -12,8 +14,7 @@ struct DialectTypes
 };
 
 // The first version's tables of runs and steps and their indexes, alike in both dialects but for
-// the types. verdict: passed, failed, error (the line failed), aborted (a stop signal). outcome:
-// passed, failed, error, skipped.
+// the types. A verdict and an outcome are one of their stored words (plans/outcomekeys.h).
 QStringList firstTables(const DialectTypes &types)
 {
     return {
@@ -30,17 +31,17 @@ QStringList firstTables(const DialectTypes &types)
                        " started_at %1 NOT NULL,"
                        " ended_at %1 NOT NULL,"
                        " duration_ms %2 NOT NULL,"
-                       " verdict TEXT NOT NULL CHECK (verdict IN ('passed', 'failed', 'error', 'aborted')),"
+                       " verdict TEXT NOT NULL CHECK (verdict IN (%3)),"
                        " first_failed_step INTEGER,"
                        " first_failed_name TEXT,"
                        " program_version TEXT NOT NULL)")
-            .arg(types.time, types.milliseconds),
+            .arg(types.time, types.milliseconds, ResultsWords::sqlList(ResultsWords::allVerdicts())),
         QStringLiteral("CREATE TABLE steps ("
                        " run_id TEXT NOT NULL REFERENCES runs (id) ON DELETE CASCADE,"
                        " number INTEGER NOT NULL,"
                        " name TEXT NOT NULL,"
                        " action TEXT NOT NULL,"
-                       " outcome TEXT NOT NULL CHECK (outcome IN ('passed', 'failed', 'error', 'skipped')),"
+                       " outcome TEXT NOT NULL CHECK (outcome IN (%2)),"
                        " expected TEXT NOT NULL,"
                        " read TEXT NOT NULL,"
                        " mismatches TEXT NOT NULL,"
@@ -48,7 +49,7 @@ QStringList firstTables(const DialectTypes &types)
                        " reads INTEGER NOT NULL,"
                        " duration_ms %1 NOT NULL,"
                        " PRIMARY KEY (run_id, number))")
-            .arg(types.milliseconds),
+            .arg(types.milliseconds, ResultsWords::sqlList(ResultsWords::allOutcomes())),
         QStringLiteral("CREATE INDEX runs_by_started ON runs (started_at)"),
         QStringLiteral("CREATE INDEX runs_by_unit ON runs (unit, started_at)"),
         QStringLiteral("CREATE INDEX runs_by_plan ON runs (plan_name, started_at)"),

@@ -1,6 +1,7 @@
 #include "results/runqueries.h"
 
 #include "results/resultssql.h"
+#include "results/resultswords.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -39,7 +40,7 @@ ResultsSql::Statement runsStatement(ResultsDialect dialect, const RunFilter &fil
     conditions.addEqual(QStringLiteral("plan_name"), filter.plan);
     conditions.addEqual(QStringLiteral("station"), filter.station);
     if (filter.failedOnly)
-        conditions.add(QStringLiteral("verdict IN ('failed', 'error')"));
+        conditions.add(QStringLiteral("verdict IN (%1)").arg(ResultsWords::sqlList({RunVerdict::Failed, RunVerdict::Error})));
     conditions.addSpan(filter.span, QStringLiteral("started_at"));
 
     QString statement = QStringLiteral("SELECT %1 FROM runs%2 ORDER BY started_at DESC, %3 DESC")

@@ -1,6 +1,7 @@
 #include "results/unitattempts.h"
 
 #include "results/resultsdatabase.h"
+#include "results/resultswords.h"
 #include "errors/velunkaerror.h"
 
 #include <QSqlDatabase>
@@ -11,7 +12,8 @@ namespace UnitAttempts {
 ResultsSql::Statement statement(const QString &plan, const QString &unit)
 {
     // The columns in the index's order, so that it alone answers.
-    return {QStringLiteral("SELECT COUNT(*) FROM runs WHERE unit = ? AND plan_name = ? AND verdict IN ('failed', 'error')"),
+    return {QStringLiteral("SELECT COUNT(*) FROM runs WHERE unit = ? AND plan_name = ? AND verdict IN (%1)")
+                .arg(ResultsWords::sqlList({RunVerdict::Failed, RunVerdict::Error})),
             {unit, plan}};
 }
 
