@@ -4,35 +4,6 @@
 
 #include <QStringList>
 
-namespace {
-// Each outcome and its name, once.
-struct OutcomeName
-{
-    StepOutcome outcome;
-    const char *key;
-};
-constexpr OutcomeName outcomeNames[]{{StepOutcome::Passed, "passed"},
-                                     {StepOutcome::Failed, "failed"},
-                                     {StepOutcome::Error, "error"},
-                                     {StepOutcome::Skipped, "skipped"}};
-} // namespace
-
-QString outcomeKey(StepOutcome outcome)
-{
-    for (const OutcomeName &name : outcomeNames)
-        if (name.outcome == outcome)
-            return QLatin1String(name.key);
-    return {};
-}
-
-std::optional<StepOutcome> outcomeOfKey(const QString &key)
-{
-    for (const OutcomeName &name : outcomeNames)
-        if (key == QLatin1String(name.key))
-            return name.outcome;
-    return std::nullopt;
-}
-
 namespace VerdictWord {
 QString passed()
 {

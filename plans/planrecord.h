@@ -3,6 +3,7 @@
 // are all written from it.
 #pragma once
 
+#include "plans/outcomekeys.h"
 #include "plans/testplan.h"
 #include "errors/velunkaerror.h"
 
@@ -11,13 +12,6 @@
 #include <QList>
 #include <QString>
 #include <optional>
-
-enum class StepOutcome { Passed, Failed, Error, Skipped };
-
-// An outcome as scripts and the results database name it: "passed", "failed", "error", "skipped".
-QString outcomeKey(StepOutcome outcome);
-// The outcome of such a name; nothing for another text.
-std::optional<StepOutcome> outcomeOfKey(const QString &key);
 
 // A run's verdict in every report: "BESTANDEN", "NICHT BESTANDEN".
 namespace VerdictWord {

@@ -4,72 +4,17 @@
 #pragma once
 
 #include "errors/velunkaerror.h"
+#include "plans/expectation.h"
+#include "plans/steptexts.h"
 #include "session/boardsession.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <optional>
-
-namespace PlanLimits {
-inline constexpr int MaxWaitMs = 600000; // for wait and within
-inline constexpr qint64 MaxFileBytes = 1024 * 1024; // a plan is a few lines; more is no plan
-// A prompt is one line the operator reads at a glance, on a terminal or in the station's window.
-inline constexpr int MaxPromptChars = 200;
-}
-
-// What the inputs of one port must show: the bits of `mask` must equal those of `value`. Every
-// `B`, `C`, `D`, `set` and `clear` of a step ends up here, port by port.
-struct PortExpectation
-{
-    std::uint8_t value = 0;
-    std::uint8_t mask = 0; // 0: nothing expected of this port
-};
-
-// "0x21": how a plan's messages and its reports write a byte.
-QString planByteText(std::uint8_t value);
-
-// One thing a reading did not show as expected, for the report: "C0", "erwartet 1", "gelesen 0".
-struct Mismatch
-{
-    QString subject;  // a port ("C") or a channel ("C0")
-    QString expected; // "0x01 (Maske 0x03)", "1"
-    QString read;     // "0x00", "0"
-
-    QString text() const;
-};
-
-struct Expectation
-{
-    // What was written in the plan, kept for the report's words.
-    struct PortCheck
-    {
-        char port;
-        std::uint8_t value;
-        std::uint8_t mask;
-    };
-    struct ChannelCheck
-    {
-        QString channel;
-        bool set;
-    };
-    QList<PortCheck> ports;
-    QList<ChannelCheck> channels;
-    std::optional<int> withinMs; // none: one reading decides
-
-    // B, C and D combined.
-    std::array<PortExpectation, 3> combined() const;
-    bool isMetBy(std::uint8_t b, std::uint8_t c, std::uint8_t d) const;
-    // Each check the inputs fail, in the order of the plan; none when they match.
-    QList<Mismatch> mismatches(std::uint8_t b, std::uint8_t c, std::uint8_t d) const;
-    // "B=0x21, C0=1, C1=0": what the step expects, for the report.
-    QString summary() const;
-};
-
-// "Schritt 3: Puls D3", or "Schritt 3" for a step whose name is that or empty.
-QString stepTitle(int number, const QString &name);
+#include <utility>
 
 struct PlanStep
 {
@@ -93,6 +38,15 @@ struct PlanStep
     QString actionName() const;
 };
 
+// Each action a step may take and the key a plan writes it with, in the order the plan's
+// messages list them.
+inline constexpr std::array<std::pair<PlanStep::Action, const char *>, 4> PlanActions{{
+    {PlanStep::Action::Send, "send"},
+    {PlanStep::Action::Pulse, "pulse"},
+    {PlanStep::Action::Wait, "wait"},
+    {PlanStep::Action::Prompt, "prompt"},
+}};
+
 struct TestPlan
 {
     QString name;
@@ -106,9 +60,9 @@ struct TestPlan
     const PlanStep *firstPrompt() const;
 };
 
-// The plan in `yaml`, read as the file `file` (for the messages). Raises a usage error
+// The plan in `yaml`, read as the file `file` (for the messages): its document read once
+// (plans/plandocument.h), then checked whole (plans/plancheck.h). Raises a usage error
 // "file:line:column: what is wrong (what is allowed)".
 TestPlan parseTestPlan(const QByteArray &yaml, const QString &file);
-// Reads the file, then as parseTestPlan. The file must be a regular file of at most 1 MiB, which
-// is looked at before it is opened: a FIFO or a device is refused, never opened.
+// Reads the file within its limits (plans/planfile.h), then as parseTestPlan.
 TestPlan readTestPlan(const QString &file);

@@ -1,5 +1,6 @@
 #include "results/resultsforwarder.h"
 
+#include "results/recordedcolumns.h"
 #include "results/recordedrun.h"
 #include "results/resultsdatabase.h"
 #include "results/resultserror.h"

@@ -1,54 +1,37 @@
 #include "results/resultsschema.h"
 
+#include "results/recordedcolumns.h"
+#include "results/resultswords.h"
+
 namespace ResultsSchema {
 
 namespace {
 
-// The column types in which the two dialects differ.
-struct DialectTypes
+// A table's columns as CREATE TABLE writes them, in their order: each with its type in the
+// dialect, and NOT NULL unless it may be NULL.
+template <typename Recorded>
+QString columnsOf(std::span<const RecordedColumn<Recorded>> columns, ResultsDialect dialect)
 {
-    QString time;         // SQLite: ISO 8601 text; PostgreSQL: timestamptz
-    QString milliseconds; // a duration
-};
+    QStringList written;
+    for (const RecordedColumn<Recorded> &column : columns)
+        written << QStringLiteral("%1 %2%3").arg(QLatin1String(column.name), RecordedColumns::sqlType(column.kind, dialect),
+                                                 column.nullable() ? QString() : QStringLiteral(" NOT NULL"));
+    return written.join(QStringLiteral(", "));
+}
 
-// The first version's tables of runs and steps and their indexes, alike in both dialects but for
-// the types. verdict: passed, failed, error (the line failed), aborted (a stop signal). outcome:
-// passed, failed, error, skipped.
-QStringList firstTables(const DialectTypes &types)
+// The first version's tables of runs and steps (their columns results/recordedcolumns.h's) and
+// their indexes, alike in both dialects but for the types. A verdict and an outcome are one of
+// their stored words (plans/outcomekeys.h).
+QStringList firstTables(ResultsDialect dialect)
 {
     return {
         QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)"),
         QStringLiteral("INSERT INTO schema_version (version) VALUES (0)"),
-        QStringLiteral("CREATE TABLE runs ("
-                       " id TEXT PRIMARY KEY,"
-                       " plan_name TEXT NOT NULL,"
-                       " plan_hash TEXT NOT NULL,"
-                       " unit TEXT NOT NULL,"
-                       " station TEXT NOT NULL,"
-                       " socket INTEGER NOT NULL,"
-                       " port TEXT NOT NULL,"
-                       " started_at %1 NOT NULL,"
-                       " ended_at %1 NOT NULL,"
-                       " duration_ms %2 NOT NULL,"
-                       " verdict TEXT NOT NULL CHECK (verdict IN ('passed', 'failed', 'error', 'aborted')),"
-                       " first_failed_step INTEGER,"
-                       " first_failed_name TEXT,"
-                       " program_version TEXT NOT NULL)")
-            .arg(types.time, types.milliseconds),
-        QStringLiteral("CREATE TABLE steps ("
-                       " run_id TEXT NOT NULL REFERENCES runs (id) ON DELETE CASCADE,"
-                       " number INTEGER NOT NULL,"
-                       " name TEXT NOT NULL,"
-                       " action TEXT NOT NULL,"
-                       " outcome TEXT NOT NULL CHECK (outcome IN ('passed', 'failed', 'error', 'skipped')),"
-                       " expected TEXT NOT NULL,"
-                       " read TEXT NOT NULL,"
-                       " mismatches TEXT NOT NULL,"
-                       " message TEXT NOT NULL,"
-                       " reads INTEGER NOT NULL,"
-                       " duration_ms %1 NOT NULL,"
-                       " PRIMARY KEY (run_id, number))")
-            .arg(types.milliseconds),
+        QStringLiteral("CREATE TABLE runs (%1, PRIMARY KEY (id), CHECK (verdict IN (%2)))")
+            .arg(columnsOf(RecordedColumns::ofRuns(), dialect), ResultsWords::sqlList(ResultsWords::allVerdicts())),
+        QStringLiteral("CREATE TABLE steps (%1, PRIMARY KEY (run_id, number), "
+                       "FOREIGN KEY (run_id) REFERENCES runs (id) ON DELETE CASCADE, CHECK (outcome IN (%2)))")
+            .arg(columnsOf(RecordedColumns::ofSteps(), dialect), ResultsWords::sqlList(ResultsWords::allOutcomes())),
         QStringLiteral("CREATE INDEX runs_by_started ON runs (started_at)"),
         QStringLiteral("CREATE INDEX runs_by_unit ON runs (unit, started_at)"),
         QStringLiteral("CREATE INDEX runs_by_plan ON runs (plan_name, started_at)"),
@@ -71,14 +54,14 @@ const QList<Migration> &migrations()
 {
     static const QList<Migration> list{
         {1,
-         firstTables({QStringLiteral("TEXT"), QStringLiteral("INTEGER")})
+         firstTables(ResultsDialect::Sqlite)
              // The runs that wait for a server, by the server's address (without a password,
              // which an address never holds): only in a station's own file.
              << QStringLiteral("CREATE TABLE forward_queue ("
                                " run_id TEXT NOT NULL REFERENCES runs (id) ON DELETE CASCADE,"
                                " server TEXT NOT NULL,"
                                " PRIMARY KEY (server, run_id))"),
-         firstTables({QStringLiteral("TIMESTAMPTZ"), QStringLiteral("BIGINT")})},
+         firstTables(ResultsDialect::Postgresql)},
         // A unit's failed runs of a plan, counted from the index alone before a retest starts.
         {2, unitPlanIndex(), unitPlanIndex()},
     };

@@ -1,5 +1,7 @@
 #include "results/resultsstore.h"
 
+#include "results/recordedcolumns.h"
+#include "results/recordedrows.h"
 #include "results/resultsdatabase.h"
 #include "results/resultserror.h"
 #include "results/resultssql.h"

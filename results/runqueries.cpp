@@ -1,6 +1,9 @@
 #include "results/runqueries.h"
 
+#include "results/recordedcolumns.h"
+#include "results/recordedrows.h"
 #include "results/resultssql.h"
+#include "results/resultswords.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -11,11 +14,14 @@ namespace {
 const QString ReadingRuns = QStringLiteral("Die Läufe lassen sich nicht aus der Ergebnisdatenbank lesen");
 
 // The columns of a recorded run or step, in their order; times as the runs keep them.
-QString columnsOf(const QStringList &columns, ResultsDialect dialect)
+template <typename Recorded>
+QString columnsOf(std::span<const RecordedColumn<Recorded>> columns, ResultsDialect dialect)
 {
     QStringList selected;
-    for (const QString &column : columns)
-        selected << (column.endsWith(QLatin1String("_at")) ? ResultsSql::timeText(column, dialect) : column);
+    for (const RecordedColumn<Recorded> &column : columns) {
+        const QString name = QLatin1String(column.name);
+        selected << (column.kind == ColumnKind::Time ? ResultsSql::timeText(name, dialect) : name);
+    }
     return selected.join(QStringLiteral(", "));
 }
 
@@ -39,11 +45,11 @@ ResultsSql::Statement runsStatement(ResultsDialect dialect, const RunFilter &fil
     conditions.addEqual(QStringLiteral("plan_name"), filter.plan);
     conditions.addEqual(QStringLiteral("station"), filter.station);
     if (filter.failedOnly)
-        conditions.add(QStringLiteral("verdict IN ('failed', 'error')"));
+        conditions.add(QStringLiteral("verdict IN (%1)").arg(ResultsWords::sqlList({RunVerdict::Failed, RunVerdict::Error})));
     conditions.addSpan(filter.span, QStringLiteral("started_at"));
 
     QString statement = QStringLiteral("SELECT %1 FROM runs%2 ORDER BY started_at DESC, %3 DESC")
-                            .arg(columnsOf(RecordedColumns::runs(), dialect), conditions.where(),
+                            .arg(columnsOf(RecordedColumns::ofRuns(), dialect), conditions.where(),
                                  ResultsSql::byCode(QStringLiteral("id"), dialect));
     QVariantList values = conditions.values;
     if (filter.limit > 0) {
@@ -74,14 +80,14 @@ std::optional<RecordedRun> run(QSqlDatabase &database, ResultsDialect dialect, c
 {
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    ResultsSql::run(query, QStringLiteral("SELECT %1 FROM runs WHERE id = ?").arg(columnsOf(RecordedColumns::runs(), dialect)),
+    ResultsSql::run(query, QStringLiteral("SELECT %1 FROM runs WHERE id = ?").arg(columnsOf(RecordedColumns::ofRuns(), dialect)),
                     {id}, ReadingRuns);
     if (!query.next())
         return std::nullopt;
     RecordedRun found = runFromValues(valuesOf(query));
     ResultsSql::run(query,
                     QStringLiteral("SELECT %1 FROM steps WHERE run_id = ? ORDER BY number")
-                        .arg(columnsOf(RecordedColumns::steps(), dialect)),
+                        .arg(columnsOf(RecordedColumns::ofSteps(), dialect)),
                     {id}, ReadingRuns);
     while (query.next())
         found.steps << stepFromValues(valuesOf(query));

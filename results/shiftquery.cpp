@@ -1,6 +1,7 @@
 #include "results/shiftquery.h"
 
 #include "results/recordedrun.h"
+#include "results/resultswords.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -53,12 +54,12 @@ ResultsSql::Statement hoursStatement(const QString &station, const QString &plan
     }
     hour += QStringLiteral(" ELSE 0 END");
     ResultsSql::Conditions conditions;
-    conditions.add(QStringLiteral("verdict <> 'aborted' AND unit <> ''"));
+    conditions.add(QStringLiteral("verdict <> %1 AND unit <> ''").arg(ResultsWords::sql(RunVerdict::Aborted)));
     YieldQuery::addScope(conditions, YieldScope{TimeSpan{starts.first(), after(now)}, station, plan});
-    return {QStringLiteral("SELECT hour, SUM(CASE WHEN verdict = 'passed' THEN 1 ELSE 0 END), "
-                           "SUM(CASE WHEN verdict = 'passed' THEN 0 ELSE 1 END) "
+    return {QStringLiteral("SELECT hour, SUM(CASE WHEN verdict = %3 THEN 1 ELSE 0 END), "
+                           "SUM(CASE WHEN verdict = %3 THEN 0 ELSE 1 END) "
                            "FROM (SELECT %1 AS hour, verdict FROM runs%2) AS counted GROUP BY hour")
-                .arg(hour, conditions.where()),
+                .arg(hour, conditions.where(), ResultsWords::sql(RunVerdict::Passed)),
             hourValues + conditions.values};
 }
 

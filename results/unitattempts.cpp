@@ -1,5 +1,7 @@
 #include "results/unitattempts.h"
 
+#include "results/resultswords.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlDatabase>
@@ -11,7 +13,8 @@ namespace {
 // to bind in this order: the columns in the index's order, so that it alone answers.
 QString countedRuns(const QString &table)
 {
-    return QStringLiteral("%1.unit = ? AND %1.plan_name = ? AND %1.verdict IN ('failed', 'error')").arg(table);
+    return QStringLiteral("%1.unit = ? AND %1.plan_name = ? AND %1.verdict IN (%2)")
+        .arg(table, ResultsWords::sqlList({RunVerdict::Failed, RunVerdict::Error}));
 }
 
 QString readFailure(const QString &unit)

@@ -1,6 +1,7 @@
 #include "results/yieldquery.h"
 
 #include "results/resultssql.h"
+#include "results/resultswords.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -67,14 +68,14 @@ ResultsSql::Statement yieldRowsStatement(ResultsDialect dialect, const YieldScop
     for (qsizetype k = 0; k < columns.size(); ++k)
         chosen += QStringLiteral("%1 AS g%2, ").arg(columns.at(k)).arg(k);
     ResultsSql::Conditions conditions;
-    conditions.add(QStringLiteral("verdict <> 'aborted'"));
+    conditions.add(QStringLiteral("verdict <> %1").arg(ResultsWords::sql(RunVerdict::Aborted)));
     addScope(conditions, scope);
     const qsizetype groups = columns.size();
     // Each unit's runs numbered from its first and from its last, within the group; then one
     // pass over them counts.
     const QString statement =
         QStringLiteral("WITH chosen AS (SELECT %1unit, started_at, id, "
-                       "CASE WHEN verdict = 'passed' THEN 1 ELSE 0 END AS passed FROM runs%2), "
+                       "CASE WHEN verdict = %6 THEN 1 ELSE 0 END AS passed FROM runs%2), "
                        "counted AS (SELECT %3unit, passed, "
                        "ROW_NUMBER() OVER (PARTITION BY %3unit ORDER BY started_at, %5) AS from_first, "
                        "ROW_NUMBER() OVER (PARTITION BY %3unit ORDER BY started_at DESC, %5 DESC) AS from_last "
@@ -85,7 +86,8 @@ ResultsSql::Statement yieldRowsStatement(ResultsDialect dialect, const YieldScop
                        "SUM(CASE WHEN unit <> '' AND from_last = 1 THEN passed ELSE 0 END) "
                        "FROM counted%4")
             .arg(chosen, conditions.where(), groupNames(groups, QStringLiteral(", ")),
-                 groups == 0 ? QString() : groupAndOrder(groups, dialect), ResultsSql::byCode(QStringLiteral("id"), dialect));
+                 groups == 0 ? QString() : groupAndOrder(groups, dialect), ResultsSql::byCode(QStringLiteral("id"), dialect),
+                 ResultsWords::sql(RunVerdict::Passed));
     // The day's zone comes first: the group's column is the first with a value.
     return {statement, (grouping == YieldGrouping::Day ? ResultsSql::localDayValues(dialect) : QVariantList()) + conditions.values};
 }
@@ -118,13 +120,15 @@ QList<YieldRow> yieldRows(QSqlDatabase &database, ResultsDialect dialect, const 
 ResultsSql::Statement stepRowsStatement(ResultsDialect dialect, const YieldScope &scope)
 {
     ResultsSql::Conditions conditions;
-    conditions.add(QStringLiteral("s.outcome <> 'skipped' AND r.verdict <> 'aborted'"));
+    conditions.add(QStringLiteral("s.outcome <> %1 AND r.verdict <> %2")
+                       .arg(ResultsWords::sql(StepOutcome::Skipped), ResultsWords::sql(RunVerdict::Aborted)));
     addScope(conditions, scope, QStringLiteral("r."));
     return {QStringLiteral("SELECT r.plan_name, s.name, COUNT(*), "
-                           "SUM(CASE WHEN s.outcome IN ('failed', 'error') THEN 1 ELSE 0 END) "
+                           "SUM(CASE WHEN s.outcome IN (%4) THEN 1 ELSE 0 END) "
                            "FROM steps s JOIN runs r ON r.id = s.run_id%1 GROUP BY r.plan_name, s.name ORDER BY %2, %3")
                 .arg(conditions.where(), ResultsSql::byCode(QStringLiteral("r.plan_name"), dialect),
-                     ResultsSql::byCode(QStringLiteral("s.name"), dialect)),
+                     ResultsSql::byCode(QStringLiteral("s.name"), dialect),
+                     ResultsWords::sqlList({StepOutcome::Failed, StepOutcome::Error})),
             conditions.values};
 }
 
@@ -147,7 +151,8 @@ QList<YieldRow> stepRows(QSqlDatabase &database, const ResultsSql::Statement &st
 ResultsSql::Statement failingStepsStatement(ResultsDialect dialect, const YieldScope &scope, int shown)
 {
     ResultsSql::Conditions conditions;
-    conditions.add(QStringLiteral("s.outcome IN ('failed', 'error') AND r.verdict <> 'aborted'"));
+    conditions.add(QStringLiteral("s.outcome IN (%1) AND r.verdict <> %2")
+                       .arg(ResultsWords::sqlList({StepOutcome::Failed, StepOutcome::Error}), ResultsWords::sql(RunVerdict::Aborted)));
     addScope(conditions, scope, QStringLiteral("r."));
     return {QStringLiteral("SELECT r.plan_name, s.name, COUNT(*) AS failures FROM steps s JOIN runs r ON r.id = "
                            "s.run_id%1 GROUP BY r.plan_name, s.name ORDER BY failures DESC, %2, %3 LIMIT ?")

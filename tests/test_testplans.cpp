@@ -535,6 +535,12 @@ private slots:
         // A step after "---" would never run: the whole file is one plan or none.
         QTest::newRow("a second document") << QByteArray("name: a\nsteps:\n  - wait: 1\n---\nsteps:\n  - expect: {B: 0x55}\n")
                                            << 4 << 1 << "ein zweites YAML-Dokument (ein Plan ist genau ein Dokument)";
+        // yaml-cpp takes a "," outside any list or map for the start of one empty document after
+        // another, without end: the reading ends there, with its place.
+        QTest::newRow("a comma before the plan") << QByteArray(",\nsteps:\n  - wait: 1\n") << 1 << 1
+                                                 << "kein gültiges YAML: ab hier nicht lesbar";
+        QTest::newRow("a comma after the plan's end") << QByteArray("steps:\n  - wait: 1\n...\n, \n") << 4 << 1
+                                                      << "kein gültiges YAML: ab hier nicht lesbar";
         // At its own dash, not at the step after it.
         QTest::newRow("an empty step") << QByteArray("steps:\n  - wait: 1\n  -\n  - wait: 2\n") << 3 << 3
                                        << "ein leerer Schritt (erlaubt sind name, send, pulse, hold, wait, prompt, expect)";
