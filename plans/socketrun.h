@@ -29,6 +29,7 @@ struct SocketSetup
     bool keepGoing = false;
     bool fixedWait = false;
     QString logFile; // empty: no log; every line of it marked with the socket ("[2]")
+    RunClock clock;  // when a run starts; none: the real clock
 };
 
 class SocketRun : public QObject

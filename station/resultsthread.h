@@ -6,6 +6,7 @@
 #pragma once
 
 #include "plans/planrecord.h"
+#include "plans/runclock.h"
 #include "results/resultslocation.h"
 #include "results/shiftquery.h"
 
@@ -22,8 +23,10 @@ class ResultsThread : public QObject
     Q_OBJECT
 
 public:
-    // `plan` is the plan's name, as the runs are recorded with it.
-    ResultsThread(const ResultsLocation &location, const QString &station, const QString &plan, QObject *parent = nullptr);
+    // `plan` is the plan's name, as the runs are recorded with it; the shift's figures count up to
+    // the clock's now (none: the real clock).
+    ResultsThread(const ResultsLocation &location, const QString &station, const QString &plan, RunClock clock = {},
+                  QObject *parent = nullptr);
     // Waits until every run handed over is written.
     ~ResultsThread() override;
 
@@ -34,7 +37,7 @@ public:
 
     void record(int socket, const PlanRunRecord &record);
     void countFailedAttempts(int socket, const QString &unit);
-    // Today's figures of this plan at this station, up to now.
+    // Today's figures of this plan at this station, up to the clock's now.
     void readShift();
 
 signals:
@@ -54,6 +57,7 @@ private:
     const ResultsLocation m_location;
     const QString m_station;
     const QString m_plan;
+    const RunClock m_clock;
     std::unique_ptr<QThread> m_thread;
     QObject *m_context = nullptr; // lives on the results thread; what is run there is queued to it
 };
