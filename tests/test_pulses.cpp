@@ -94,9 +94,9 @@ private slots:
         QCOMPARE(box.icon, QMessageBox::Warning);
         QVERIFY2(box.text.endsWith(Expected::failureNumberSuffix(9)), qPrintable(box.text));
         QVERIFY(!form.link().isOpen());
-        QTest::qWait(100);
-        QCOMPARE(requestBytes(board()), QList<QByteArray>{QByteArray::fromHex("013F3FFC000084")});
         QCOMPARE(board().latches(), QByteArray::fromHex("000084")); // the output stays on
+        // and no off-request was on its way: once the test's own request has come through, all has
+        QCOMPARE(requestsTakenInSoFar(board()), QList<QByteArray>{QByteArray::fromHex("013F3FFC000084")});
     }
 
     void shortSecondReplyComesAfterTheOffRequest()
