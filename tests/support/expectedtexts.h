@@ -135,10 +135,6 @@ inline QString outputsMaybeOnByDataBytes(const QString &dataBytes)
 {
     return QStringLiteral("Ausgänge ") + MaybeStillOn + QStringLiteral(" (Datenbytes %1)").arg(dataBytes);
 }
-inline QString statusOutputMaybeOn(const QString &channel)
-{
-    return outputMaybeOn(channel);
-}
 // The same for a port the panel has left.
 inline QString statusOutputMaybeOnAt(const QString &port, const QString &channel)
 {
