@@ -30,7 +30,7 @@ PioRequest requestFor(const std::array<std::uint8_t, 3> &outputs)
 
 PlanRun::PlanRun(const TestPlan &plan, BoardSession &session, const PlanRunCircumstances &circumstances, QObject *parent)
     : QObject(parent), m_plan(plan), m_session(session), m_keepGoing(circumstances.keepGoing),
-      m_record(recordBefore(plan, circumstances))
+      m_clock(circumstances.clock), m_record(recordBefore(plan, circumstances))
 {
 }
 
@@ -47,7 +47,7 @@ PlanRunRecord PlanRun::recordBefore(const TestPlan &plan, const PlanRunCircumsta
 const PlanRunRecord &PlanRun::run()
 {
     m_sinceStart.start();
-    m_record.started = QDateTime::currentDateTime();
+    m_record.started = nowBy(m_clock);
     emit noted(QStringLiteral("Prüfplan %1 (%2)").arg(m_plan.name, m_plan.file)
                + (m_record.unit.isEmpty() ? QString() : QStringLiteral(", Prüfling ") + m_record.unit));
     if (m_plan.fixedWait)

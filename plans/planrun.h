@@ -10,6 +10,7 @@
 #pragma once
 
 #include "plans/planrecord.h"
+#include "plans/runclock.h"
 #include "plans/testplan.h"
 
 #include <QElapsedTimer>
@@ -30,6 +31,7 @@ struct PlanRunCircumstances
     QString unit;           // the unit under test, if named
     QString programVersion; // "velunka-cli 1.0"
     bool keepGoing = false; // run the steps after a failed expectation too
+    RunClock clock;         // when the run starts; none: the real clock
 };
 
 class PlanRun : public QObject
@@ -101,6 +103,7 @@ private:
     TestPlan m_plan;
     BoardSession &m_session;
     bool m_keepGoing;
+    const RunClock m_clock;
     // What the plan has set on the board: every request sends all outputs, so a reading sends these.
     std::array<std::uint8_t, 3> m_outputs{};
     // What may be on where no reply has confirmed a request yet: the warning names these.

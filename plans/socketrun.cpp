@@ -22,6 +22,7 @@ PlanRunCircumstances circumstancesOf(const SocketSetup &setup)
     circumstances.unit = setup.unit;
     circumstances.programVersion = setup.programVersion;
     circumstances.keepGoing = setup.keepGoing;
+    circumstances.clock = setup.clock;
     return circumstances;
 }
 

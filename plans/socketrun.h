@@ -35,6 +35,7 @@ struct SocketSetup
     // line closes once the owner is done with it, as the program ends, and it is reported as a run
     // of its own. Its owner keeps its event loop going until the run has ended.
     bool alone = false;
+    RunClock clock; // when a run starts; none: the real clock
 };
 
 class SocketRun : public QObject

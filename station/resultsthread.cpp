@@ -9,8 +9,10 @@
 
 #include <QThread>
 
-ResultsThread::ResultsThread(const ResultsLocation &location, const QString &station, const QString &plan, QObject *parent)
-    : QObject(parent), m_location(location), m_station(station), m_plan(plan), m_thread(std::make_unique<QThread>())
+ResultsThread::ResultsThread(const ResultsLocation &location, const QString &station, const QString &plan, RunClock clock,
+                             QObject *parent)
+    : QObject(parent), m_location(location), m_station(station), m_plan(plan), m_clock(std::move(clock)),
+      m_thread(std::make_unique<QThread>())
 {
     m_thread->setObjectName(QStringLiteral("Ergebnisse"));
     m_context = new QObject;
@@ -81,7 +83,7 @@ void ResultsThread::readShift()
         try {
             ResultsDatabase database(*asked);
             const ShiftFigures figures =
-                shiftFiguresOf(database.sql(), database.dialect(), m_station, m_plan, QDateTime::currentDateTime());
+                shiftFiguresOf(database.sql(), database.dialect(), m_station, m_plan, nowBy(m_clock));
             QMetaObject::invokeMethod(this, [this, figures] { emit shiftRead(figures); }, Qt::QueuedConnection);
         } catch (const VelunkaError &error) {
             QMetaObject::invokeMethod(this, [this, why = error.description()] { emit shiftUnread(why); },

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "plans/planrecord.h"
+#include "plans/runclock.h"
 #include "results/resultslocation.h"
 #include "results/retestrule.h"
 #include "results/shiftquery.h"
@@ -24,8 +25,10 @@ class ResultsThread : public QObject
     Q_OBJECT
 
 public:
-    // `plan` is the plan's name, as the runs are recorded with it.
-    ResultsThread(const ResultsLocation &location, const QString &station, const QString &plan, QObject *parent = nullptr);
+    // `plan` is the plan's name, as the runs are recorded with it; the shift's figures count up to
+    // the clock's now (none: the real clock).
+    ResultsThread(const ResultsLocation &location, const QString &station, const QString &plan, RunClock clock = {},
+                  QObject *parent = nullptr);
     // Waits until every run handed over is written.
     ~ResultsThread() override;
 
@@ -38,7 +41,7 @@ public:
     // Whether `unit` may be tested again, with a unit that failed `maxAttempts` counted runs
     // sorted out.
     void decideRetest(int socket, const QString &unit, int maxAttempts);
-    // Today's figures of this plan at this station, up to now.
+    // Today's figures of this plan at this station, up to the clock's now.
     void readShift();
 
 signals:
@@ -58,6 +61,7 @@ private:
     const ResultsLocation m_location;
     const QString m_station;
     const QString m_plan;
+    const RunClock m_clock;
     std::unique_ptr<QThread> m_thread;
     QObject *m_context = nullptr; // lives on the results thread; what is run there is queued to it
 };

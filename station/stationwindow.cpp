@@ -73,7 +73,7 @@ StationWindow::StationWindow(const StationSetup &setup, QWidget *parent) : QWidg
         return;
     }
 
-    m_results = std::make_unique<ResultsThread>(setup.results, setup.stationName, m_plan->name);
+    m_results = std::make_unique<ResultsThread>(setup.results, setup.stationName, m_plan->name, setup.clock);
     connect(m_results.get(), &ResultsThread::recorded, this, [this](int socket, const QString &message) {
         if (!message.isEmpty())
             showStatus(message);
@@ -100,6 +100,7 @@ StationWindow::StationWindow(const StationSetup &setup, QWidget *parent) : QWidg
         socket.number = column->number();
         socket.port = setup.ports.at(column->number() - 1);
         socket.programVersion = setup.programVersion;
+        socket.clock = setup.clock;
         auto &desk = m_desks.emplace_back(
             std::make_unique<SocketDesk>(*m_plan, socket, column, m_results.get(), setup.maxAttempts));
         connect(desk.get(), &SocketDesk::taken, this, [this, number = socket.number] { focusNextIdle(number); });

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "link/portchoice.h"
+#include "plans/runclock.h"
 #include "plans/testplan.h"
 #include "results/resultslocation.h"
 
@@ -30,6 +31,7 @@ struct StationSetup
     QString stationName;     // as the runs are recorded
     int maxAttempts = 0;     // 0: no retest rule
     QString programVersion;  // "velunka-station 1.0"
+    RunClock clock;          // when runs start, and up to when the shift's figures count; none: the real clock
 };
 
 class StationWindow : public QWidget

@@ -1,6 +1,7 @@
 // What assistive technology reads of the real window on a simulated board, through Qt's
 // accessibility interfaces: each channel's input as its description, the events that tell a
 // screen reader of a change, what a press does, and the status area's text.
+#include "tests/support/ownconfigfolder.h"
 #include "tests/support/accessibilityrecorder.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/expectedtexts.h"
@@ -66,17 +67,13 @@ class AccessibilityTest : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir config;
+    OwnConfigFolder config;
     std::unique_ptr<PanelFixture> panel;
     SimulatedBoard &board() { return *panel->board.board; }
     void refresh() { QTest::mouseClick(panel->form->refreshButton(), Qt::LeftButton); }
 
 private slots:
-    void initTestCase()
-    {
-        // No port chosen by the user may come in: Qt keeps the folder it finds first.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    }
+    void initTestCase() { config.take(); }
     void init() { panel = std::make_unique<PanelFixture>(); }
     void cleanup() { panel.reset(); }
 

@@ -5,6 +5,7 @@
 #include "tests/support/expectedtexts.h"
 #include "tests/support/knownports.h"
 #include "tests/support/logreader.h"
+#include "tests/support/misbehavingboard.h"
 #include "tests/support/programrun.h"
 #include "link/seriallink.h"
 #include "common/velunkaversion.h"
@@ -53,15 +54,10 @@ QStringList outputLines(QProcess &process, QString &collected)
     return collected.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// How many full replies the log at the path says were read.
-int repliesLogged(const QString &logPath)
-{
-    return eventsStartingWith(logPath, Expected::logReply(8, QString()));
-}
-
-enum class Board { Normal, Missing, Held, Silent, TwoBytes, FiveBytes, FirstReplyShort, FirstReplyMissing };
+// Where the port leads.
+enum class Port { ToTheBoard, Missing, HeldByAnother };
 } // namespace
-Q_DECLARE_METATYPE(Board)
+Q_DECLARE_METATYPE(Port)
 
 class CliTest : public QObject
 {
@@ -197,7 +193,9 @@ private slots:
     // unless both replies of a pulse came.
     void failures_data()
     {
-        QTest::addColumn<Board>("board");
+        QTest::addColumn<Port>("portLeads");
+        QTest::addColumn<Misbehaviour>("misbehaviour");
+        QTest::addColumn<int>("replyLength"); // for replies of another length
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitStatus");
         QTest::addColumn<QString>("err");
@@ -208,30 +206,32 @@ private slots:
         const QStringList pulseRequests{"00 10 80", "00 00 00"};
         // %1 stands for the port.
         const QString notFound = Expected::cliUnreachable(Expected::deviceNotFound("%1")) + "\n";
-        QTest::newRow("no device") << Board::Missing << QStringList{"read"} << 3 << notFound << "" << QStringList{};
-        QTest::newRow("no device, pulse") << Board::Missing << QStringList{"pulse", "C4"} << 3 << notFound << "" << QStringList{};
-        QTest::newRow("no device, watch") << Board::Missing << QStringList{"watch"} << 3 << notFound << "" << QStringList{};
-        QTest::newRow("held port") << Board::Held << QStringList{"read"} << 3
+        QTest::newRow("no device") << Port::Missing << Misbehaviour::None << 0 << QStringList{"read"} << 3 << notFound << "" << QStringList{};
+        QTest::newRow("no device, pulse") << Port::Missing << Misbehaviour::None << 0 << QStringList{"pulse", "C4"} << 3 << notFound << "" << QStringList{};
+        QTest::newRow("no device, watch") << Port::Missing << Misbehaviour::None << 0 << QStringList{"watch"} << 3 << notFound << "" << QStringList{};
+        QTest::newRow("held port") << Port::HeldByAnother << Misbehaviour::None << 0 << QStringList{"read"} << 3
                                    << Expected::cliUnreachable(Expected::deviceInUse("%1")) << "" << QStringList{};
-        QTest::newRow("silent board") << Board::Silent << QStringList{"read"} << 4 << cliReplyTooShort(0, 3, NoBytes) << "" << QStringList{"00 00 00"};
-        QTest::newRow("two bytes") << Board::TwoBytes << QStringList{"read"} << 4 << cliReplyTooShort(2, 3, "00 00") << "" << QStringList{"00 00 00"};
-        QTest::newRow("send, five bytes") << Board::FiveBytes << QStringList{"send", "0", "0", "0"} << 4
+        QTest::newRow("silent board") << Port::ToTheBoard << Misbehaviour::Silent << 0 << QStringList{"read"} << 4 << cliReplyTooShort(0, 3, NoBytes) << "" << QStringList{"00 00 00"};
+        QTest::newRow("two bytes") << Port::ToTheBoard << Misbehaviour::RepliesOfLength << 2 << QStringList{"read"} << 4 << cliReplyTooShort(2, 3, "00 00") << "" << QStringList{"00 00 00"};
+        QTest::newRow("send, five bytes") << Port::ToTheBoard << Misbehaviour::RepliesOfLength << 5 << QStringList{"send", "0", "0", "0"} << 4
                                           << cliReplyTooShort(5, 8, "00 00 00 00 00") << "" << QStringList{"00 00 00"};
-        QTest::newRow("silent board, pulse") << Board::Silent << QStringList{"pulse", "C4", "--hold", "3000"} << 4
+        QTest::newRow("silent board, pulse") << Port::ToTheBoard << Misbehaviour::Silent << 0 << QStringList{"pulse", "C4", "--hold", "3000"} << 4
                                              << cliReplyTooShort(0, 8, NoBytes) << Expected::cliPulseReplies("C4", "", "") << pulseRequests;
-        QTest::newRow("first reply short") << Board::FirstReplyShort << QStringList{"pulse", "C4", "--hold", "3000"} << 4
+        QTest::newRow("first reply short") << Port::ToTheBoard << Misbehaviour::FirstReplyShort << 0 << QStringList{"pulse", "C4", "--hold", "3000"} << 4
                                            << cliReplyTooShort(2, 8, "00 00")
                                            << Expected::cliPulseReplies("C4", "00 00", "00 00 00 00 00 00 00 00") << pulseRequests;
-        QTest::newRow("first reply missing") << Board::FirstReplyMissing << QStringList{"pulse", "C4", "--hold", "3000"} << 4
+        QTest::newRow("first reply missing") << Port::ToTheBoard << Misbehaviour::FirstReplyMissing << 0 << QStringList{"pulse", "C4", "--hold", "3000"} << 4
                                              << cliReplyTooShort(0, 8, NoBytes)
                                              << Expected::cliPulseReplies("C4", "", "00 00 00 00 00 00 00 00") << pulseRequests;
-        QTest::newRow("off reply short") << Board::FiveBytes << QStringList{"pulse", "C4", "--hold", "0"} << 4
+        QTest::newRow("off reply short") << Port::ToTheBoard << Misbehaviour::RepliesOfLength << 5 << QStringList{"pulse", "C4", "--hold", "0"} << 4
                                          << cliReplyTooShort(5, 8, "00 00 00 00 10")
                                          << Expected::cliPulseReplies("C4", "00 00 00 00 10", "00 00 00 00 00") << pulseRequests;
     }
     void failures()
     {
-        QFETCH(Board, board);
+        QFETCH(Port, portLeads);
+        QFETCH(Misbehaviour, misbehaviour);
+        QFETCH(int, replyLength);
         QFETCH(QStringList, arguments);
         QFETCH(int, exitStatus);
         QFETCH(QString, err);
@@ -240,34 +240,18 @@ private slots:
         BoardFixture fixture;
         QString port = fixture.linkPath();
         SerialLink holder;
-        switch (board) {
-        case Board::Normal:
+        switch (portLeads) {
+        case Port::ToTheBoard:
             break;
-        case Board::Missing:
+        case Port::Missing:
             port = fixture.folder.filePath(QStringLiteral("ttyGone"));
             break;
-        case Board::Held:
+        case Port::HeldByAnother:
             holder.setPort(PortChoice::device(port));
             holder.setOpen(true);
             break;
-        case Board::Silent:
-            fixture.board->setSilent(true);
-            break;
-        case Board::TwoBytes:
-            fixture.board->setReplyLength(2);
-            break;
-        case Board::FiveBytes:
-            fixture.board->setReplyLength(5);
-            break;
-        case Board::FirstReplyShort:
-        case Board::FirstReplyMissing: {
-            const QByteArray first = board == Board::FirstReplyShort ? QByteArray(2, '\0') : QByteArray();
-            fixture.board->setReplyScript([first](int number, const QByteArray &) -> std::optional<QByteArray> {
-                return number == 0 ? std::optional<QByteArray>(first) : std::nullopt;
-            });
-            break;
         }
-        }
+        misbehave(*fixture.board, misbehaviour, {}, replyLength);
         const Finished finished = runCli(arguments + QStringList{"--port", port});
         // What reached the board first: an output left on is the worst outcome.
         QCOMPARE(dataBytesReceived(*fixture.board), requests);
@@ -314,7 +298,7 @@ private slots:
                                     << badPortName("");
         QTest::newRow("two ports") << QStringList{"read", "--port", "3", "--port", "4"} << optionGivenTwice("--port");
         QTest::newRow("empty log") << QStringList{"read", "--log="} << LogNeedsFileName;
-        QTest::newRow("json with a value") << QStringList{"read", "--json=yes"} << cliOptionTakesNoValue("--json");
+        QTest::newRow("json with a value") << QStringList{"read", "--json=yes"} << optionTakesNoValue("--json");
     }
     void badArguments()
     {
@@ -345,7 +329,7 @@ private slots:
         Cli.start(process, {"pulse", "D3", "--hold", "20000", "--port", fixture.linkPath(), "--log", logPath});
         QVERIFY(fixture.board->waitForRequests(1, 10s));
         // Inside the hold: the log has the on-request's reply.
-        QTRY_COMPARE_WITH_TIMEOUT(repliesLogged(logPath), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(fullRepliesLogged(logPath), 1, 10000);
         ::kill(pid_t(process.processId()), signalNumber);
         const Finished finished = finish(process, 5000);
         QCOMPARE(dataBytesReceived(*fixture.board), (QStringList{"00 00 88", "00 00 00"}));

@@ -6,6 +6,7 @@
 #include "tests/support/boardfixture.h"
 #include "tests/support/expectedtexts.h"
 #include "tests/support/logreader.h"
+#include "tests/support/misbehavingboard.h"
 #include "tests/support/programrun.h"
 
 #include <QFile>
@@ -57,57 +58,22 @@ void numberTheReplies(SimulatedBoard &board)
     });
 }
 
-// How the board misbehaves in a row of a table.
-enum class Misbehaviour {
-    None,
-    NoiseInFirstReply,   // three bytes of noise after the first reply, within its wait
-    FloodInFirstReply,   // 2000 bytes after the first request, more than the input buffer holds
-    FloodInSecondReply,
-    SecondReplyMissing,
-    GoneDuringHold,      // the device vanishes 300 ms after the first request
-    NoiseDuringHold,     // three bytes 300 ms after the first request, while nothing is asked
+// What the test does to the board during a pulse's hold, after the on-reply was read.
+enum class DuringHold {
+    Nothing,
+    Unplug, // the device vanishes
+    Noise,  // three bytes, while nothing is asked
 };
 
 // How stdout fails in a row of a table.
 enum class Stdout { DiskFull, Closed, ReaderGone };
 } // namespace
-Q_DECLARE_METATYPE(Misbehaviour)
+Q_DECLARE_METATYPE(DuringHold)
 Q_DECLARE_METATYPE(Stdout)
 
 class CliFaultsTest : public QObject
 {
     Q_OBJECT
-
-    // The board misbehaves as the row says; the scripted replies are the board's usual ones.
-    static void misbehave(BoardFixture &fixture, Misbehaviour misbehaviour)
-    {
-        SimulatedBoard &board = *fixture.board;
-        const auto usual = [&board](const QByteArray &request) {
-            return SimulatedBoard::reply({0x21, 0x00, 0x0C}, request.mid(4, 3), 8);
-        };
-        board.setInputs({0x21, 0x00, 0x0C});
-        switch (misbehaviour) {
-        case Misbehaviour::NoiseInFirstReply:
-        case Misbehaviour::FloodInFirstReply:
-        case Misbehaviour::FloodInSecondReply: {
-            const int which = misbehaviour == Misbehaviour::FloodInSecondReply ? 1 : 0;
-            const QByteArray extra = misbehaviour == Misbehaviour::NoiseInFirstReply ? QByteArray(3, '\x55') : QByteArray(2000, '\x55');
-            board.setReplyScript([=](int number, const QByteArray &request) -> std::optional<QByteArray> {
-                return number == which ? std::optional<QByteArray>(usual(request) + extra) : std::nullopt;
-            });
-            break;
-        }
-        case Misbehaviour::SecondReplyMissing:
-            board.setReplyScript([](int number, const QByteArray &) -> std::optional<QByteArray> {
-                return number == 1 ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
-            });
-            break;
-        case Misbehaviour::None:
-        case Misbehaviour::GoneDuringHold:
-        case Misbehaviour::NoiseDuringHold:
-            break;
-        }
-    }
 
 private slots:
     // A command that gets no clean reply to its own request fails with 4 and says why; a pulse
@@ -116,6 +82,7 @@ private slots:
     void noReadingWithoutItsOwnReply_data()
     {
         QTest::addColumn<Misbehaviour>("misbehaviour");
+        QTest::addColumn<DuringHold>("duringHold");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitStatus");
         QTest::addColumn<QString>("err");
@@ -124,54 +91,55 @@ private slots:
         using namespace Expected;
         const QString noisy = QStringLiteral("21 00 0C 00 00 00 00 00 55 55 55");
         const QStringList pulse{"00 10 80", "00 00 00"};
-        QTest::newRow("read, noise after the reply") << Misbehaviour::NoiseInFirstReply << QStringList{"read"} << 4
+        QTest::newRow("read, noise after the reply") << Misbehaviour::NoiseInFirstReply << DuringHold::Nothing << QStringList{"read"} << 4
                                                      << cliReplyTooLong(11, noisy) << "" << QStringList{"00 00 00"};
-        QTest::newRow("send, noise after the reply") << Misbehaviour::NoiseInFirstReply << QStringList{"send", "0", "0", "0"} << 4
+        QTest::newRow("send, noise after the reply") << Misbehaviour::NoiseInFirstReply << DuringHold::Nothing << QStringList{"send", "0", "0", "0"} << 4
                                                      << cliReplyTooLong(11, noisy) << "" << QStringList{"00 00 00"};
-        QTest::newRow("read, flood") << Misbehaviour::FloodInFirstReply << QStringList{"read"} << 4 << CliBufferOverflow << ""
+        QTest::newRow("read, flood") << Misbehaviour::FloodInFirstReply << DuringHold::Nothing << QStringList{"read"} << 4 << CliBufferOverflow << ""
                                      << QStringList{"00 00 00"};
         // The off-request's reply confirms it: no word of an output left on.
         QTest::newRow("pulse, noise after the on-reply")
-            << Misbehaviour::NoiseInFirstReply << QStringList{"pulse", "C4", "--hold", "3000"} << 4
+            << Misbehaviour::NoiseInFirstReply << DuringHold::Nothing << QStringList{"pulse", "C4", "--hold", "3000"} << 4
             << cliReplyTooLong(11, "21 00 0C 00 10 80 00 00 55 55 55")
             << cliPulseReplies("C4", "21 00 0C 00 10 80 00 00 55 55 55", "21 00 0C 00 00 00 00 00") << pulse;
         QTest::newRow("pulse, flood after the off-request")
-            << Misbehaviour::FloodInSecondReply << QStringList{"pulse", "C4", "--hold", "0"} << 4
+            << Misbehaviour::FloodInSecondReply << DuringHold::Nothing << QStringList{"pulse", "C4", "--hold", "0"} << 4
             << CliBufferOverflow + cliMayBeOn("C4")
             << cliPulseReplies("C4", "21 00 0C 00 10 80 00 00", "21 00 0C 00 00 00 00 00" + QStringLiteral(" 55").repeated(1016))
             << pulse;
         QTest::newRow("pulse, off-request unanswered")
-            << Misbehaviour::SecondReplyMissing << QStringList{"pulse", "C4", "--hold", "0"} << 4
+            << Misbehaviour::SecondReplyMissing << DuringHold::Nothing << QStringList{"pulse", "C4", "--hold", "0"} << 4
             << cliReplyTooShort(0, 8, NoBytes) + cliMayBeOn("C4") << cliPulseReplies("C4", "21 00 0C 00 10 80 00 00", "")
             << pulse;
         // The simulator ended while the output was held: a line lost after the port opened.
         QTest::newRow("pulse, device gone during the hold")
-            << Misbehaviour::GoneDuringHold << QStringList{"pulse", "C4", "--hold", "1500"} << 4 << "%1" + cliMayBeOn("C4")
+            << Misbehaviour::None << DuringHold::Unplug << QStringList{"pulse", "C4", "--hold", "1500"} << 4 << "%1" + cliMayBeOn("C4")
             << "" << QStringList{"00 10 80"};
         // Bytes that came while nothing was asked are dropped before the off-request.
         QTest::newRow("pulse, noise during the hold")
-            << Misbehaviour::NoiseDuringHold << QStringList{"pulse", "C4", "--hold", "1000"} << 0 << ""
+            << Misbehaviour::None << DuringHold::Noise << QStringList{"pulse", "C4", "--hold", "1000"} << 0 << ""
             << cliPulseReplies("C4", "21 00 0C 00 10 80 00 00", "21 00 0C 00 00 00 00 00") << pulse;
-        QTest::newRow("pulse, all well") << Misbehaviour::None << QStringList{"pulse", "C4", "--hold", "0"} << 0 << ""
+        QTest::newRow("pulse, all well") << Misbehaviour::None << DuringHold::Nothing << QStringList{"pulse", "C4", "--hold", "0"} << 0 << ""
                                          << cliPulseReplies("C4", "21 00 0C 00 10 80 00 00", "21 00 0C 00 00 00 00 00") << pulse;
     }
     void noReadingWithoutItsOwnReply()
     {
         QFETCH(Misbehaviour, misbehaviour);
+        QFETCH(DuringHold, duringHold);
         QFETCH(QStringList, arguments);
         QFETCH(int, exitStatus);
         QFETCH(QString, err);
         QFETCH(QString, out);
         QFETCH(QStringList, requests);
         BoardFixture fixture;
-        misbehave(fixture, misbehaviour);
+        misbehave(*fixture.board, misbehaviour, {0x21, 0x00, 0x0C});
         const QString logPath = fixture.folder.filePath(QStringLiteral("cli.log"));
         QProcess process;
         Cli.start(process, arguments + QStringList{"--port", fixture.linkPath(), "--log", logPath});
-        if (misbehaviour == Misbehaviour::GoneDuringHold || misbehaviour == Misbehaviour::NoiseDuringHold) {
-            QVERIFY(fixture.board->waitForRequests(1, 10s));
-            QTest::qWait(300);
-            if (misbehaviour == Misbehaviour::GoneDuringHold)
+        if (duringHold != DuringHold::Nothing) {
+            // The on-reply is read: the hold has begun.
+            QTRY_COMPARE_WITH_TIMEOUT(fullRepliesLogged(logPath), 1, 10000);
+            if (duringHold == DuringHold::Unplug)
                 fixture.board->unplug();
             else
                 fixture.board->sendUnsolicited(QByteArray(3, '\x55'));
@@ -181,11 +149,11 @@ private slots:
         QCOMPARE(finished.out, out);
         // The line lost: why, in the link's words, then the output that may be on.
         if (err.startsWith(QLatin1String("%1")))
-            err = err.arg(QStringLiteral("velunka-cli: Fehler 8020: ") + Expected::readFailed(fixture.linkPath()) + "\n");
+            err = err.arg(QStringLiteral("velunka-cli: ") + Expected::numberedError(8020, Expected::readFailed(fixture.linkPath())) + "\n");
         QCOMPARE(finished.err, err);
         QCOMPARE(finished.exitStatus, exitStatus);
         const QStringList events = logEvents(logPath);
-        QCOMPARE(events.contains(Expected::logDropped(3)), misbehaviour == Misbehaviour::NoiseDuringHold);
+        QCOMPARE(events.contains(Expected::logDropped(3)), duringHold == DuringHold::Noise);
     }
 
     // A board that answers 150 ms late: whatever comes, no reply is taken for that of a later
@@ -261,13 +229,14 @@ private slots:
         const QString logPath = fixture.folder.filePath(QStringLiteral("cli.log"));
         QProcess process;
         Cli.start(process, {"watch", "--interval", "1000", "--port", fixture.linkPath(), "--log", logPath});
-        QVERIFY(fixture.board->waitForRequests(2, 10s));
         if (!between.isEmpty()) {
-            QTest::qWait(400); // the reply is in, the next request 600 ms away
+            // The second reading's reply is read; the next request is a second after the last.
+            QTRY_VERIFY_WITH_TIMEOUT(repliesLogged(logPath) >= 2, 10000);
+            QCOMPARE(fixture.board->requestCount(), 2);
             fixture.board->sendUnsolicited(between);
         }
-        QVERIFY(fixture.board->waitForRequests(4, 10s));
-        QTest::qWait(300);
+        // watch has read the fourth reply and goes on.
+        QTRY_VERIFY_WITH_TIMEOUT(repliesLogged(logPath) >= 4, 20000);
         QCOMPARE(process.state(), QProcess::Running);
         ::kill(pid_t(process.processId()), SIGTERM);
         const Finished finished = ProgramRun::finish(process, 5000);

@@ -4,6 +4,8 @@
 // all-off, a station's prompts come one at a time with their socket; without a terminal the plan is
 // refused before any byte. And --max-attempts: a unit that failed the plan so often is not run,
 // nothing sent and nothing recorded for it, counted as the yield counts; its bad values.
+#include "tests/support/planfixtures.h"
+#include "tests/support/planfile.h"
 #include "tests/support/boardfixture.h"
 #include "tests/support/expectedtexts.h"
 #include "tests/support/programrun.h"
@@ -26,32 +28,7 @@ using namespace std::chrono_literals;
 namespace {
 const ProgramRun Cli{QStringLiteral(VELUNKA_CLI_BINARY)};
 
-// B5 on, the operator asked, then B read with B5 still on.
-const QByteArray InsertPlan = R"(name: Einlegen
-steps:
-  - name: B5 an
-    send: [0x20, 0, 0]
-  - name: Einlegen
-    prompt: "Prüfling einlegen und Klemme schließen"
-  - name: Prüfen
-    expect: {B: 0x21}
-)";
-
 const QString PromptLine = QStringLiteral("Schritt 2: Einlegen – Prüfling einlegen und Klemme schließen (weiter mit Enter)");
-
-QString writeFile(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-        return {};
-    return path;
-}
-
-QStringList withoutTimes(const QString &out)
-{
-    static const QRegularExpression time(QStringLiteral("\\b\\d+ ms\\b"));
-    return QString(out).replace(time, QStringLiteral("N ms")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
 
 // A pseudo-terminal of the test's own: the program's stdin is its terminal side, the test types
 // on the other.
@@ -113,7 +90,7 @@ private slots:
         const QString results = fixture.folder.filePath("results.sqlite");
         QProcess process;
         process.setStandardInputFile(keyboard.terminal());
-        Cli.start(process, {"test", writeFile(fixture.folder.filePath("einlegen.yaml"), InsertPlan), "--port", fixture.linkPath(),
+        Cli.start(process, {"test", writeFile(fixture.folder, "einlegen.yaml", Plans::Insert), "--port", fixture.linkPath(),
                             "--results", "sqlite:" + results});
         ErrorReader err{process, {}};
         QTRY_VERIFY_WITH_TIMEOUT((process.waitForReadyRead(50), err.read().contains(PromptLine)), 20000);
@@ -126,7 +103,7 @@ private slots:
         const Finished finished = ProgramRun::finish(process, 20000);
         QCOMPARE(finished.exitStatus, 0);
         QCOMPARE(err.seen + finished.err, PromptLine + u'\n');
-        QCOMPARE(withoutTimes(finished.out),
+        QCOMPARE(Expected::withoutTimes(finished.out),
                  (QStringList{Expected::planStepOk("Schritt 1: B5 an"), Expected::planStepOk("Schritt 2: Einlegen"),
                               Expected::planStepOk("Schritt 3: Prüfen"), Expected::planPassed("Einlegen", 3)}));
         QCOMPARE(dataBytesReceived(*fixture.board), (QStringList{"20 00 00", "20 00 00", "00 00 00"}));
@@ -160,13 +137,13 @@ steps:
 )";
         QProcess process;
         process.setStandardInputFile(keyboard.terminal());
-        Cli.start(process, {"test", writeFile(fixture.folder.filePath("zweimal.yaml"), twoPrompts), "--port", fixture.linkPath(),
+        Cli.start(process, {"test", writeFile(fixture.folder, "zweimal.yaml", twoPrompts), "--port", fixture.linkPath(),
                             "--results", "none"});
         ErrorReader err{process, {}};
         QTRY_VERIFY_WITH_TIMEOUT((process.waitForReadyRead(50), err.read().contains("Prüfling einlegen (weiter mit Enter)")), 20000);
         QVERIFY(keyboard.press("\n\n"));
         QTRY_VERIFY_WITH_TIMEOUT((process.waitForReadyRead(50), err.read().contains("Klemme schließen (weiter mit Enter)")), 20000);
-        QTest::qWait(1000);
+        QTest::qWait(1000); // the operator takes his time: the second Enter answered no prompt ahead
         QCOMPARE(process.state(), QProcess::Running);
         QCOMPARE(dataBytesReceived(*fixture.board), QStringList{"20 00 00"});
 
@@ -193,7 +170,7 @@ steps:
         BoardFixture fixture;
         QProcess process;
         process.setStandardInputFile(keyboard.terminal());
-        Cli.start(process, {"test", writeFile(fixture.folder.filePath("einlegen.yaml"), InsertPlan), "--port", fixture.linkPath(),
+        Cli.start(process, {"test", writeFile(fixture.folder, "einlegen.yaml", Plans::Insert), "--port", fixture.linkPath(),
                             "--results", "none"});
         ErrorReader err{process, {}};
         QTRY_VERIFY_WITH_TIMEOUT((process.waitForReadyRead(50), err.read().contains(PromptLine)), 20000);
@@ -202,7 +179,7 @@ steps:
         QCOMPARE(finished.exitStatus, 128 + signalNumber);
         QCOMPARE(dataBytesReceived(*fixture.board), (QStringList{"20 00 00", "00 00 00"}));
         QCOMPARE(fixture.board->latches(), QByteArray(3, '\0'));
-        const QStringList lines = withoutTimes(finished.out);
+        const QStringList lines = Expected::withoutTimes(finished.out);
         QCOMPARE(lines.value(1), Expected::planStepFailed("Schritt 2: Einlegen", "abgebrochen durch " + signalName));
         QCOMPARE(lines.value(2), Expected::planStepSkipped("Schritt 3: Prüfen"));
     }
@@ -211,7 +188,7 @@ steps:
     void refusedWithoutATerminal()
     {
         BoardFixture fixture;
-        const QString plan = writeFile(fixture.folder.filePath("einlegen.yaml"), InsertPlan);
+        const QString plan = writeFile(fixture.folder, "einlegen.yaml", Plans::Insert);
         QProcess process;
         process.setStandardInputFile(QStringLiteral("/dev/null"));
         Cli.start(process, {"test", plan, "--port", fixture.linkPath(), "--results", "none"});
@@ -228,7 +205,7 @@ steps:
         other.board->setInputs({0x21, 0x00, 0x00});
         QProcess plain;
         plain.setStandardInputFile(QStringLiteral("/dev/null"));
-        Cli.start(plain, {"test", writeFile(other.folder.filePath("ohne.yaml"), "steps:\n  - expect: {B: 0x21}\n"), "--port",
+        Cli.start(plain, {"test", writeFile(other.folder, "ohne.yaml", "steps:\n  - expect: {B: 0x21}\n"), "--port",
                           other.linkPath(), "--results", "none"});
         QCOMPARE(ProgramRun::finish(plain, 20000).exitStatus, 0);
     }
@@ -244,7 +221,7 @@ steps:
             fixture.board->setInputs({0x21, 0x00, 0x00});
         QProcess process;
         process.setStandardInputFile(keyboard.terminal());
-        Cli.start(process, {"test", writeFile(boards[0].folder.filePath("einlegen.yaml"), InsertPlan), "--port",
+        Cli.start(process, {"test", writeFile(boards[0].folder, "einlegen.yaml", Plans::Insert), "--port",
                             boards[0].linkPath(), "--port", boards[1].linkPath(), "--results", "none"});
         ErrorReader err{process, {}};
         const auto promptsShown = [&] {
@@ -313,7 +290,7 @@ steps:
                 QVERIFY(storeRun(database.sql(), StoredRun(QStringLiteral("o%1").arg(k), "4712", "2026-12-14T09:00:00.000Z", "failed", "Einlegen")));
         }
         const qint64 before = runsIn(results);
-        const QString plan = writeFile(fixture.folder.filePath("plan.yaml"), "name: Einlegen\nsteps:\n  - expect: {B: 0x21}\n");
+        const QString plan = writeFile(fixture.folder, "plan.yaml", Plans::InsertWithoutPrompt);
         const Finished finished = Cli.run({"test", plan, "--port", fixture.linkPath(), "--unit", "4711", "--max-attempts", "3",
                                            "--results", "sqlite:" + results});
         QCOMPARE(finished.exitStatus, exitStatus);
@@ -323,7 +300,7 @@ steps:
             QCOMPARE(requestsTakenInSoFar(*fixture.board), QList<QByteArray>{});
             QCOMPARE(runsIn(results), before);
         } else {
-            QCOMPARE(withoutTimes(finished.out).last(), Expected::planPassed("Einlegen", 1));
+            QCOMPARE(Expected::withoutTimes(finished.out).last(), Expected::planPassed("Einlegen", 1));
             QCOMPARE(dataBytesReceived(*fixture.board), (QStringList{"00 00 00", "00 00 00"}));
             QCOMPARE(runsIn(results), before + 1);
         }
@@ -342,14 +319,14 @@ steps:
             for (int k = 0; k < 2; ++k)
                 QVERIFY(storeRun(database.sql(), StoredRun(QStringLiteral("r%1").arg(k), "SN-2", "2026-12-14T08:00:00.000Z", "failed", "Einlegen")));
         }
-        const QString plan = writeFile(boards[0].folder.filePath("plan.yaml"), "name: Einlegen\nsteps:\n  - expect: {B: 0x21}\n");
+        const QString plan = writeFile(boards[0].folder, "plan.yaml", Plans::InsertWithoutPrompt);
         const Finished finished = Cli.run({"test", plan, "--port", boards[0].linkPath(), "--port", boards[1].linkPath(), "--port",
                                            boards[2].linkPath(), "--unit", "SN-1", "--unit", "SN-2", "--unit", "SN-3",
                                            "--max-attempts", "2", "--results", "sqlite:" + results});
         QCOMPARE(finished.exitStatus, 7);
-        const QStringList lines = withoutTimes(finished.out);
+        const QStringList lines = Expected::withoutTimes(finished.out);
         QCOMPARE(lines.first(), QStringLiteral("[2] Prüfling SN-2 hat 2 Fehlversuche: bitte aussortieren"));
-        QCOMPARE(lines.last(), QStringLiteral("NICHT BESTANDEN: Nest 2 (SN-2), Nest 3 (SN-3)"));
+        QCOMPARE(lines.last(), Expected::nestsNotPassed({Expected::nest(2, "SN-2"), Expected::nest(3, "SN-3")}));
         QCOMPARE(dataBytesReceived(*boards[0].board), (QStringList{"00 00 00", "00 00 00"}));
         QCOMPARE(requestsTakenInSoFar(*boards[1].board), QList<QByteArray>{});
         QCOMPARE(dataBytesReceived(*boards[2].board), (QStringList{"00 00 00", "00 00 00"}));
@@ -370,7 +347,7 @@ steps:
         }
         ProgramRun cli = Cli;
         cli.environment.insert("XDG_DATA_HOME", data.path());
-        const QString plan = writeFile(fixture.folder.filePath("plan.yaml"), "name: Einlegen\nsteps:\n  - expect: {B: 0x21}\n");
+        const QString plan = writeFile(fixture.folder, "plan.yaml", Plans::InsertWithoutPrompt);
         // Port 1 of the loopback: nobody listens there.
         const Finished finished = cli.run({"test", plan, "--port", fixture.linkPath(), "--unit", "4711", "--max-attempts", "1",
                                            "--results", "postgresql://velunka@127.0.0.1:1/ergebnisse"});
@@ -387,15 +364,16 @@ steps:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("environmentResults"); // VELUNKA_RESULTS, if any
         QTest::addColumn<QString>("message");
-        const QString range = "(erlaubt sind 1 bis 1000000)";
+        using Expected::badCount;
+        using Expected::MaxAttemptsRange;
         QTest::newRow("zero") << QStringList{"--unit", "4711", "--max-attempts", "0"} << ""
-                              << "Ungültige Anzahl für --max-attempts: \"0\" " + range;
+                              << badCount("--max-attempts", "0", MaxAttemptsRange);
         QTest::newRow("negative") << QStringList{"--unit", "4711", "--max-attempts=-3"} << ""
-                                  << "Ungültige Anzahl für --max-attempts: \"-3\" " + range;
+                                  << badCount("--max-attempts", "-3", MaxAttemptsRange);
         QTest::newRow("a word") << QStringList{"--unit", "4711", "--max-attempts", "drei"} << ""
-                                << "Ungültige Anzahl für --max-attempts: \"drei\" " + range;
+                                << badCount("--max-attempts", "drei", MaxAttemptsRange);
         QTest::newRow("too many") << QStringList{"--unit", "4711", "--max-attempts", "1000001"} << ""
-                                  << "Ungültige Anzahl für --max-attempts: \"1000001\" " + range;
+                                  << badCount("--max-attempts", "1000001", MaxAttemptsRange);
         QTest::newRow("without a unit") << QStringList{"--max-attempts", "3"} << ""
                                         << "Die Option --max-attempts braucht --unit (mit mehreren --port je Schnittstelle einen "
                                            "Prüfling): nur ein benannter Prüfling hat Fehlversuche.";
@@ -415,7 +393,7 @@ steps:
         ProgramRun cli = Cli;
         if (!environmentResults.isEmpty())
             cli.environment.insert("VELUNKA_RESULTS", environmentResults);
-        const QString plan = writeFile(fixture.folder.filePath("plan.yaml"), "name: Einlegen\nsteps:\n  - expect: {B: 0x21}\n");
+        const QString plan = writeFile(fixture.folder, "plan.yaml", Plans::InsertWithoutPrompt);
         const Finished finished = cli.run(QStringList{"test", plan, "--port", fixture.linkPath()} + arguments);
         QCOMPARE(finished.exitStatus, 2);
         QVERIFY2(finished.err.startsWith("velunka-cli: " + message + u'\n'), qPrintable(finished.err));

@@ -6,6 +6,7 @@
 #include "tests/support/cputime.h"
 #include "tests/support/expectedtexts.h"
 #include "tests/support/panelfixture.h"
+#include "tests/support/processstate.h"
 #include "panel/wrappingbutton.h"
 
 #include <QProcess>
@@ -254,7 +255,8 @@ class FaultTest : public QObject
 
         fault.fault(*panel);
         run(fault.command);
-        QTest::qWait(50); // a data-loss event is delivered after the command's last box
+        // a data-loss event is delivered after the command's last box
+        QTRY_COMPARE(answerer.boxes.size(), qsizetype(fault.boxes.size()));
         VERIFY_BOXES(answerer, fault.boxes);
         QCOMPARE(form.link().isOpen(), !fault.failed);
         QCOMPARE(panel->board.board->requestCount() - requestsBeforeFault, fault.requests);
@@ -315,7 +317,8 @@ private slots:
         holder.start(QStringLiteral("flock"), {QStringLiteral("--no-fork"), panel->board.linkPath(),
                                                QStringLiteral("sleep"), QStringLiteral("30")});
         QVERIFY(holder.waitForStarted());
-        QTest::qWait(200);
+        // The lock is taken once flock runs sleep.
+        QTRY_COMPARE_WITH_TIMEOUT(programRunBy(holder.processId()), QStringLiteral("sleep"), 10000);
         BoxAnswerer answerer;
         Form1 &form = panel->start();
         VERIFY_BOXES(answerer, {Offline});
@@ -371,7 +374,8 @@ private slots:
         Form1 &form = panel->start();
         panel->board.board->sendUnsolicited(QByteArray(bytes, '\xAA'));
         QTRY_COMPARE(form.link().bytesReceived(), bytes);
-        QTest::qWait(200);
+        QTRY_VERIFY(!answerer.boxes.isEmpty());
+        QTest::qWait(200); // time for a second box, which must not come
         VERIFY_BOXES(answerer, {DataLoss});
         // the flood is what the next command reads first; the one after is clean again
         run(Command::Refresh);

@@ -1,6 +1,7 @@
 // The names that the log and the reports take for Windows' devices, and the words that refuse
 // what is no file. The name rules are plain string rules: they are checked here on every system.
 #include "common/filekinds.h"
+#include "tests/support/expectedtexts.h"
 #include "tests/support/unixsocket.h"
 
 #include <QTemporaryDir>
@@ -62,9 +63,9 @@ private slots:
         QCOMPARE(notAFileAt(dir.filePath("missing")), std::nullopt);
         ::close(fd);
 
-        QCOMPARE(notAFileRefusal("/tmp/f", NotAFile::Fifo), QString("/tmp/f ist ein FIFO, keine Datei"));
-        QCOMPARE(notAFileRefusal("/dev/ttyUSB1", NotAFile::Device), QString("/dev/ttyUSB1 ist ein Gerät, keine Datei"));
-        QCOMPARE(notAFileRefusal("/run/s", NotAFile::Socket), QString("/run/s ist ein Socket, keine Datei"));
+        QCOMPARE(notAFileRefusal("/tmp/f", NotAFile::Fifo), Expected::isAFifo("/tmp/f"));
+        QCOMPARE(notAFileRefusal("/dev/ttyUSB1", NotAFile::Device), Expected::isADevice("/dev/ttyUSB1"));
+        QCOMPARE(notAFileRefusal("/run/s", NotAFile::Socket), Expected::isASocket("/run/s"));
     }
 };
 

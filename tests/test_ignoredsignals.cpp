@@ -70,7 +70,7 @@ private slots:
             QCOMPARE(started.waitStatus(10000), 128 + sent);
             return;
         }
-        QTest::qWait(700);
+        QTest::qWait(700); // time in which the ignored signal would have ended it
         QVERIFY2(started.running(), "an ignored signal ended the program");
         started.signal(endedBy);
         QCOMPARE(started.waitStatus(10000), 128 + endedBy);

@@ -1,5 +1,5 @@
 // Decoding the board's reply into the seventeen input flags, and the refresh's order of work.
-#include "protocol/channels.h"
+#include "tests/support/expectedchannels.h"
 #include "tests/support/expectedtexts.h"
 #include "boardactions/inputrefresh.h"
 #include "errors/velunkaerror.h"
@@ -31,12 +31,12 @@ QByteArray replyWith(int b, int c, int d, int filler = 0, int length = 5)
 QStringList setChannels(const ChannelState &state)
 {
     QStringList names;
-    for (const Channel &channel : channelTable) {
-        const auto flag = state.flag(channelIndex(channel));
+    for (int index = 1; index <= Expected::ChannelCount; ++index) {
+        const auto flag = state.flag(index);
         if (flag != 0 && flag != 1)
             names << QStringLiteral("bad flag");
         if (flag == 1)
-            names << QString::fromLatin1(channel.name);
+            names << Expected::channelNameAt(index);
     }
     return names;
 }
@@ -48,8 +48,8 @@ public:
     QStringList calls;
     void inform(const QString &text) override { calls << QStringLiteral("inform ") + text; }
     void prepareToInform(const QString &text) override { calls << QStringLiteral("prepare ") + text; }
-    void showLightFace(int index) override { calls << QStringLiteral("light %1").arg(channelByIndex(index).name); }
-    void showDarkFace(int index) override { calls << QStringLiteral("dark %1").arg(channelByIndex(index).name); }
+    void showLightFace(int index) override { calls << QStringLiteral("light %1").arg(Expected::channelNameAt(index)); }
+    void showDarkFace(int index) override { calls << QStringLiteral("dark %1").arg(Expected::channelNameAt(index)); }
     void showInputsRead() override { calls << QStringLiteral("inputs read"); }
     void showInputsUnknown() override { calls << QStringLiteral("inputs unknown"); }
 };
@@ -95,12 +95,6 @@ private slots:
     {
         // Where the board's inputs stand in a reply, written down from the wire: element 0 is
         // port B, 2 is C, 4 is D, and channel Xn is bit n of its port's element.
-        struct InputBit { const char *channel; int element; int bit; };
-        static constexpr InputBit inputBits[] = {
-            {"B0", 0, 0}, {"B1", 0, 1}, {"B2", 0, 2}, {"B3", 0, 3}, {"B4", 0, 4}, {"B5", 0, 5},
-            {"C0", 2, 0}, {"C1", 2, 1}, {"C2", 2, 2}, {"C3", 2, 3}, {"C4", 2, 4}, {"C5", 2, 5},
-            {"D2", 4, 2}, {"D3", 4, 3}, {"D4", 4, 4}, {"D5", 4, 5}, {"D6", 4, 6},
-        };
         for (int element = 0; element < 5; ++element) {
             for (int value = 0; value < 256; ++value) {
                 QByteArray bytes(5, '\0');
@@ -108,9 +102,9 @@ private slots:
                 ChannelState state;
                 decodeInputs(PioReply(bytes), state);
                 QStringList expected;
-                for (const InputBit &input : inputBits)
-                    if (input.element == element && (value >> input.bit) & 1)
-                        expected << QLatin1String(input.channel);
+                for (const Expected::ChannelOnBoard &input : Expected::Channels)
+                    if (input.inputElement == element && (value >> input.bit) & 1)
+                        expected << QLatin1String(input.name);
                 if (setChannels(state) != expected)
                     QFAIL(qPrintable(QStringLiteral("element %1 = %2 sets %3, expected %4")
                                          .arg(element).arg(value)
@@ -159,7 +153,7 @@ private slots:
         runInputRefresh(link, view);
 
         QStringList expected;
-        for (const Channel &channel : channelTable)
+        for (const Expected::ChannelOnBoard &channel : Expected::Channels)
             expected << QStringLiteral("light %1").arg(channel.name);
         // the inputs count as read once the last dark face is painted; the confirmation's box is
         // made ahead, inside the settling wait, and shown after it

@@ -2,6 +2,7 @@
 // window that has the keyboard focus, as the window system sends it. F5, the tab order, Space and
 // Enter on the channels, Enter and Esc on the boxes, the port chooser, and the focus frame that
 // only keyboard focus brings.
+#include "tests/support/ownconfigfolder.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/expectedtexts.h"
 #include "tests/support/panelfixture.h"
@@ -98,7 +99,7 @@ class KeyboardTest : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir config;
+    OwnConfigFolder config;
     std::unique_ptr<PanelFixture> panel;
     std::unique_ptr<WindowActivator> windowManager;
     SimulatedBoard &board() { return *panel->board.board; }
@@ -126,11 +127,7 @@ class KeyboardTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        // Before anything reads settings: Qt keeps the folder it found first.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    }
+    void initTestCase() { config.take(); }
     void init()
     {
         QSettings(QStringLiteral("Velunka"), QStringLiteral("velunka")).clear(); // no port chosen before
@@ -329,7 +326,7 @@ private slots:
             for (int back = 0; back < TabStops.size() && focused() != TabStops.first(); ++back)
                 QVERIFY(type(Qt::Key_Tab, Qt::ShiftModifier));
         }
-        QTest::qWait(50);
+        QTest::qWait(50); // time for a box or a request, which must not come
         QVERIFY(answerer.boxes.isEmpty());
         QCOMPARE(board().requestCount(), 0);
     }

@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(finished.exitStatus, 2);
         QCOMPARE(finished.err, nameOf(program) + ": " + Expected::logCannotOpen(path, reason) + "\n");
         QCOMPARE(finished.out, QString());
-        QTest::qWait(100);
+        QTest::qWait(100); // time for anything that would still reach the other end
         {
             const std::lock_guard lock(reachedMutex);
             QCOMPARE(reachedOther, QStringList{});

@@ -144,14 +144,14 @@ private slots:
         QTest::addColumn<QStringList>("requests");
         for (const Mode mode : {Mode::Raw, Mode::Rfc2217}) {
             const char *name = mode == Mode::Raw ? "raw" : "rfc2217";
-            QTest::addRow("%s read", name) << mode << QStringList{"read"} << 0x21 << "B=21 C=21 D=21 gesetzt: B0 B5 C0 C5 D5\n"
+            QTest::addRow("%s read", name) << mode << QStringList{"read"} << 0x21 << Expected::cliInputs("21", "21", "21", "B0 B5 C0 C5 D5") + "\n"
                                            << QStringList{"00 00 00"};
             QTest::addRow("%s pulse", name) << mode << QStringList{"pulse", "C4", "--hold", "50"} << 0
-                                            << "C4 ein: 00 00 00 00 10 80 00 00\nC4 aus: 00 00 00 00 00 00 00 00\n"
+                                            << Expected::cliPulseReplies("C4", "00 00 00 00 10 80 00 00", "00 00 00 00 00 00 00 00")
                                             << QStringList{"00 10 80", "00 00 00"};
             // 0xFF is Telnet's IAC: it must cross doubled, both ways, and arrive as one byte.
             QTest::addRow("%s send FF with inputs FF", name)
-                << mode << QStringList{"send", "255", "255", "255"} << 0xFF << "Antwort: FF FF FF FF FF FF 00 00\n"
+                << mode << QStringList{"send", "255", "255", "255"} << 0xFF << Expected::cliReply("FF FF FF FF FF FF 00 00")
                 << QStringList{"FF FF FF"};
         }
     }
@@ -234,7 +234,7 @@ private slots:
             Cli.run({QStringLiteral("read"), QStringLiteral("--port"), QStringLiteral("%1://%2:%3").arg(scheme, host).arg(port)});
         QCOMPARE(finished.exitStatus, exitStatus);
         QCOMPARE(finished.out, QString());
-        QCOMPARE(finished.err, QStringLiteral("velunka-cli: Die Platine ist nicht erreichbar: %1:%2: %3\n").arg(host).arg(port).arg(cause));
+        QCOMPARE(finished.err, Expected::cliUnreachable(QStringLiteral("%1:%2: %3").arg(host).arg(port).arg(cause)) + "\n");
         if (holder.state() != QProcess::NotRunning) {
             holder.terminate();
             QVERIFY(holder.waitForFinished(5000));
@@ -422,14 +422,14 @@ private slots:
         QVERIFY(board->board->waitForRequests(2, std::chrono::seconds(10)));
         server->stop();
         QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += watch.readAllStandardError()).contains("watch versucht 5 s lang"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((said += watch.readAllStandardError()).contains(Expected::CliWatchRetries.toUtf8()), 5000);
         QVERIFY(server->start());
         const int before = board->board->requestCount();
         QVERIFY(board->board->waitForRequests(before + 2, std::chrono::seconds(6)));
         watch.terminate();
         const Finished finished = ProgramRun::finish(watch);
         QCOMPARE(finished.exitStatus, 143);
-        QVERIFY2(finished.err.contains(QStringLiteral("Die Verbindung zu %1 steht wieder.").arg(server->url())), qPrintable(finished.err));
+        QVERIFY2(finished.err.contains(Expected::cliConnectionBack(server->url())), qPrintable(finished.err));
     }
 
     // ser2net stops during a pulse's hold and starts again, before the off-request is due or only
@@ -451,13 +451,13 @@ private slots:
         QFETCH(int, downMs);
         serve(mode);
         QProcess pulse;
+        const QString logPath = board->folder.filePath(QStringLiteral("pulse.log"));
         Cli.start(pulse, {QStringLiteral("pulse"), QStringLiteral("B5"), QStringLiteral("--hold"), QString::number(holdMs),
-                          QStringLiteral("--port"), server->url()});
-        QVERIFY(board->board->waitForRequests(1, std::chrono::seconds(10)));
-        // The on-request's reply is read 100 ms after it; the server goes only after that.
-        QTest::qWait(400);
+                          QStringLiteral("--port"), server->url(), QStringLiteral("--log"), logPath});
+        // The on-request's reply is read; the server goes only after that.
+        QTRY_COMPARE_WITH_TIMEOUT(fullRepliesLogged(logPath), 1, 10000);
         server->stop();
-        QTest::qWait(downMs);
+        QTest::qWait(downMs); // the server is away that long
         QVERIFY2(server->start(), qPrintable(server->log()));
         const Finished finished = ProgramRun::finish(pulse);
         QCOMPARE(finished.err, QString());

@@ -1,6 +1,7 @@
 // Why a port can't be opened, found from the device's full path whatever folder the program was
 // started from and whoever runs it: a table over kinds of device, folders and users, each run
 // through the real link in a process of its own.
+#include "tests/support/processstate.h"
 #include "tests/support/expectedtexts.h"
 #include "tests/support/programrun.h"
 #include "sim/simulatedboard.h"
@@ -52,16 +53,23 @@ ProbeResult probe(const QString &device, const QString &folder, bool asUnprivile
 struct Holder
 {
     QProcess process;
-    bool start(const QString &program, const QStringList &arguments, const QByteArray &ready = {})
+    // Holding once it has written the line.
+    bool startUntilLine(const QString &program, const QStringList &arguments, const QByteArray &ready)
     {
         process.start(program, arguments);
         if (!process.waitForStarted())
             return false;
-        if (ready.isEmpty()) {
-            QTest::qWait(200);
-            return process.state() == QProcess::Running;
-        }
-        return process.waitForReadyRead(5000) && process.readAllStandardOutput().startsWith(ready);
+        return process.waitForReadyRead(10000) && process.readAllStandardOutput().startsWith(ready);
+    }
+    // Holding once it runs `program` (sleep): what came before that exec, the lock taken or the
+    // device opened, is done.
+    bool startUntilRunning(const QString &launcher, const QStringList &arguments, const QString &program)
+    {
+        process.start(launcher, arguments);
+        if (!process.waitForStarted())
+            return false;
+        return QTest::qWaitFor([&] { return programRunBy(process.processId()) == program; }, 10000)
+            && process.state() == QProcess::Running;
     }
     ~Holder()
     {
@@ -182,12 +190,13 @@ private slots:
             QVERIFY(QDir().mkpath(device));
         } else if (kind == QLatin1String("terminal held by another panel")) {
             device = terminal();
-            QVERIFY(holder.start(QStringLiteral(OPEN_PROBE), {device, QStringLiteral("--hold")}, "open"));
+            QVERIFY(holder.startUntilLine(QStringLiteral(OPEN_PROBE), {device, QStringLiteral("--hold")}, "open"));
             pid = holder.process.processId();
             lockFile = QFileInfo(lockFileFor(device)).canonicalFilePath();
         } else if (kind == QLatin1String("terminal held with flock")) {
             device = terminal();
-            QVERIFY(holder.start(QStringLiteral("flock"), {QStringLiteral("--no-fork"), device, QStringLiteral("sleep"), QStringLiteral("30")}));
+            QVERIFY(holder.startUntilRunning(QStringLiteral("flock"), {QStringLiteral("--no-fork"), device, QStringLiteral("sleep"), QStringLiteral("30")},
+                                            QStringLiteral("sleep")));
             pid = holder.process.processId();
         } else if (kind == QLatin1String("terminal without permission")) {
             device = terminal();
@@ -201,9 +210,10 @@ private slots:
         } else if (kind.startsWith(QLatin1String("live lock of a program"))) {
             device = terminal();
             if (kind.endsWith(QLatin1String("has the device open")))
-                QVERIFY(holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec sleep 30 <\"$0\""), device}));
+                QVERIFY(holder.startUntilRunning(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec sleep 30 <\"$0\""), device},
+                                                QStringLiteral("sleep")));
             else
-                QVERIFY(holder.start(QStringLiteral("sleep"), {QStringLiteral("30")}));
+                QVERIFY(holder.startUntilRunning(QStringLiteral("sleep"), {QStringLiteral("30")}, QStringLiteral("sleep")));
             pid = holder.process.processId();
             lockFile = writeLockFile(device, QByteArray::number(pid) + "\nsleep\n" + QSysInfo::machineHostName().toUtf8() + "\n");
         } else if (kind == QLatin1String("lock naming process 1, of another user")) {

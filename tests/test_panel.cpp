@@ -171,7 +171,10 @@ private slots:
         BoxAnswerer answerer;
         Form1 &form = panel->start();
         emit form.link().commEvent(code);
-        QTest::qWait(30);
+        if (box)
+            QTRY_COMPARE(answerer.texts(), QStringList{Expected::DataLossText});
+        else
+            QTest::qWait(30); // time for a box, which must not come
         QCOMPARE(answerer.texts(), box ? QStringList{Expected::DataLossText} : QStringList());
     }
 
@@ -183,8 +186,8 @@ private slots:
         QCOMPARE(form.size(), QSize(978, 633));
         QCOMPARE(form.minimumSize(), form.maximumSize());
 
-        struct Expected { const char *name; QRect place; };
-        const Expected controls[] = {
+        struct Place { const char *name; QRect place; };
+        const Place controls[] = {
             {"B0", {872, 112, 105, 65}}, {"B1", {760, 112, 105, 65}}, {"B2", {648, 112, 105, 65}},
             {"B3", {536, 112, 105, 65}}, {"B4", {424, 112, 105, 65}}, {"B5", {312, 112, 105, 65}},
             {"C0", {560, 192, 105, 65}}, {"C1", {448, 192, 105, 65}}, {"C2", {336, 192, 105, 65}},
@@ -194,7 +197,7 @@ private slots:
             {"PIOAusgabeX", {16, 64, 257, 41}}, {"XMComm5", {216, 424, 313, 161}},
         };
         QList<QRect> places;
-        for (const Expected &control : controls) {
+        for (const Place &control : controls) {
             auto *widget = form.findChild<QWidget *>(QLatin1String(control.name));
             QVERIFY2(widget, control.name);
             QCOMPARE(widget->geometry(), control.place);
@@ -210,7 +213,7 @@ private slots:
         current = current->nextInFocusChain();
         while (current->focusPolicy() == Qt::NoFocus || !current->isVisible())
             current = current->nextInFocusChain();
-        for (const Channel &channel : channelTable) {
+        for (const Expected::ChannelOnBoard &channel : Expected::Channels) {
             QCOMPARE(current->objectName(), QLatin1String(channel.name));
             current = current->nextInFocusChain();
             while (current->focusPolicy() == Qt::NoFocus || !current->isVisible())
@@ -257,8 +260,9 @@ private slots:
         QVERIFY(metrics.horizontalAdvance(refresh->text()) > area.width());
 
         QSet<qint64> images; // the pixmaps behind the buttons' image slots
-        for (const Channel &channel : channelTable) {
-            ChannelButton *button = form.channelButton(channelIndex(channel));
+        for (int index = 1; index <= Expected::ChannelCount; ++index) {
+            const Expected::ChannelOnBoard &channel = Expected::Channels[index - 1];
+            ChannelButton *button = form.channelButton(index);
             images << button->faceImage().cacheKey() << button->disabledImage().cacheKey() << button->pressedImage().cacheKey();
             QCOMPARE(button->text(), QLatin1String(channel.name));
             QVERIFY(button->toolTip().contains(Expected::channelPortAndBit(channel.port, channel.bit)));
@@ -283,7 +287,7 @@ private slots:
             QTest::mouseRelease(button, Qt::LeftButton);
             QVERIFY2(sameImage(button->shownImage(), lightButtonImage()), name);
         }
-        QTest::qWait(50);
+        QTest::qWait(50); // time for a box or a request, which must not come
         QVERIFY(answerer.boxes.isEmpty());
         QCOMPARE(panel->board.board->requestCount(), 0);
         QCOMPARE(form.link().bytesSent(), 0);

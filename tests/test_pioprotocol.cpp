@@ -4,6 +4,8 @@
 #include "errors/velunkaerror.h"
 #include "protocol/pioprotocol.h"
 #include "boardactions/pulsecommands.h"
+#include "tests/support/expectedchannels.h"
+#include "tests/support/expectedtexts.h"
 
 #include <QTest>
 
@@ -20,15 +22,15 @@ private slots:
         QTest::newRow("nothing sent yet") << QByteArray() << false << QString();
         QTest::newRow("all off") << QByteArray::fromHex("013F3FFC000000") << false << QString();
         QTest::newRow("B5 pulse on") << QByteArray::fromHex("013F3FFC200080") << true
-                                     << "Ausgang B5 ist möglicherweise noch eingeschaltet";
+                                     << Expected::outputMaybeOn("B5");
         QTest::newRow("C4 pulse on") << QByteArray::fromHex("013F3FFC001080") << true
-                                     << "Ausgang C4 ist möglicherweise noch eingeschaltet";
+                                     << Expected::outputMaybeOn("C4");
         QTest::newRow("D3 pulse on") << QByteArray::fromHex("013F3FFC000088") << true
-                                     << "Ausgang D3 ist möglicherweise noch eingeschaltet";
+                                     << Expected::outputMaybeOn("D3");
         QTest::newRow("send of two channels") << QByteArray::fromHex("013F3FFC210000") << true
-                                              << "Ausgänge B0, B5 sind möglicherweise noch eingeschaltet";
+                                              << Expected::outputsMaybeOn("B0, B5");
         QTest::newRow("only bits no channel stands for") << QByteArray::fromHex("013F3FFCC0C083") << true
-                                                         << "Ausgänge möglicherweise noch eingeschaltet (Datenbytes C0 C0 83)";
+                                                         << Expected::outputsMaybeOnByDataBytes("C0 C0 83");
         QTest::newRow("other lead byte") << QByteArray::fromHex("023F3FFC200080") << false << QString();
         QTest::newRow("other fixed byte") << QByteArray::fromHex("013F3FFD200080") << false << QString();
         QTest::newRow("cut off") << QByteArray::fromHex("013F3FFC2000") << false << QString();
@@ -59,9 +61,11 @@ private slots:
     {
         // The board's reply: inputs B, C, D, then its latches and two status bytes.
         const PioReply reply = PioReply::fromReceivedBytes(QByteArray::fromHex("2100 7C20 0080 0102"));
-        QCOMPARE(reply.at(PioProtocol::inputElementOf('B')), 0x21);
-        QCOMPARE(reply.at(PioProtocol::inputElementOf('C')), 0x00);
-        QCOMPARE(reply.at(PioProtocol::inputElementOf('D')), 0x7C);
+        QCOMPARE(reply.at(Expected::InputElementB), 0x21);
+        QCOMPARE(reply.at(Expected::InputElementC), 0x00);
+        QCOMPARE(reply.at(Expected::InputElementD), 0x7C);
+        // each received byte is followed by a zero element
+        QCOMPARE(reply.elements(), QByteArray::fromHex("2100 0000 7C00 2000 0000 8000 0100 0200"));
         QCOMPARE(reply.receivedBytes(), QByteArray::fromHex("21007C2000800102"));
         QCOMPARE(PioReply().receivedBytes(), QByteArray());
     }
@@ -73,11 +77,11 @@ private slots:
         QTest::addColumn<QString>("description"); // empty: long enough
         QTest::newRow("inputs, all three") << QByteArray::fromHex("010203") << 3 << QString();
         QTest::newRow("inputs, two") << QByteArray::fromHex("0102") << 3
-                                     << "Die Antwort der Platine ist zu kurz: 2 von 3 Bytes angekommen (01 02).";
+                                     << Expected::replyTooShort(2, 3, "01 02");
         QTest::newRow("whole reply, seven") << QByteArray::fromHex("01020304050607") << 8
-                                            << "Die Antwort der Platine ist zu kurz: 7 von 8 Bytes angekommen (01 02 03 04 05 06 07).";
+                                            << Expected::replyTooShort(7, 8, "01 02 03 04 05 06 07");
         QTest::newRow("whole reply, none") << QByteArray() << 8
-                                           << "Die Antwort der Platine ist zu kurz: 0 von 8 Bytes angekommen (keine).";
+                                           << Expected::replyTooShort(0, 8, Expected::NoBytes);
         QTest::newRow("whole reply, eight") << QByteArray(8, '\xFF') << 8 << QString();
     }
     void repliesTooShortForACommand()

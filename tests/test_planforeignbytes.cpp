@@ -5,7 +5,9 @@
 // passes, the log says what was dropped, and what is no reading fails the step.
 #include "tests/support/planfile.h"
 #include "tests/support/boardfixture.h"
+#include "tests/support/expectedtexts.h"
 #include "tests/support/logreader.h"
+#include "tests/support/misbehavingboard.h"
 #include "tests/support/programrun.h"
 
 #include <QFile>
@@ -24,16 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 const ProgramRun Cli{QStringLiteral(VELUNKA_CLI_BINARY)};
-
-enum class Line {
-    StrayBytesBeforeReading, // bytes of 0x55, 200 ms after the first request, while the plan waits
-    LateReplyTail,           // the first reply: three bytes on time, the other five 150 ms later
-    LongReply,               // every reply twelve bytes
-    FloodInTheWait,          // 3000 bytes, 200 ms after the first request, while the plan waits
-    FloodWithTheReply,       // 3000 bytes right behind the second reply
-    LateReplyTailOverTcp,    // as LateReplyTail, from a raw TCP server
-    EveryReplyLate,          // every reply 150 ms after its request, 50 ms after the reply wait
-};
 
 // A board behind a raw TCP port, on a thread of its own: its first reply comes as 21 00 7C and,
 // 150 ms later, the other five bytes; every later one whole. The inputs read B=0x21 C=0x00 D=0x7C.
@@ -107,8 +99,6 @@ private:
 
 } // namespace
 
-Q_DECLARE_METATYPE(Line)
-
 class PlanForeignBytesTest : public QObject
 {
     Q_OBJECT
@@ -116,8 +106,9 @@ class PlanForeignBytesTest : public QObject
 private slots:
     void planTakesOnlyItsOwnReply_data()
     {
-        QTest::addColumn<Line>("line");
-        QTest::addColumn<int>("strayCount");
+        QTest::addColumn<Misbehaviour>("misbehaviour");
+        QTest::addColumn<int>("count");      // of the stray bytes, or of a reply's
+        QTest::addColumn<bool>("overTcp");   // the board behind a raw TCP port of its own instead
         QTest::addColumn<QByteArray>("inputs"); // B, C, D as the board reads them
         QTest::addColumn<QByteArray>("plan");
         QTest::addColumn<int>("exitStatus");
@@ -128,50 +119,51 @@ private slots:
         const QByteArray waitThenRead = "name: Fremde Bytes\nsteps:\n  - send: [0, 0, 0]\n  - wait: 400\n"
                                         "  - name: Eingänge\n    expect: {B: 0x21, C: 0x00, D: 0x7C}\n";
         QTest::newRow("eight bytes waiting before the reading")
-            << Line::StrayBytesBeforeReading << 8 << QByteArray("\x21\x00\x7C", 3) << waitThenRead << 0
-            << "BESTANDEN" << "verworfen: 8 Bytes" << QString();
+            << Misbehaviour::StrayBytesInWait << 8 << false << QByteArray("\x21\x00\x7C", 3) << waitThenRead << 0
+            << Expected::Passed << Expected::logDropped(8) << QString();
         // Read as the reply's first bytes, these would be inputs B=0x55 C=0x55 D=0x55.
         const QByteArray expectQuiet = "name: Ruhe\nsteps:\n  - send: [0, 0, 0]\n  - wait: 400\n  - name: Ruhe\n    expect: {B: 0, C: 0, D: 0}\n";
         QTest::newRow("three stray bytes do not fail a quiet board")
-            << Line::StrayBytesBeforeReading << 3 << QByteArray(3, '\0') << expectQuiet << 0 << "BESTANDEN"
-            << "verworfen: 3 Bytes" << QString();
+            << Misbehaviour::StrayBytesInWait << 3 << false << QByteArray(3, '\0') << expectQuiet << 0 << Expected::Passed
+            << Expected::logDropped(3) << QString();
         const QByteArray expectStray = "name: Falsch\nsteps:\n  - send: [0, 0, 0]\n  - wait: 400\n  - name: B gesetzt\n    expect: {B: 0x55}\n";
         QTest::newRow("stray bytes do not pass what the board does not show")
-            << Line::StrayBytesBeforeReading << 3 << QByteArray(3, '\0') << expectStray << 1 << "NICHT BESTANDEN"
-            << "verworfen: 3 Bytes" << QString();
+            << Misbehaviour::StrayBytesInWait << 3 << false << QByteArray(3, '\0') << expectStray << 1 << Expected::NotPassed
+            << Expected::logDropped(3) << QString();
         const QByteArray twoReadings = "name: Späte Antwort\nsteps:\n  - name: erste Abfrage\n    expect: {B: 0x21}\n"
                                        "  - name: zweite Abfrage\n    expect: {B: 0x21, C: 0x00, D: 0x7C}\n";
         QTest::newRow("the tail of a reply 150 ms late")
-            << Line::LateReplyTail << 0 << QByteArray("\x21\x00\x7C", 3) << twoReadings << 0 << "BESTANDEN"
-            << "verworfen: 5 Bytes" << QString();
+            << Misbehaviour::LateReplyTail << 0 << false << QByteArray("\x21\x00\x7C", 3) << twoReadings << 0 << Expected::Passed
+            << Expected::logDropped(5) << QString();
         const QByteArray oneReading = "name: Lang\nsteps:\n  - name: Abfrage\n    expect: {B: 0x21}\n";
         QTest::newRow("a reply longer than the board's is no reading")
-            << Line::LongReply << 0 << QByteArray("\x21\x00\x7C", 3) << oneReading << 4 << "NICHT BESTANDEN"
+            << Misbehaviour::RepliesOfLength << 12 << false << QByteArray("\x21\x00\x7C", 3) << oneReading << 4 << Expected::NotPassed
             << QString() << QString();
 
         // The flood comes and goes between two exchanges: dropped before the reading, no reading lost.
         QTest::newRow("a flood of 3000 bytes in a wait")
-            << Line::FloodInTheWait << 3000 << QByteArray("\x21\x00\x7C", 3) << waitThenRead << 0 << "BESTANDEN"
-            << "Datenverlust (Ereignis 1008)" << QString();
+            << Misbehaviour::StrayBytesInWait << 3000 << false << QByteArray("\x21\x00\x7C", 3) << waitThenRead << 0 << Expected::Passed
+            << Expected::logDataLoss(1008) << QString();
         // The flood comes with the reply: no reading, whatever the first bytes say.
         QTest::newRow("a flood of 3000 bytes with the reply")
-            << Line::FloodWithTheReply << 3000 << QByteArray("\x21\x00\x7C", 3) << waitThenRead << 4 << "NICHT BESTANDEN"
+            << Misbehaviour::FloodWithSecondReply << 3000 << false << QByteArray("\x21\x00\x7C", 3) << waitThenRead << 4 << Expected::NotPassed
             << QString() << QString();
         QTest::newRow("the tail of a reply 150 ms late over raw TCP")
-            << Line::LateReplyTailOverTcp << 0 << QByteArray("\x21\x00\x7C", 3) << twoReadings << 0 << "BESTANDEN"
-            << "verworfen: 5 Bytes" << QString();
+            << Misbehaviour::None << 0 << true << QByteArray("\x21\x00\x7C", 3) << twoReadings << 0 << Expected::Passed
+            << Expected::logDropped(5) << QString();
         // Every reply comes after its reply wait: B5's reply is dropped before the all-off, whose own
         // reply comes too late as well, so nothing confirms that B5 went off.
         const QByteArray setB5 = "name: Spät\nsteps:\n  - name: B5 an\n    send: [0x20, 0, 0]\n";
         QTest::newRow("every reply 150 ms late")
-            << Line::EveryReplyLate << 0 << QByteArray("\x21\x00\x7C", 3) << setB5 << 4 << "NICHT BESTANDEN"
-            << "verworfen: 8 Bytes" << "velunka-cli: Ausgang B5 ist möglicherweise noch eingeschaltet";
+            << Misbehaviour::EveryReplyLate << 0 << false << QByteArray("\x21\x00\x7C", 3) << setB5 << 4 << Expected::NotPassed
+            << Expected::logDropped(8) << Expected::cliMayBeOn("B5").chopped(1); // the line, without its newline
     }
 
     void planTakesOnlyItsOwnReply()
     {
-        QFETCH(Line, line);
-        QFETCH(int, strayCount);
+        QFETCH(Misbehaviour, misbehaviour);
+        QFETCH(int, count);
+        QFETCH(bool, overTcp);
         QFETCH(QByteArray, inputs);
         QFETCH(QByteArray, plan);
         QFETCH(int, exitStatus);
@@ -182,52 +174,11 @@ private slots:
         BoardFixture fixture;
         QString port = fixture.linkPath();
         std::unique_ptr<SplitReplyServer> server;
-        SimulatedBoard &board = *fixture.board;
-        const BoardInputs boardInputs{std::uint8_t(inputs[0]), std::uint8_t(inputs[1]), std::uint8_t(inputs[2])};
-        board.setInputs(boardInputs);
-        switch (line) {
-        case Line::StrayBytesBeforeReading:
-            // On the board's own clock: well after the first reply was read, well inside the wait.
-            board.setReplyScript([&board, strayCount](int number, const QByteArray &) -> std::optional<QByteArray> {
-                if (number == 0)
-                    board.sendUnsolicited(QByteArray(strayCount, '\x55'), 200ms);
-                return std::nullopt;
-            });
-            break;
-        case Line::LateReplyTail:
-            board.setReplyScript([&board, boardInputs](int number, const QByteArray &request) -> std::optional<QByteArray> {
-                if (number != 0)
-                    return std::nullopt;
-                const QByteArray full = SimulatedBoard::reply(boardInputs, request.mid(4, 3), 8);
-                board.sendUnsolicited(full.mid(3), 150ms);
-                return full.left(3);
-            });
-            break;
-        case Line::LongReply:
-            board.setReplyLength(12);
-            break;
-        case Line::FloodInTheWait:
-            board.setReplyScript([&board, strayCount](int number, const QByteArray &) -> std::optional<QByteArray> {
-                if (number == 0)
-                    board.sendUnsolicited(QByteArray(strayCount, '\x55'), 200ms);
-                return std::nullopt;
-            });
-            break;
-        case Line::FloodWithTheReply:
-            board.setReplyScript([&board, strayCount](int number, const QByteArray &) -> std::optional<QByteArray> {
-                if (number == 1)
-                    board.sendUnsolicited(QByteArray(strayCount, '\x55'), 10ms);
-                return std::nullopt;
-            });
-            break;
-        case Line::LateReplyTailOverTcp:
+        misbehave(*fixture.board, misbehaviour, {std::uint8_t(inputs[0]), std::uint8_t(inputs[1]), std::uint8_t(inputs[2])}, count);
+        if (overTcp) {
             server = std::make_unique<SplitReplyServer>();
             QVERIFY(server->port() != 0);
             port = QStringLiteral("socket://127.0.0.1:%1").arg(server->port());
-            break;
-        case Line::EveryReplyLate:
-            board.setReplyDelay(150ms);
-            break;
         }
 
         const QString planPath = writeFile(fixture.folder, QStringLiteral("plan.yaml"), plan);
@@ -243,16 +194,20 @@ private slots:
             QVERIFY2(events.contains(logged), qPrintable(events.join(QLatin1Char('\n'))));
         const QStringList err = finished.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (warning.isEmpty())
-            QVERIFY2(!finished.err.contains(QStringLiteral("möglicherweise")), qPrintable(finished.err));
+            QVERIFY2(!finished.err.contains(Expected::MaybeStillOn), qPrintable(finished.err));
         else
             QVERIFY2(err.contains(warning), qPrintable(finished.err));
-        if (line == Line::LongReply)
-            QVERIFY2(finished.out.contains(QStringLiteral("Fehler 6: Die Antwort der Platine ist zu lang: 12 Bytes")),
+        if (misbehaviour == Misbehaviour::RepliesOfLength)
+            QVERIFY2(finished.out.contains(Expected::numberedError(6, Expected::replyTooLongStart(12))),
                      qPrintable(finished.out));
         // No reply was read as more than the board's eight bytes.
-        for (const QString &event : events)
-            QVERIFY2(!event.startsWith(QStringLiteral("Antwort (1")) || line == Line::LongReply || line == Line::FloodWithTheReply,
+        static const QRegularExpression reply = Expected::logReplyPattern();
+        for (const QString &event : events) {
+            const QRegularExpressionMatch match = reply.match(event);
+            QVERIFY2(!match.hasMatch() || match.captured(1).toInt() <= 8 || misbehaviour == Misbehaviour::RepliesOfLength
+                         || misbehaviour == Misbehaviour::FloodWithSecondReply,
                      qPrintable(event));
+        }
     }
 };
 

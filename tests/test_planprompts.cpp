@@ -3,6 +3,8 @@
 // kept for the next prompt, one answer for one prompt; a station tells each socket's running step
 // and prompt on the owner's thread and takes each socket's answer; and the faults of a prompt in
 // the plan, each with its place in the file.
+#include "tests/support/expectedtexts.h"
+#include "tests/support/planfixtures.h"
 #include "tests/support/boardfixture.h"
 
 #include "link/seriallink.h"
@@ -22,17 +24,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// B5 switched on, the operator asked, then the inputs read with B5 still on.
-const QByteArray InsertPlan = R"(name: Einlegen
-steps:
-  - name: B5 an
-    send: [0x20, 0, 0]
-  - name: Einlegen
-    prompt: "Prüfling einlegen und Klemme schließen"
-  - name: Prüfen
-    expect: {B: 0x21}
-)";
 
 const QByteArray TwoPromptsPlan = R"(name: Zweimal
 steps:
@@ -104,7 +95,7 @@ private slots:
     {
         BoardFixture fixture;
         fixture.board->setInputs({0x21, 0x00, 0x00});
-        const TestPlan plan = parseTestPlan(InsertPlan, QStringLiteral("einlegen.yaml"));
+        const TestPlan plan = parseTestPlan(Plans::Insert, QStringLiteral("einlegen.yaml"));
         Worker worker(fixture, plan);
         QSignalSpy asked(&worker.run(), &PlanRun::promptAsked);
         QSignalSpy finished(&worker.run(), &PlanRun::ended);
@@ -139,7 +130,7 @@ private slots:
     void stopDuringThePromptEndsWithTheAllOff()
     {
         BoardFixture fixture;
-        const TestPlan plan = parseTestPlan(InsertPlan, QStringLiteral("einlegen.yaml"));
+        const TestPlan plan = parseTestPlan(Plans::Insert, QStringLiteral("einlegen.yaml"));
         Worker worker(fixture, plan);
         QSignalSpy asked(&worker.run(), &PlanRun::promptAsked);
         QSignalSpy finished(&worker.run(), &PlanRun::ended);
@@ -153,9 +144,9 @@ private slots:
         QCOMPARE(record.stopSignal, SIGINT);
         QCOMPARE(record.steps.at(0).outcome, StepOutcome::Passed);
         QCOMPARE(record.steps.at(1).outcome, StepOutcome::Error);
-        QCOMPARE(record.steps.at(1).message, QStringLiteral("abgebrochen durch SIGINT"));
+        QCOMPARE(record.steps.at(1).message, Expected::planStopped("SIGINT"));
         QCOMPARE(record.steps.at(2).outcome, StepOutcome::Skipped);
-        QCOMPARE(record.steps.at(2).message, QStringLiteral("übersprungen nach dem Abbruch durch SIGINT"));
+        QCOMPARE(record.steps.at(2).message, Expected::planSkippedAfterStop("SIGINT"));
         QCOMPARE(dataBytesReceived(*fixture.board), (QStringList{"20 00 00", "00 00 00"}));
     }
 
@@ -174,7 +165,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 2, 10000);
         QCOMPARE(asked.at(1).at(0).toInt(), 2);
         QCOMPARE(asked.at(1).at(1).toString(), QStringLiteral("Zweiter Prüfling"));
-        QTest::qWait(500);
+        QTest::qWait(500); // the answer given ahead was for the first prompt only: the run waits on
         QCOMPARE(ended.size(), 1);
         QVERIFY(finished.isEmpty());
         QCOMPARE(dataBytesReceived(*fixture.board), QStringList{});
@@ -198,7 +189,7 @@ private slots:
             setup.port = PortChoice::device(fixture->linkPath());
             sockets << setup;
         }
-        StationRun station(parseTestPlan(InsertPlan, QStringLiteral("einlegen.yaml")), sockets);
+        StationRun station(parseTestPlan(Plans::Insert, QStringLiteral("einlegen.yaml")), sockets);
         QThread *const owner = QThread::currentThread();
         int newsElsewhere = 0;
         QStringList news;
@@ -241,7 +232,7 @@ private slots:
 
     void promptInThePlan()
     {
-        const TestPlan plan = parseTestPlan(InsertPlan, QStringLiteral("einlegen.yaml"));
+        const TestPlan plan = parseTestPlan(Plans::Insert, QStringLiteral("einlegen.yaml"));
         QCOMPARE(plan.steps.at(1).action, PlanStep::Action::Prompt);
         QCOMPARE(plan.steps.at(1).actionName(), QStringLiteral("prompt"));
         QCOMPARE(plan.steps.at(1).promptText, QStringLiteral("Prüfling einlegen und Klemme schließen"));

@@ -4,6 +4,7 @@
 // write: the file size limit of the process), a JUnit file that a killed run leaves behind, the
 // cost of keeping it current on a long plan, the cells and lines of the CSV record, and the log
 // beside them meeting the full disk.
+#include "tests/support/planfile.h"
 #include "tests/support/unixsocket.h"
 #include "tests/support/boardfixture.h"
 #include "tests/support/expectedtexts.h"
@@ -41,15 +42,6 @@ const ProgramRun Cli{QStringLiteral(VELUNKA_CLI_BINARY)};
 // Two readings of the board's own inputs (B=0x21).
 const QByteArray PassingPlan = "name: Kurz\nsteps:\n  - expect: {B: 0x21}\n  - expect: {B: 0x21}\n";
 const QString PassingPlanName = QStringLiteral("Kurz");
-
-QString writePlan(const BoardFixture &fixture, const QByteArray &text, const QString &name = QStringLiteral("plan.yaml"))
-{
-    const QString path = fixture.folder.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-        return {};
-    return path;
-}
 
 QByteArray contents(const QString &path)
 {
@@ -168,12 +160,13 @@ private slots:
                                           ? QStringLiteral("velunka-cli: Der JUnit-Bericht %1 kann nicht geschrieben werden: ")
                                           : QStringLiteral("velunka-cli: Die CSV-Datei %1 kann nicht geschrieben werden: ");
             const QByteArray name = option.mid(2).toLatin1();
-            QTest::newRow(name + " fifo") << option << Target::Fifo << complaint + "%1 ist ein FIFO, keine Datei\n";
-            QTest::newRow(name + " fifo with a reader") << option << Target::FifoWithReader << complaint + "%1 ist ein FIFO, keine Datei\n";
-            QTest::newRow(name + " folder") << option << Target::Folder << complaint + "%1 ist ein Ordner\n";
+            // %1 stands for the report's path.
+            QTest::newRow(name + " fifo") << option << Target::Fifo << complaint + Expected::isAFifo("%1") + "\n";
+            QTest::newRow(name + " fifo with a reader") << option << Target::FifoWithReader << complaint + Expected::isAFifo("%1") + "\n";
+            QTest::newRow(name + " folder") << option << Target::Folder << complaint + Expected::isAFolder("%1") + "\n";
             QTest::newRow(name + " another serial line") << option << Target::OtherSerialLine
-                                                         << complaint + "%1 ist ein Gerät, keine Datei\n";
-            QTest::newRow(name + " socket") << option << Target::Socket << complaint + "%1 ist ein Socket, keine Datei\n";
+                                                         << complaint + Expected::isADevice("%1") + "\n";
+            QTest::newRow(name + " socket") << option << Target::Socket << complaint + Expected::isASocket("%1") + "\n";
             QTest::newRow(name + " null device") << option << Target::NullDeviceNode << QString();
         }
     }
@@ -222,7 +215,7 @@ private slots:
         QVERIFY(held >= 0 || target == Target::Fifo || target == Target::Folder || target == Target::NullDeviceNode);
         QCOMPARE(kindOf(path), kind);
 
-        const Finished finished = Cli.run({"test", writePlan(fixture, PassingPlan), "--port", fixture.linkPath(), option, path}, 10000);
+        const Finished finished = Cli.run({"test", writePlan(fixture.folder, PassingPlan), "--port", fixture.linkPath(), option, path}, 10000);
         if (refusal.isEmpty()) {
             QCOMPARE(finished.err, QString());
             QCOMPARE(finished.exitStatus, 0);
@@ -270,7 +263,7 @@ private slots:
         QFETCH(QString, complaint);
         BoardFixture fixture;
         fixture.board->setInputs({0x21, 0, 0});
-        const QString planFile = writePlan(fixture, plan);
+        const QString planFile = writePlan(fixture.folder, plan);
         const QString report = fixture.folder.filePath(QStringLiteral("report"));
         // The results database would meet the same full disk: this is about the report alone.
         const QStringList arguments{"test", planFile, "--port", fixture.linkPath(), "--keep-going", "--json", option, report,
@@ -291,7 +284,7 @@ private slots:
             QCOMPARE(counts.error, QString());
             QCOMPARE(counts.tests, 10);
             QCOMPARE(counts.failures + counts.errors, 10);
-            QVERIFY(counts.messages.contains(QStringLiteral("Lauf nicht beendet")));
+            QVERIFY(counts.messages.contains(Expected::RunNotEnded));
         }
         // Said once while the run goes on, if the file could not be kept current, and at the end.
         const QStringList said = finished.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -316,7 +309,7 @@ private slots:
         fixture.board->setInputs({0x21, 0, 0});
         const QString junit = fixture.folder.filePath(QStringLiteral("report.xml"));
         QProcess process;
-        Cli.start(process, {"test", writePlan(fixture, longPlan(20000, "wait: 1")), "--port", fixture.linkPath(), "--junit", junit});
+        Cli.start(process, {"test", writePlan(fixture.folder, longPlan(20000, "wait: 1")), "--port", fixture.linkPath(), "--junit", junit});
         // Killed once the file tells of steps that ended.
         QTRY_VERIFY_WITH_TIMEOUT(readJunit(junit).results.contains(QStringLiteral("passed")), 30000);
         process.kill();
@@ -327,7 +320,7 @@ private slots:
         QCOMPARE(counts.results.size(), 20000);
         QCOMPARE(counts.failures, 0);
         QCOMPARE(counts.skipped, 0);
-        const int notEnded = int(counts.messages.count(QStringLiteral("Lauf nicht beendet")));
+        const int notEnded = int(counts.messages.count(Expected::RunNotEnded));
         QVERIFY2(notEnded > 0 && notEnded < 20000, qPrintable(QString::number(notEnded)));
         QCOMPARE(counts.errors, notEnded);
         QCOMPARE(int(counts.results.count(QStringLiteral("error"))), notEnded);
@@ -344,7 +337,7 @@ private slots:
         fixture.board->setInputs({0x21, 0, 0});
         const QString junit = fixture.folder.filePath(QStringLiteral("report.xml"));
         QProcess process;
-        Cli.start(process, {"test", writePlan(fixture, longPlan(20000, "wait: 1")), "--port", fixture.linkPath(), "--junit", junit});
+        Cli.start(process, {"test", writePlan(fixture.folder, longPlan(20000, "wait: 1")), "--port", fixture.linkPath(), "--junit", junit});
         QByteArray out;
         QTRY_VERIFY_WITH_TIMEOUT(linesSoFar(process, out) >= 100, 20000);
         ::kill(pid_t(process.processId()), SIGTERM);
@@ -353,7 +346,7 @@ private slots:
         const JunitCounts counts = readJunit(junit);
         QCOMPARE(counts.error, QString());
         QCOMPARE(counts.tests, 20000);
-        QCOMPARE(counts.messages.count(QStringLiteral("Lauf nicht beendet")), 0);
+        QCOMPARE(counts.messages.count(Expected::RunNotEnded), 0);
         QVERIFY(counts.skipped > 10000);
         QCOMPARE(counts.failures, 0);
         QCOMPARE(counts.results.count(QStringLiteral("passed")) + counts.errors + counts.skipped, 20000);
@@ -368,7 +361,7 @@ private slots:
         const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         QVERIFY(watch >= 0);
         QVERIFY(::inotify_add_watch(watch, QFile::encodeName(fixture.folder.path()).constData(), IN_MOVED_TO | IN_CREATE) >= 0);
-        const Finished finished = Cli.run({"test", writePlan(fixture, longPlan(2000, "wait: 0")), "--port", fixture.linkPath(), "--junit", junit}, 120000);
+        const Finished finished = Cli.run({"test", writePlan(fixture.folder, longPlan(2000, "wait: 0")), "--port", fixture.linkPath(), "--junit", junit}, 120000);
         QCOMPARE(finished.exitStatus, 0);
         int putInPlace = 0;
         alignas(inotify_event) char buffer[64 * 1024];
@@ -414,15 +407,15 @@ private slots:
         BoardFixture fixture;
         fixture.board->setInputs({0x21, 0, 0});
         const QString csv = fixture.folder.filePath(QStringLiteral("record.csv"));
-        const QString plan = writePlan(fixture, "name: " + planName + "\nsteps:\n  - expect: {B: 0x21}\n");
+        const QString plan = writePlan(fixture.folder, "name: " + planName + "\nsteps:\n  - expect: {B: 0x21}\n");
         QCOMPARE(Cli.run({"test", plan, "--port", fixture.linkPath(), "--csv", csv, "--unit=" + unit}).exitStatus, 0);
         const QList<QByteArray> lines = contents(csv).split('\n');
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines[0], QByteArray("Zeit,Prüfling,Plan,Ergebnis,Fehlgeschlagener Schritt,Dauer (s)"));
+        QCOMPARE(QString::fromUtf8(lines[0]), Expected::PlanCsvHeader);
         const QString row = QString::fromUtf8(lines[1]);
         // The time stamp first, then unit and plan.
         const qsizetype afterTime = row.indexOf(QLatin1Char(',')) + 1;
-        QVERIFY2(row.mid(afterTime).startsWith(unitCell + "," + planCell + ",BESTANDEN,,"), qPrintable(row));
+        QVERIFY2(row.mid(afterTime).startsWith(unitCell + "," + planCell + "," + Expected::Passed + ",,"), qPrintable(row));
     }
 
     // A record file whose header is not the record's is not appended to: refused before the run.
@@ -433,7 +426,7 @@ private slots:
         const QString csv = fixture.folder.filePath(QStringLiteral("record.csv"));
         const QByteArray other = "Datum;Seriennummer;Ergebnis\n2026-01-02;7;gut\n";
         QVERIFY(writeFile(csv, other));
-        const Finished finished = Cli.run({"test", writePlan(fixture, PassingPlan), "--port", fixture.linkPath(), "--csv", csv});
+        const Finished finished = Cli.run({"test", writePlan(fixture.folder, PassingPlan), "--port", fixture.linkPath(), "--csv", csv});
         QCOMPARE(finished.exitStatus, 2);
         QVERIFY2(finished.err.startsWith(QStringLiteral("velunka-cli: Die CSV-Datei %1 kann nicht geschrieben werden: ").arg(csv)),
                  qPrintable(finished.err));
@@ -447,9 +440,10 @@ private slots:
     void csvRowOnALineOfItsOwn_data()
     {
         QTest::addColumn<QByteArray>("record");
-        const QByteArray header = "Zeit,Prüfling,Plan,Ergebnis,Fehlgeschlagener Schritt,Dauer (s)";
-        QTest::newRow("no newline at the end") << header + "\n2026-12-01T08:00:00+01:00,A-0,Kurz,BESTANDEN,,0.300";
-        QTest::newRow("CR LF") << header + "\r\n2026-12-01T08:00:00+01:00,A-0,Kurz,BESTANDEN,,0.300\r\n";
+        const QByteArray header = Expected::PlanCsvHeader.toUtf8();
+        const QByteArray row = "2026-12-01T08:00:00+01:00,A-0,Kurz," + Expected::Passed.toUtf8() + ",,0.300";
+        QTest::newRow("no newline at the end") << header + "\n" + row;
+        QTest::newRow("CR LF") << header + "\r\n" + row + "\r\n";
     }
     void csvRowOnALineOfItsOwn()
     {
@@ -458,14 +452,14 @@ private slots:
         fixture.board->setInputs({0x21, 0, 0});
         const QString csv = fixture.folder.filePath(QStringLiteral("record.csv"));
         QVERIFY(writeFile(csv, record));
-        QCOMPARE(Cli.run({"test", writePlan(fixture, PassingPlan), "--port", fixture.linkPath(), "--csv", csv, "--unit", "A-1"}).exitStatus, 0);
+        QCOMPARE(Cli.run({"test", writePlan(fixture.folder, PassingPlan), "--port", fixture.linkPath(), "--csv", csv, "--unit", "A-1"}).exitStatus, 0);
         const QByteArray after = contents(csv);
         QVERIFY2(after.startsWith(record), after.constData());
         const QList<QByteArray> added = after.mid(record.size()).split('\n');
         // A line end for the old last line if it had none, the row, and its own line end.
         const QByteArray row = added.size() == 3 ? added[1] : added[0];
         QCOMPARE(added.size(), record.endsWith('\n') ? 2 : 3);
-        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT[^,]+,A-1,Kurz,BESTANDEN,,\\d+\\.\\d{3}$").match(QString::fromUtf8(row)).hasMatch(),
+        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT[^,]+,A-1,Kurz," + Expected::Passed + ",,\\d+\\.\\d{3}$").match(QString::fromUtf8(row)).hasMatch(),
                  row.constData());
         QVERIFY(added.last().isEmpty());
     }

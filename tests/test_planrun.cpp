@@ -2,6 +2,7 @@
 // the run live on a worker thread on the simulated board's pseudo-terminal, their progress reaches
 // the main thread as it happens, and a stop from the main thread ends a long wait at once, with
 // the all-off request still sent.
+#include "tests/support/expectedtexts.h"
 #include "tests/support/boardfixture.h"
 
 #include "link/seriallink.h"
@@ -94,9 +95,9 @@ private slots:
         QCOMPARE(record.stopSignal, SIGTERM);
         QCOMPARE(record.steps.at(0).outcome, StepOutcome::Passed);
         QCOMPARE(record.steps.at(1).outcome, StepOutcome::Error);
-        QCOMPARE(record.steps.at(1).message, QStringLiteral("abgebrochen durch SIGTERM"));
+        QCOMPARE(record.steps.at(1).message, Expected::planStopped("SIGTERM"));
         QCOMPARE(record.steps.at(2).outcome, StepOutcome::Skipped);
-        QCOMPARE(record.steps.at(2).message, QStringLiteral("übersprungen nach dem Abbruch durch SIGTERM"));
+        QCOMPARE(record.steps.at(2).message, Expected::planSkippedAfterStop("SIGTERM"));
         // On the wire: B5 on, then the all-off at the end, whatever stopped the run.
         QCOMPARE(dataBytesReceived(*fixture.board), (QStringList{"20 00 00", "00 00 00"}));
 

@@ -5,7 +5,9 @@
 // exit status 4, and stderr names the outputs the plan had set that may still be on.
 #include "tests/support/planfile.h"
 #include "tests/support/boardfixture.h"
+#include "tests/support/expectedtexts.h"
 #include "tests/support/logreader.h"
+#include "tests/support/misbehavingboard.h"
 #include "tests/support/programrun.h"
 #include "tests/support/ser2netfixture.h"
 
@@ -22,16 +24,7 @@ QStringList lines(const QString &text)
 {
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
-
-// How the board answers the plan's requests, counted from 0.
-enum class Board {
-    Silent,              // never
-    ThreeBytes,          // with three bytes: enough for a reading, not for a request that sets outputs
-    SilentAfterFirst,    // the first request whole, then never again
-};
 } // namespace
-
-Q_DECLARE_METATYPE(Board)
 
 class PlanRunLinkTest : public QObject
 {
@@ -74,61 +67,48 @@ private slots:
         QCOMPARE(finished.exitStatus, 4);
         const QStringList outLines = lines(out);
         QCOMPARE(outLines.size(), 4);
-        QVERIFY2(outLines.at(0).startsWith(QStringLiteral("ok           Schritt 1: B5 an (")), qPrintable(out));
+        QVERIFY2(outLines.at(0).startsWith(Expected::planStepOkStart("Schritt 1: B5 an")), qPrintable(out));
         // The wait in which the line went is the step that failed, not the reading after it.
-        QVERIFY2(outLines.at(1).startsWith(QStringLiteral("FEHLER       Schritt 2: warten (")), qPrintable(out));
-        QVERIFY2(outLines.at(1).contains(QStringLiteral("Fehler 8020")), qPrintable(out));
-        QCOMPARE(outLines.at(2), QStringLiteral("übersprungen Schritt 3: lesen"));
-        QVERIFY2(outLines.at(3).startsWith(QStringLiteral("NICHT BESTANDEN: Schritt 2: warten (")), qPrintable(out));
+        QVERIFY2(outLines.at(1).startsWith(Expected::planStepFailedStart("Schritt 2: warten")), qPrintable(out));
+        QVERIFY2(outLines.at(1).contains(Expected::numberedError(8020, QString())), qPrintable(out));
+        QCOMPARE(outLines.at(2), Expected::planStepSkipped("Schritt 3: lesen"));
+        QVERIFY2(outLines.at(3).startsWith(Expected::planNotPassedStart("Schritt 2: warten")), qPrintable(out));
         // B5 was set, and no reply confirmed the all-off after it.
-        QVERIFY2(lines(finished.err).contains(QStringLiteral("velunka-cli: Ausgang B5 ist möglicherweise noch eingeschaltet")),
+        QVERIFY2(lines(finished.err).contains(Expected::cliMayBeOn("B5").chopped(1)),
                  qPrintable(finished.err));
-        QVERIFY2(logEvents(log).contains(QStringLiteral("Ausgang B5 ist möglicherweise noch eingeschaltet")),
+        QVERIFY2(logEvents(log).contains(Expected::outputMaybeOn("B5")),
                  qPrintable(logEvents(log).join(QLatin1Char('\n'))));
     }
 
     void allOffWithoutAFullReply_data()
     {
-        QTest::addColumn<Board>("board");
+        QTest::addColumn<Misbehaviour>("misbehaviour");
+        QTest::addColumn<int>("replyLength"); // for replies of another length
         QTest::addColumn<QByteArray>("plan");
         QTest::addColumn<QStringList>("steps"); // stdout's lines before the verdict
         QTest::addColumn<QString>("warning");   // a line stderr must have, or empty for none
 
         QTest::newRow("a silent board, a plan that only waits")
-            << Board::Silent << QByteArray("name: Still\nsteps:\n  - wait: 10\n") << QStringList{"ok           Schritt 1 ("}
+            << Misbehaviour::Silent << 0 << QByteArray("name: Still\nsteps:\n  - wait: 10\n") << QStringList{Expected::planStepOkStart("Schritt 1")}
             << QString();
         QTest::newRow("three bytes: a reading, no confirmation")
-            << Board::ThreeBytes << QByteArray("name: Kurz\nsteps:\n  - expect: {B: 0x21}\n")
-            << QStringList{"ok           Schritt 1 ("} << QString();
+            << Misbehaviour::RepliesOfLength << 3 << QByteArray("name: Kurz\nsteps:\n  - expect: {B: 0x21}\n")
+            << QStringList{Expected::planStepOkStart("Schritt 1")} << QString();
         QTest::newRow("silent after B5 was set")
-            << Board::SilentAfterFirst << QByteArray("name: B5\nsteps:\n  - send: [0x20, 0, 0]\n")
-            << QStringList{"ok           Schritt 1 ("} << QStringLiteral("velunka-cli: Ausgang B5 ist möglicherweise noch eingeschaltet");
+            << Misbehaviour::SilentAfterFirst << 0 << QByteArray("name: B5\nsteps:\n  - send: [0x20, 0, 0]\n")
+            << QStringList{Expected::planStepOkStart("Schritt 1")} << Expected::cliMayBeOn("B5").chopped(1);
     }
 
     void allOffWithoutAFullReply()
     {
-        QFETCH(Board, board);
+        QFETCH(Misbehaviour, misbehaviour);
+        QFETCH(int, replyLength);
         QFETCH(QByteArray, plan);
         QFETCH(QStringList, steps);
         QFETCH(QString, warning);
 
         BoardFixture fixture;
-        fixture.board->setInputs({0x21, 0x00, 0x7C});
-        switch (board) {
-        case Board::Silent:
-            fixture.board->setSilent(true);
-            break;
-        case Board::ThreeBytes:
-            fixture.board->setReplyLength(3);
-            break;
-        case Board::SilentAfterFirst:
-            fixture.board->setReplyScript([](int number, const QByteArray &) -> std::optional<QByteArray> {
-                if (number == 0)
-                    return std::nullopt;
-                return QByteArray();
-            });
-            break;
-        }
+        misbehave(*fixture.board, misbehaviour, {0x21, 0x00, 0x7C}, replyLength);
         const QString path = writeFile(fixture.folder, QStringLiteral("plan.yaml"), plan);
         const Finished finished = Cli.run({"test", path, "--port", fixture.linkPath()});
 
@@ -137,12 +117,12 @@ private slots:
         QCOMPARE(out.size(), steps.size() + 1);
         for (qsizetype k = 0; k < steps.size(); ++k)
             QVERIFY2(out.at(k).startsWith(steps.at(k)), qPrintable(finished.out));
-        QVERIFY2(out.last().startsWith(QStringLiteral("NICHT BESTANDEN: die Ausgänge ließen sich am Ende nicht ausschalten (")),
+        QVERIFY2(out.last().startsWith(Expected::planNotPassedStart(Expected::OutputsNotOffAtTheEnd)),
                  qPrintable(finished.out));
         // The all-off's own failure: fewer than the 8 bytes of a full reply.
-        QVERIFY2(finished.err.contains(QStringLiteral("Fehler 9: Die Antwort der Platine ist zu kurz")), qPrintable(finished.err));
+        QVERIFY2(finished.err.contains(Expected::numberedError(9, Expected::ReplyTooShortWords)), qPrintable(finished.err));
         if (warning.isEmpty())
-            QVERIFY2(!finished.err.contains(QStringLiteral("möglicherweise")), qPrintable(finished.err));
+            QVERIFY2(!finished.err.contains(Expected::MaybeStillOn), qPrintable(finished.err));
         else
             QVERIFY2(lines(finished.err).contains(warning), qPrintable(finished.err));
         // The all-off went out at the end, after the plan's own requests.

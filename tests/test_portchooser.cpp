@@ -1,6 +1,7 @@
 // Choosing the port in the real window: the status area's context menu and its free entry, the
 // choice remembered in a temporary configuration folder and taken by the next window, the order
 // command line, remembered, port 3, and how the status area names a port given by device.
+#include "tests/support/ownconfigfolder.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/expectedtexts.h"
 #include "panel/failurereport.h"
@@ -43,7 +44,7 @@ class PortChooserTest : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir config;
+    OwnConfigFolder config;
     std::unique_ptr<PanelFixture> panel;
 
     QMenu *openMenu(Form1 &form)
@@ -107,11 +108,7 @@ class PortChooserTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        // Before anything reads settings: Qt keeps the folder it found first.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    }
+    void initTestCase() { config.take(); }
     void init()
     {
         panelSettings().clear();

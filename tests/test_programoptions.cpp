@@ -1,5 +1,6 @@
 // The command line that velunka and velunka-cli share: each way a line can be wrong and its German
 // message, the shared --port and --log, values read only when asked for, and the help's lines.
+#include "tests/support/expectedtexts.h"
 #include "errors/velunkaerror.h"
 #include "commandline/portoptions.h"
 
@@ -36,21 +37,20 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("unknown long") << QStringList{"--baud", "9600"} << "Unbekannte Option: --baud";
-        QTest::newRow("unknown short") << QStringList{"-x"} << "Unbekannte Option: -x";
-        QTest::newRow("unknown with one dash") << QStringList{"-baud"} << "Unbekannte Option: --baud";
-        QTest::newRow("unknown with a value") << QStringList{"--baud=9600"} << "Unbekannte Option: --baud";
-        QTest::newRow("value missing at the end") << QStringList{"--port"} << "Die Option --port braucht einen Wert.";
-        QTest::newRow("value to a flag") << QStringList{"--json=1"} << "Die Option --json nimmt keinen Wert.";
-        QTest::newRow("given twice") << QStringList{"--port", "3", "--port=4"} << "Die Option --port ist mehrfach angegeben.";
-        QTest::newRow("flag twice") << QStringList{"--json", "--json"} << "Die Option --json ist mehrfach angegeben.";
-        QTest::newRow("port 0") << QStringList{"--port", "0"} << "Ungültige Schnittstellennummer: 0 (erlaubt sind 1 bis 255)";
-        QTest::newRow("port 256") << QStringList{"--port=256"} << "Ungültige Schnittstellennummer: 256 (erlaubt sind 1 bis 255)";
-        QTest::newRow("port -1") << QStringList{"--port", "-1"} << "Ungültige Schnittstellennummer: -1 (erlaubt sind 1 bis 255)";
-        QTest::newRow("empty port")
-            << QStringList{"--port", ""}
-            << "Ungültige Schnittstelle: \"\" (erlaubt sind die Nummern 1 bis 255 oder der Name eines Geräts)";
-        QTest::newRow("empty log") << QStringList{"--log="} << "Die Option --log braucht einen Dateinamen.";
+        using namespace Expected;
+        QTest::newRow("unknown long") << QStringList{"--baud", "9600"} << unknownOption("--baud");
+        QTest::newRow("unknown short") << QStringList{"-x"} << unknownOption("-x");
+        QTest::newRow("unknown with one dash") << QStringList{"-baud"} << unknownOption("--baud");
+        QTest::newRow("unknown with a value") << QStringList{"--baud=9600"} << unknownOption("--baud");
+        QTest::newRow("value missing at the end") << QStringList{"--port"} << optionNeedsValue("--port");
+        QTest::newRow("value to a flag") << QStringList{"--json=1"} << optionTakesNoValue("--json");
+        QTest::newRow("given twice") << QStringList{"--port", "3", "--port=4"} << optionGivenTwice("--port");
+        QTest::newRow("flag twice") << QStringList{"--json", "--json"} << optionGivenTwice("--json");
+        QTest::newRow("port 0") << QStringList{"--port", "0"} << portNumberOutOfRange("0");
+        QTest::newRow("port 256") << QStringList{"--port=256"} << portNumberOutOfRange("256");
+        QTest::newRow("port -1") << QStringList{"--port", "-1"} << portNumberOutOfRange("-1");
+        QTest::newRow("empty port") << QStringList{"--port", ""} << badPortName("");
+        QTest::newRow("empty log") << QStringList{"--log="} << LogNeedsFileName;
         QTest::newRow("a good line") << QStringList{"--port", "/dev/ttyUSB0", "--log", "x.log", "--json"} << QString();
         QTest::newRow("the next argument is the value") << QStringList{"--log", "--json"} << QString();
     }
@@ -131,8 +131,8 @@ private slots:
 
     void usageErrorTextPointsToTheHelp()
     {
-        QCOMPARE(usageErrorText(QStringLiteral("velunka"), QStringLiteral("Unbekannte Option: -x"), QStringLiteral("alle Optionen")),
-                 QStringLiteral("velunka: Unbekannte Option: -x\nAufruf: velunka --help zeigt alle Optionen.\n"));
+        QCOMPARE(usageErrorText(QStringLiteral("velunka"), Expected::unknownOption("-x"), QStringLiteral("alle Optionen")),
+                 Expected::panelComplaint(Expected::unknownOption("-x")));
     }
 
     void helpLines()

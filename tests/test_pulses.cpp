@@ -94,9 +94,9 @@ private slots:
         QCOMPARE(box.icon, QMessageBox::Warning);
         QVERIFY2(box.text.endsWith(Expected::failureNumberSuffix(9)), qPrintable(box.text));
         QVERIFY(!form.link().isOpen());
-        QTest::qWait(100);
-        QCOMPARE(requestBytes(board()), QList<QByteArray>{QByteArray::fromHex("013F3FFC000084")});
         QCOMPARE(board().latches(), QByteArray::fromHex("000084")); // the output stays on
+        // and no off-request was on its way: once the test's own request has come through, all has
+        QCOMPARE(requestsTakenInSoFar(board()), QList<QByteArray>{QByteArray::fromHex("013F3FFC000084")});
     }
 
     void shortSecondReplyComesAfterTheOffRequest()
@@ -164,16 +164,16 @@ private slots:
         board().setReplyLength(2); // the first reply is too short: no off-request
         QTest::mouseClick(panel->button("B5"), Qt::LeftButton);
         QCOMPARE(answerer.boxes.last().title, Expected::GeneralFailureTitle);
-        QCOMPARE(warnings(), QStringList{Expected::statusOutputMaybeOn("B5")});
+        QCOMPARE(warnings(), QStringList{Expected::outputMaybeOn("B5")});
 
         board().unplug(); // an offline command reaches nothing: the warning stays
         QTest::mouseClick(form.refreshButton(), Qt::LeftButton);
         QCOMPARE(answerer.boxes.last().text, OfflineText);
-        QCOMPARE(warnings(), QStringList{Expected::statusOutputMaybeOn("B5")});
+        QCOMPARE(warnings(), QStringList{Expected::outputMaybeOn("B5")});
 
         board().plugIn(); // another pulse's on-request replaces B5's, and fails again
         QTest::mouseClick(panel->button("D3"), Qt::LeftButton);
-        QCOMPARE(warnings(), QStringList{Expected::statusOutputMaybeOn("D3")});
+        QCOMPARE(warnings(), QStringList{Expected::outputMaybeOn("D3")});
         QCOMPARE(board().latches(), QByteArray::fromHex("000088"));
 
         board().setReplyLength(SimulatedBoard::DefaultReplyLength); // a refresh sends 0, 0, 0

@@ -124,10 +124,15 @@ void ResultsCliTest::runsAsText()
     QCOMPARE(finished.out,
              QStringLiteral(
                  "Lauf      Beginn               Prüfling                       Plan        Station  Ergebnis           Dauer  Fehlgeschlagener Schritt\n"
-                 "9f3b2e4c  2026-12-15 00:30:00                                 Eingang     Platz-1  ABGEBROCHEN        50 ms\n"
-                 "5c0e9f1a  2026-12-14 13:00:00  O'Brien\"; DROP TABLE runs; --  Eingang     Platz-1  FEHLER             40 ms  Schritt 1: Ruhe\n"
-                 "8e2a1d3b  2026-12-14 12:00:00  =HYPERLINK(\"x\")                Endprüfung  Platz-2  NICHT BESTANDEN   987 ms  Schritt 2: B5 auf C0\n"
-                 "7d1f0c2a  2026-12-14 11:29:03  SN-1                           Endprüfung  Platz-1  BESTANDEN        1234 ms\n"));
+                 // the verdicts, each in a column 15 wide
+                 "9f3b2e4c  2026-12-15 00:30:00                                 Eingang     Platz-1  %1    50 ms\n"
+                 "5c0e9f1a  2026-12-14 13:00:00  O'Brien\"; DROP TABLE runs; --  Eingang     Platz-1  %2    40 ms  Schritt 1: Ruhe\n"
+                 "8e2a1d3b  2026-12-14 12:00:00  =HYPERLINK(\"x\")                Endprüfung  Platz-2  %3   987 ms  Schritt 2: B5 auf C0\n"
+                 "7d1f0c2a  2026-12-14 11:29:03  SN-1                           Endprüfung  Platz-1  %4  1234 ms\n")
+                 .arg(Expected::Aborted, -15)
+                 .arg(Expected::EndedInError, -15)
+                 .arg(Expected::NotPassed, -15)
+                 .arg(Expected::Passed, -15));
 }
 
 void ResultsCliTest::runsAsJson()
@@ -163,9 +168,10 @@ void ResultsCliTest::runsAsCsv()
     // A unit that a spreadsheet would run as a formula stays text.
     QCOMPARE(finished.out,
              QStringLiteral("Lauf,Beginn,Prüfling,Plan,Station,Ergebnis,Dauer (s),Fehlgeschlagener Schritt\n"
-                            "8e2a1d3b,2026-12-14T12:00:00+01:00,\"'=HYPERLINK(\"\"x\"\")\",Endprüfung,Platz-2,NICHT BESTANDEN,0.987,"
+                            "8e2a1d3b,2026-12-14T12:00:00+01:00,\"'=HYPERLINK(\"\"x\"\")\",Endprüfung,Platz-2,%1,0.987,"
                             "Schritt 2: B5 auf C0\n"
-                            "7d1f0c2a,2026-12-14T11:29:03+01:00,SN-1,Endprüfung,Platz-1,BESTANDEN,1.234,\n"));
+                            "7d1f0c2a,2026-12-14T11:29:03+01:00,SN-1,Endprüfung,Platz-1,%2,1.234,\n")
+                 .arg(Expected::NotPassed, Expected::Passed));
     // Nothing matched: the header alone.
     QCOMPARE(cli({QStringLiteral("results"), QStringLiteral("--csv"), QStringLiteral("--unit"), QStringLiteral("SN-9")}).out,
              QStringLiteral("Lauf,Beginn,Prüfling,Plan,Station,Ergebnis,Dauer (s),Fehlgeschlagener Schritt\n"));
@@ -213,7 +219,7 @@ void ResultsCliTest::oneRun()
                             "Prüfling:                 =HYPERLINK(\"x\")\n"
                             "Plan:                     Endprüfung\n"
                             "Station:                  Platz-2\n"
-                            "Ergebnis:                 NICHT BESTANDEN\n"
+                            "Ergebnis:                 %1\n"
                             "Dauer:                    987 ms\n"
                             "Fehlgeschlagener Schritt: Schritt 2: B5 auf C0\n"
                             "Platz:                    2\n"
@@ -224,7 +230,8 @@ void ResultsCliTest::oneRun()
                             "Nr.  Schritt    Aktion  Ergebnis      Erwartet     Gelesen               Abfragen   Dauer  Meldung\n"
                             "  1  Ruhe       expect  ok            C=0x00/0x03  B=0x21 C=0x00 D=0x0C         1  100 ms\n"
                             "  2  B5 auf C0  expect  FEHLER        C0=1 C1=0    B=0x21 C=0x02 D=0x0C         6  512 ms  C0 erwartet 1, gelesen 0; C1 erwartet 0, gelesen 1\n"
-                            "  3  Puls D3    pulse   übersprungen                                            1    0 ms  übersprungen nach dem Fehler in Schritt 2: B5 auf C0\n"));
+                            "  3  Puls D3    pulse   übersprungen                                            1    0 ms  übersprungen nach dem Fehler in Schritt 2: B5 auf C0\n")
+                 .arg(Expected::NotPassed));
 
     const Finished json = cli({QStringLiteral("results"), QStringLiteral("8e2a1d3b"), QStringLiteral("--json")});
     QCOMPARE(json.exitStatus, 0);
@@ -320,14 +327,14 @@ void ResultsCliTest::badValues_data()
     QTest::newRow("by week") << QStringList{"yield", "--by", "week"}
                              << "Ungültige Gruppierung für --by: \"week\" (erlaubt sind day, plan, station, step)";
     QTest::newRow("limit -1") << QStringList{"results", "--limit", "-1"}
-                              << "Ungültige Anzahl für --limit: \"-1\" (erlaubt sind 0 bis 1000000; 0 zeigt alle)";
+                              << Expected::badCount("--limit", "-1", "0 bis 1000000; 0 zeigt alle");
     QTest::newRow("limit ten") << QStringList{"results", "--limit", "zehn"}
-                               << "Ungültige Anzahl für --limit: \"zehn\" (erlaubt sind 0 bis 1000000; 0 zeigt alle)";
+                               << Expected::badCount("--limit", "zehn", "0 bis 1000000; 0 zeigt alle");
     QTest::newRow("json and csv") << QStringList{"results", "--json", "--csv"} << "--json und --csv schließen einander aus.";
-    QTest::newRow("an empty unit") << QStringList{"results", "--unit="} << "Die Option --unit braucht einen Wert.";
+    QTest::newRow("an empty unit") << QStringList{"results", "--unit="} << Expected::optionNeedsValue("--unit");
     QTest::newRow("a filter with a run") << QStringList{"results", "8e2a1d3b", "--failed"}
                                          << "Mit einem Lauf gilt die Option --failed nicht.";
-    QTest::newRow("two runs") << QStringList{"results", "8e2a1d3b", "7d1f0c2a"} << "Unerwartetes Argument: 7d1f0c2a";
+    QTest::newRow("two runs") << QStringList{"results", "8e2a1d3b", "7d1f0c2a"} << Expected::unexpectedArgument("7d1f0c2a");
     QTest::newRow("by on results") << QStringList{"results", "--by", "day"}
                                    << Expected::cliOptionOnlyFor("--by", "yield", "results");
     QTest::newRow("since on read") << QStringList{"read", "--since", "2026-12-14"}
@@ -339,7 +346,7 @@ void ResultsCliTest::badValues_data()
     QTest::newRow("nothing to ask") << QStringList{"yield", "--results", "none"}
                                     << "Mit der Ergebnisdatenbank none gibt es nichts zu fragen.";
     QTest::newRow("csv on yield takes no file") << QStringList{"yield", "--csv=ausbeute.csv"}
-                                                << Expected::cliOptionTakesNoValue("--csv");
+                                                << Expected::optionTakesNoValue("--csv");
 }
 
 void ResultsCliTest::badValues()

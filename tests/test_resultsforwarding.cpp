@@ -9,6 +9,8 @@
 #include "results/resultsdatabase.h"
 #include "results/resultsstore.h"
 #include "results/resultstransaction.h"
+#include "tests/support/planfixtures.h"
+#include "tests/support/expectedtexts.h"
 #include "tests/support/boardfixture.h"
 #include "tests/support/planfile.h"
 #include "tests/support/postgresserver.h"
@@ -25,7 +27,6 @@
 namespace {
 const ProgramRun Cli{QStringLiteral(VELUNKA_CLI_BINARY)};
 
-const QByteArray PassingPlan = "name: Kurz\nsteps:\n  - name: Ruhe\n    expect: {B: 0x21}\n  - send: [0x20, 0, 0]\n";
 const QString KeptLocally = QStringLiteral("velunka-cli: Ergebnis lokal gespeichert; Server nicht erreichbar: ");
 
 // A station: its data folder (with its own results file) and a plan.
@@ -42,7 +43,7 @@ struct Station
         for (const QString &name : cli.environment.keys())
             if (name.startsWith(QLatin1String("PG")))
                 cli.environment.remove(name);
-        plan = writeFile(folder, QStringLiteral("plan.yaml"), PassingPlan);
+        plan = writeFile(folder, QStringLiteral("plan.yaml"), Plans::Short);
     }
     QString file() const { return folder.filePath(QStringLiteral("data/velunka/results.sqlite")); }
     QString missingPort() const { return folder.filePath(QStringLiteral("ttyMissing")); }
@@ -315,7 +316,7 @@ private slots:
         const QString log = station.folder.filePath(QStringLiteral("cli.log"));
         const Finished finished = station.cli.run({"test", station.plan, "--port", fixture.linkPath(), "--results", url, "--log", log});
         QCOMPARE(finished.exitStatus, 0);
-        QVERIFY(finished.out.contains("BESTANDEN"));
+        QVERIFY2(finished.out.contains(Expected::passedLine(QString())), qPrintable(finished.out));
         const QString expectedReason = QString(reason).replace(QStringLiteral("%1"), database).replace(QStringLiteral("%2"), roleName);
         if (reason.isEmpty()) {
             QCOMPARE(finished.err, QString());

@@ -6,6 +6,9 @@
 // and copied into it before it grows long; and the addresses of a results database, with a
 // password refused and never shown.
 #include "results/resultslocation.h"
+#include "tests/support/planfixtures.h"
+#include "tests/support/processstate.h"
+#include "tests/support/expectedtexts.h"
 #include "tests/support/boardfixture.h"
 #include "tests/support/expectedtexts.h"
 #include "tests/support/planfile.h"
@@ -32,7 +35,6 @@ using namespace std::chrono_literals;
 namespace {
 const ProgramRun Cli{QStringLiteral(VELUNKA_CLI_BINARY)};
 
-const QByteArray PassingPlan = "name: Kurz\nsteps:\n  - name: Ruhe\n    expect: {B: 0x21}\n  - send: [0x20, 0, 0]\n";
 const QByteArray FailingPlan = "name: Endprüfung\nsteps:\n  - expect: {B: 0x21}\n  - name: Falsch\n    expect: {B: 0x55}\n"
                                "  - wait: 10\n";
 const QByteArray LongPlan = "name: Lang\nsteps:\n  - send: [0x20, 0, 0]\n  - name: warten\n    wait: 20000\n  - expect: {B: 0}\n";
@@ -41,16 +43,6 @@ const QString PasswordRefusal = QStringLiteral(
     "velunka-cli: Die Adresse der Ergebnisdatenbank enthält ein Passwort; das wird nicht angenommen, denn eine "
     "Befehlszeile kann jeder Benutzer des Rechners sehen, und die Adresse steht in Protokoll und Meldungen. libpq "
     "liest das Passwort selbst: aus ~/.pgpass, aus der Datei, die PGPASSFILE nennt, oder aus PGPASSWORD.\n");
-
-bool sleeping(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close > 0 && text.mid(close + 2, 1) == "S";
-}
 
 QString sha256Of(const QByteArray &bytes)
 {
@@ -83,14 +75,14 @@ private slots:
         QTest::addColumn<int>("exitStatus");
         QTest::addColumn<QString>("run");   // verdict|first failed step|its name
         QTest::addColumn<QStringList>("steps"); // number|name|action|outcome|expected|read|mismatches|reads
-        QTest::newRow("passed") << PassingPlan << true << 0 << 0 << QStringLiteral("passed||")
+        QTest::newRow("passed") << Plans::Short << true << 0 << 0 << QStringLiteral("passed||")
                                 << QStringList{"1|Ruhe|expect|passed|B=0x21|B=0x21 C=0x00 D=0x00||1",
                                                "2|Schritt 2|send|passed||||0"};
         QTest::newRow("failed") << FailingPlan << true << 0 << 1 << QStringLiteral("failed|2|Falsch")
                                 << QStringList{"1|Schritt 1|expect|passed|B=0x21|B=0x21 C=0x00 D=0x00||1",
                                                "2|Falsch|expect|failed|B=0x55|B=0x21 C=0x00 D=0x00|B erwartet 0x55, gelesen 0x21|1",
                                                "3|Schritt 3|wait|skipped||||0"};
-        QTest::newRow("error: no board") << PassingPlan << false << 0 << 3 << QStringLiteral("error|1|Ruhe")
+        QTest::newRow("error: no board") << Plans::Short << false << 0 << 3 << QStringLiteral("error|1|Ruhe")
                                          << QStringList{"1|Ruhe|expect|error||||0", "2|Schritt 2|send|skipped||||0"};
         QTest::newRow("aborted: SIGTERM in a wait") << LongPlan << true << int(SIGTERM) << 128 + SIGTERM
                                                     << QStringLiteral("aborted|2|warten")
@@ -118,7 +110,7 @@ private slots:
                                               "--results", "sqlite:" + database});
         if (signalNumber != 0) {
             // In the wait: step 1's line is out, and the program sleeps.
-            QTRY_VERIFY_WITH_TIMEOUT(process.peek(4096).contains("Schritt 1") && sleeping(process.processId()), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(process.peek(4096).contains("Schritt 1") && asleep(process.processId()), 10000);
             ::kill(pid_t(process.processId()), signalNumber);
         }
         const Finished finished = ProgramRun::finish(process, 20000);
@@ -174,7 +166,7 @@ private slots:
             cli.environment.insert(QStringLiteral("VELUNKA_RESULTS"), QString(environment).replace(QStringLiteral("%1"), folder.path()));
         for (QString &option : options)
             option.replace(QStringLiteral("%1"), folder.path());
-        const QString plan = writeFile(folder, QStringLiteral("plan.yaml"), PassingPlan);
+        const QString plan = writeFile(folder, QStringLiteral("plan.yaml"), Plans::Short);
         const Finished finished = cli.run(QStringList{"test", plan, "--port", folder.filePath("ttyMissing")} + options);
         QCOMPARE(finished.exitStatus, 3);
         const QStringList candidates{"data/velunka/results.sqlite", "umgebung.sqlite", "option.sqlite"};
@@ -192,7 +184,7 @@ private slots:
     {
         QTemporaryDir folder;
         const QString database = folder.filePath(QStringLiteral("geteilt.sqlite"));
-        const QString plan = writeFile(folder, QStringLiteral("plan.yaml"), PassingPlan);
+        const QString plan = writeFile(folder, QStringLiteral("plan.yaml"), Plans::Short);
         // Each shell ends with 9 when a run of it did not end as a board out of reach does.
         const QString loop = QStringLiteral("for i in 1 2 3 4 5; do \"$0\" test \"$1\" --port \"$2\" --unit \"$3-$i\" "
                                             "--results \"sqlite:$4\" 2>>\"$4.err\"; [ $? -eq 3 ] || exit 9; done");
@@ -219,10 +211,10 @@ private slots:
         QTest::addColumn<QByteArray>("plan");
         QTest::addColumn<int>("exitStatus");
         QTest::addColumn<bool>("boardThere");
-        QTest::newRow("passed") << PassingPlan << 5 << true;
+        QTest::newRow("passed") << Plans::Short << 5 << true;
         QTest::newRow("failed") << FailingPlan << 1 << true;
         // The port does not open either: the run's own failure decides.
-        QTest::newRow("no board") << PassingPlan << 3 << false;
+        QTest::newRow("no board") << Plans::Short << 3 << false;
     }
     void aFileThatCannotBeMade()
     {
@@ -244,7 +236,10 @@ private slots:
                  qPrintable(finished.err));
         QCOMPARE(finished.err.count(QStringLiteral("nicht gespeichert")), 1);
         // The verdict still comes.
-        QVERIFY(finished.out.contains(exitStatus == 5 ? "BESTANDEN" : exitStatus == 1 ? "NICHT BESTANDEN" : "FEHLER"));
+        QVERIFY2(finished.out.contains(exitStatus == 5 ? Expected::passedLine(QString())
+                                                     : exitStatus == 1 ? Expected::notPassedLine(QString())
+                                                                       : Expected::EndedInError),
+                 qPrintable(finished.out));
     }
 
     // A file-size limit (ulimit -f) is met as a full disk, never as the end of the program: the
@@ -277,7 +272,7 @@ private slots:
         const QString planPath = writeFile(fixture.folder, QStringLiteral("plan.yaml"), LongPlan);
         const ProgramRun cli = cliIn(fixture.folder);
         // A first run makes the file and its tables.
-        QCOMPARE(cli.run({"test", writeFile(fixture.folder, QStringLiteral("kurz.yaml"), PassingPlan), "--port",
+        QCOMPARE(cli.run({"test", writeFile(fixture.folder, QStringLiteral("kurz.yaml"), Plans::Short), "--port",
                           fixture.folder.filePath("ttyMissing"), "--results", "sqlite:" + database})
                      .exitStatus,
                  3);
@@ -292,7 +287,7 @@ private slots:
 
             QProcess process;
             cli.start(process, {"test", planPath, "--port", fixture.linkPath(), "--unit", "gestoppt", "--results", "sqlite:" + database});
-            QTRY_VERIFY_WITH_TIMEOUT(process.peek(4096).contains("Schritt 1") && sleeping(process.processId()), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(process.peek(4096).contains("Schritt 1") && asleep(process.processId()), 10000);
             ::kill(pid_t(process.processId()), SIGTERM);
             // The run has ended, but its file is still locked: the program waits for it.
             QTRY_VERIFY_WITH_TIMEOUT(process.peek(8192).contains("Schritt 3"), 10000);
@@ -318,7 +313,7 @@ private slots:
     {
         QTemporaryDir folder;
         const QString database = folder.filePath(QStringLiteral("kurz.sqlite"));
-        const QString plan = writeFile(folder, QStringLiteral("plan.yaml"), PassingPlan);
+        const QString plan = writeFile(folder, QStringLiteral("plan.yaml"), Plans::Short);
         const ProgramRun cli = cliIn(folder);
         constexpr qint64 FrameBytes = 4120;
         qint64 longest = 0;
@@ -487,7 +482,7 @@ private slots:
         const QString text = address.contains("%1") ? address.arg(secret) : address;
         BoardFixture fixture;
         ProgramRun cli = cliIn(fixture.folder);
-        QStringList arguments{"test", writeFile(fixture.folder, QStringLiteral("plan.yaml"), PassingPlan), "--port",
+        QStringList arguments{"test", writeFile(fixture.folder, QStringLiteral("plan.yaml"), Plans::Short), "--port",
                               fixture.linkPath(), "--log", fixture.folder.filePath("cli.log")};
         if (fromEnvironment)
             cli.environment.insert(QStringLiteral("VELUNKA_RESULTS"), text);

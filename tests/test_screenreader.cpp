@@ -93,14 +93,7 @@ class ScreenReaderTest : public QObject
     ReaderRun read(const QStringList &arguments) { return desktop.read(arguments); }
 
 private slots:
-    void initTestCase()
-    {
-        const QString noBus = desktop.start(work.filePath(QStringLiteral("config")));
-        if (noBus.startsWith(QLatin1String("the reader failed")))
-            QFAIL(qPrintable(noBus));
-        if (!noBus.isEmpty())
-            QSKIP(qPrintable(noBus));
-    }
+    void initTestCase() { VELUNKA_START_DESKTOP_SESSION(desktop, work.filePath(QStringLiteral("config"))); }
 
     void init()
     {

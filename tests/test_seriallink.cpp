@@ -11,6 +11,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -20,6 +22,20 @@
 using namespace std::chrono_literals;
 
 namespace {
+// Waits until the link has taken in `count` bytes in all, without running the event loop, as
+// inside one of the panel's operations: a link takes in what has arrived whenever it waits for a
+// reply, and a wait whose time is already up does only that.
+bool takenInWithoutEvents(SerialLink &link, qint64 count)
+{
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (link.bytesReceived() < count && std::chrono::steady_clock::now() < until) {
+        link.waitSinceRequestFor(count, 0ms);
+        if (link.bytesReceived() < count)
+            std::this_thread::sleep_for(1ms);
+    }
+    return link.bytesReceived() >= count;
+}
+
 VelunkaError raisedBy(const std::function<void()> &operation)
 {
     try {
@@ -149,7 +165,7 @@ private slots:
         openOnBoard();
         fixture->board->setInputs({0x21, 0x00, 0x7c});
         link->writeOutput(PioRequest(0x20, 0, 0x80).bytes());
-        QThread::msleep(100); // no event is processed meanwhile
+        link->waitSinceRequestFor(8, 10s); // blocking: no event is processed meanwhile
         QCOMPARE(link->readInput(), QByteArray::fromHex("21007C2000800000"));
     }
 
@@ -197,7 +213,7 @@ private slots:
         QCOMPARE(first.size(), 0);
         fixture->board->setReplyDelay(5ms);
         fixture->board->setInputs({0x44, 0x55, 0x66});
-        QThread::msleep(80); // the late reply arrives while nobody reads
+        QVERIFY(takenInWithoutEvents(*link, 8)); // the late reply arrives while nobody reads
         const PioReply second = exchange(*link, PioRequest(4, 5, 6));
         // each received byte is followed by the zero high byte of its character
         QCOMPARE(second.elements(), QByteArray::fromHex("11002200330001000200030000000000"
@@ -208,7 +224,7 @@ private slots:
     {
         openOnBoard();
         fixture->board->sendUnsolicited(QByteArray::fromHex("007F80FF"));
-        QThread::msleep(50);
+        QTRY_COMPARE(link->bytesReceived(), 4);
         const QByteArray received = link->readInput();
         QCOMPARE(received, QByteArray::fromHex("007F80FF"));
         QCOMPARE(PioReply::fromReceivedBytes(received).elements(), QByteArray::fromHex("00007F008000FF00"));
@@ -221,7 +237,7 @@ private slots:
         fixture->board->sendUnsolicited(QByteArray(2000, '\x5A'));
         QTRY_COMPARE_WITH_TIMEOUT(link->bytesReceived(), 2000, 2000);
         QTRY_COMPARE(events.size(), 1);
-        QTest::qWait(100);
+        QTest::qWait(100); // time for a second event, which must not come
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.first().first().value<std::int32_t>(), 1008);
         QCOMPARE(link->readInput().size(), 1024);
@@ -237,7 +253,7 @@ private slots:
         openOnBoard();
         QSignalSpy events(link.get(), &SerialLink::commEvent);
         fixture->board->sendUnsolicited(QByteArray(1500, '\x5A'));
-        QThread::msleep(50);
+        QVERIFY(takenInWithoutEvents(*link, 1500));
         QCOMPARE(link->readInput().size(), 1024);
         QCOMPARE(events.size(), 0);
         QTRY_COMPARE(events.size(), 1);
@@ -250,7 +266,7 @@ private slots:
         QTRY_VERIFY(!link->isOpen());
         QVERIFY(link->lostDevice());
         const double cpuBefore = processCpuSeconds();
-        QTest::qWait(500);
+        QTest::qWait(500); // idle time, in which a spinning link would use CPU
         QVERIFY2(processCpuSeconds() - cpuBefore < 0.1, "the idle link used CPU after the device vanished");
 
         const VelunkaError error = raisedBy([&] { link->setOpen(true); });
@@ -331,7 +347,7 @@ private slots:
         fixture->board->setSilent(true);
         vanishing.writeOutput(PioRequest(0, 0, 0).bytes());
         fixture->board->unplug();
-        QThread::msleep(100);
+        vanishing.waitSinceRequest(100ms); // the panel's wait for the reply, in which the device went
         const VelunkaError error = raisedBy([&] { vanishing.readInput(); });
         QCOMPARE(error.number(), 8020);
         QCOMPARE(error.description(), Expected::readFailed(device));

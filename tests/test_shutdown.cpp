@@ -377,14 +377,14 @@ private slots:
         first.unplug(); // the off-request finds no board
         QVERIFY(panel.pressOk().startsWith(Expected::PanelTitle + u'|'));
         QVERIFY(panel.pressOk().startsWith(Expected::GeneralFailureTitle + u'|')); // the line is broken
-        QVERIFY(panel.statusLines().contains(Expected::statusOutputMaybeOn(QStringLiteral("B5"))));
+        QVERIFY(panel.statusLines().contains(Expected::outputMaybeOn(QStringLiteral("B5"))));
         first.plugIn();
         first.setSilent(!firstBoardAnswers);
 
         panel.choosePort(secondDevice);
         const QStringList status = panel.statusLines();
         QCOMPARE(status.first(), Expected::statusPortThroughLink(secondDevice, second.devicePath()));
-        QVERIFY2(!status.contains(Expected::statusOutputMaybeOn(QStringLiteral("B5"))), qPrintable(status.join(u'\n')));
+        QVERIFY2(!status.contains(Expected::outputMaybeOn(QStringLiteral("B5"))), qPrintable(status.join(u'\n')));
         QCOMPARE(status.contains(Expected::statusOutputMaybeOnAt(QStringLiteral("3 (%1)").arg(firstDevice), QStringLiteral("B5"))), warned);
 
         panel.closeWindow();

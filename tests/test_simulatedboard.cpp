@@ -38,12 +38,13 @@ private slots:
         link.setOpen(true);
         for (const QByteArray &bytes : writes) {
             link.writeOutput(bytes);
-            QThread::msleep(20);
+            QThread::msleep(20); // each write reaches the board as a piece of its own
         }
-        fixture.board->waitForRequests(int(requests.size()), 500ms);
-        QTest::qWait(50);
-        QCOMPARE(requestBytes(*fixture.board), requests);
+        QVERIFY(fixture.board->waitForRequests(int(requests.size()), 10s));
         QCOMPARE(fixture.board->latches(), requests.isEmpty() ? QByteArray(3, '\0') : requests.last().mid(4));
+        // Once a request of the test's own has come through after them, all the bytes have: none
+        // of them was taken for another request.
+        QCOMPARE(requestsTakenInSoFar(*fixture.board), requests);
     }
 
     // How the tests know that all a program wrote has come through: a request of their own,
@@ -73,7 +74,7 @@ private slots:
         link.setPort(PortChoice::number(BoardFixture::BoardPort));
         link.setOpen(true);
         link.writeOutput(QByteArray::fromHex("013F3FFC001084"));
-        QThread::msleep(100);
+        link.waitSinceRequestFor(8, 10s);
         const QByteArray reply = link.readInput();
         QCOMPARE(reply.size(), 8);
         QCOMPARE(reply.left(6), QByteArray::fromHex("21027C001084"));
@@ -106,7 +107,7 @@ private slots:
         link.setPort(PortChoice::number(BoardFixture::BoardPort));
         link.setOpen(true);
         link.writeOutput(request);
-        QThread::msleep(100);
+        link.waitSinceRequestFor(8, 10s);
         QCOMPARE(link.readInput().left(3), inputs);
     }
 
@@ -122,7 +123,8 @@ private slots:
         QStringList seen;
         for (int k = 0; k < 5; ++k) {
             link.writeOutput(on);
-            QThread::msleep(100);
+            link.waitSinceRequestFor(8, 10s); // the reply is in
+            link.waitSinceRequest(100ms);     // and the next request goes 100 ms after this one
             seen << QString::fromLatin1(link.readInput().mid(1, 1).toHex());
         }
         // Requests 100 ms apart: the first two come before the input settles, the last well after,

@@ -41,8 +41,8 @@ private slots:
         QVERIFY(scroll->horizontalScrollBar()->isVisible() || scroll->verticalScrollBar()->isVisible());
 
         QList<QWidget *> controls{form.refreshButton(), form.statusArea()};
-        for (const Channel &channel : channelTable)
-            controls << form.channelButton(channelIndex(channel));
+        for (int index = 1; index <= Expected::ChannelCount; ++index)
+            controls << form.channelButton(index);
         for (QWidget *control : controls) {
             scroll->ensureWidgetVisible(control, 0, 0);
             const QRect onWindow(control->mapTo(&form, QPoint(0, 0)), control->size());

@@ -1,7 +1,9 @@
 // velunka-station's command line through the real program, as a shell starts it: help and
 // version without a display, each bad value refused with exit status 2 and one line that says what
 // is wrong, and the window itself drawn into a PNG (--screenshot) on the offscreen platform.
+#include "tests/support/expectedtexts.h"
 #include "tests/support/planfile.h"
+#include "tests/support/processstate.h"
 #include "tests/support/programrun.h"
 
 #include <QImage>
@@ -56,28 +58,26 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString p = QStringLiteral("PLAN");
         // Without any argument the window asks for the plan; with others, one is missing.
-        QTest::newRow("no plan") << QStringList{"--station", "Platz-1"} << "Der Prüfplatz braucht einen Prüfplan (eine YAML-Datei).";
-        QTest::newRow("two plans") << QStringList{p, "zwei.yaml"} << "Unerwartetes Argument: zwei.yaml";
-        QTest::newRow("unknown option") << QStringList{p, "--unit", "4711"} << "Unbekannte Option: --unit";
-        QTest::newRow("attempts 0") << QStringList{p, "--max-attempts", "0"}
-                                    << "Ungültige Anzahl für --max-attempts: \"0\" (erlaubt sind 1 bis 1000000)";
+        using namespace Expected;
+        QTest::newRow("no plan") << QStringList{"--station", "Platz-1"} << needsPlan("Der Prüfplatz");
+        QTest::newRow("two plans") << QStringList{p, "zwei.yaml"} << unexpectedArgument("zwei.yaml");
+        QTest::newRow("unknown option") << QStringList{p, "--unit", "4711"} << unknownOption("--unit");
+        QTest::newRow("attempts 0") << QStringList{p, "--max-attempts", "0"} << badCount("--max-attempts", "0", MaxAttemptsRange);
         QTest::newRow("attempts 1000001") << QStringList{p, "--max-attempts", "1000001"}
-                                          << "Ungültige Anzahl für --max-attempts: \"1000001\" (erlaubt sind 1 bis 1000000)";
-        QTest::newRow("attempts word") << QStringList{p, "--max-attempts=drei"}
-                                       << "Ungültige Anzahl für --max-attempts: \"drei\" (erlaubt sind 1 bis 1000000)";
+                                          << badCount("--max-attempts", "1000001", MaxAttemptsRange);
+        QTest::newRow("attempts word") << QStringList{p, "--max-attempts=drei"} << badCount("--max-attempts", "drei", MaxAttemptsRange);
         QTest::newRow("attempts twice") << QStringList{p, "--max-attempts", "2", "--max-attempts", "3"}
-                                        << "Die Option --max-attempts ist mehrfach angegeben.";
-        QTest::newRow("port 0") << QStringList{p, "--port", "0"} << "Ungültige Schnittstellennummer: 0 (erlaubt sind 1 bis 255)";
-        QTest::newRow("port scheme") << QStringList{p, "--port", "telnet://rig:23"} << "Ungültige Netzwerkschnittstelle \"telnet://rig:23\": unbekannte Art telnet://; erwartet wird "
-                                          "socket://RECHNER:PORT oder rfc2217://RECHNER:PORT";
+                                        << optionGivenTwice("--max-attempts");
+        QTest::newRow("port 0") << QStringList{p, "--port", "0"} << portNumberOutOfRange("0");
+        QTest::newRow("port scheme") << QStringList{p, "--port", "telnet://rig:23"} << badNetworkPortKind("telnet://rig:23", "telnet://");
         QTest::newRow("results") << QStringList{p, "--results", "mysql://db/linie"} << "Unbekannte Adresse der Ergebnisdatenbank, beginnend mit \"mysql\" (erlaubt sind sqlite:DATEI, "
                                      "postgresql://[BENUTZER@][RECHNER][:PORT][/DATENBANK][?PARAMETER=WERT&…] (auch postgres://) "
                                      "oder none)";
         QTest::newRow("attempts without results") << QStringList{p, "--results", "none", "--max-attempts", "3"}
                                                   << "Die Option --max-attempts braucht eine Ergebnisdatenbank: mit none "
                                                      "(--results oder VELUNKA_RESULTS) zählt niemand die Fehlversuche.";
-        QTest::newRow("station empty") << QStringList{p, "--station", ""} << "Die Option --station braucht einen Namen.";
-        QTest::newRow("screenshot empty") << QStringList{p, "--screenshot="} << "Die Option --screenshot braucht einen Dateinamen.";
+        QTest::newRow("station empty") << QStringList{p, "--station", ""} << optionNeedsName("--station");
+        QTest::newRow("screenshot empty") << QStringList{p, "--screenshot="} << optionNeedsFileName("--screenshot");
     }
     void badValuesAreRefused()
     {
@@ -108,8 +108,8 @@ private slots:
         QProcess process;
         station.start(process, {plan, "--port", "/dev/velunka-none-1", "--results", "none"});
         QVERIFY(process.waitForStarted());
-        // Up and waiting for a scan: its window is there once the program has read the results' none.
-        QTest::qWait(2000);
+        // Up, with its window: the program takes the stop signals into its own hands after making it.
+        QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(process.processId(), SIGTERM), 60000);
         QCOMPARE(process.state(), QProcess::Running);
         ::kill(pid_t(process.processId()), SIGTERM);
         QVERIFY(process.waitForFinished(30000));

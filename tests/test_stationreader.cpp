@@ -3,6 +3,7 @@
 // (velunka-atspi-reader) finds socket 1's field by its accessible name, types a serial number and
 // Enter into it as key events, and finds the verdict's label by the verdict as its name.
 // Skipped only where no bus can be started.
+#include "tests/support/expectedtexts.h"
 #include "tests/support/boardprocess.h"
 #include "tests/support/desktopsession.h"
 #include "tests/support/planfile.h"
@@ -28,14 +29,7 @@ class StationReaderTest : public QObject
     DesktopSession desktop{QStringLiteral(ATSPI_READER)};
 
 private slots:
-    void initTestCase()
-    {
-        const QString noBus = desktop.start(work.filePath(QStringLiteral("config")));
-        if (noBus.startsWith(QLatin1String("the reader failed")))
-            QFAIL(qPrintable(noBus));
-        if (!noBus.isEmpty())
-            QSKIP(qPrintable(noBus));
-    }
+    void initTestCase() { VELUNKA_START_DESKTOP_SESSION(desktop, work.filePath(QStringLiteral("config"))); }
 
     void aScanTypedThroughTheBusEndsInTheVerdictsName()
     {
@@ -55,9 +49,9 @@ private slots:
         QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
         QCOMPARE(run.lines, QStringList{"typed"});
         // The verdict's label is found by the verdict, and says whose verdict it is.
-        run = desktop.read({QStringLiteral("--timeout"), QStringLiteral("60"), QStringLiteral("describe"), QStringLiteral("BESTANDEN")});
+        run = desktop.read({QStringLiteral("--timeout"), QStringLiteral("60"), QStringLiteral("describe"), Expected::Passed});
         QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
-        QCOMPARE(run.lines, QStringList{"BESTANDEN\tUrteil Nest 1"});
+        QCOMPARE(run.lines, QStringList{Expected::Passed + "\tUrteil Nest 1"});
         QCOMPARE(board.requests(), (QStringList{"20 00 00", "00 00 00"}));
         QTRY_COMPARE_WITH_TIMEOUT(sqliteRows(results, QStringLiteral("SELECT unit, socket, verdict FROM runs")),
                                   QStringList{"SN-4711|1|passed"}, 30000);

@@ -6,6 +6,8 @@
 // every socket; 32 sockets; the JUnit file with a suite per socket while the sockets run and at the
 // end; the CSV rows, the JSON objects and the shared log; the command lines refused; one port as
 // it always was.
+#include "tests/support/planfixtures.h"
+#include "tests/support/expectedtexts.h"
 #include "tests/support/boardprocess.h"
 #include "tests/support/csvrows.h"
 #include "tests/support/junitfile.h"
@@ -29,22 +31,6 @@
 namespace {
 const ProgramRun Cli{QStringLiteral(VELUNKA_CLI_BINARY)};
 const QString Simulator = QStringLiteral(PIO_BOARD_SIM);
-
-// A jig in each nest leads B5 to C0 and B4 to C1; the unit's own inputs read B=0x21.
-const QByteArray NestPlan = R"(name: Nestprüfung
-steps:
-  - name: Ruhe
-    send: [0, 0, 0]
-    expect: {C: {value: 0x00, mask: 0x03}}
-  - name: B5 auf C0
-    send: [0x20, 0, 0]
-    expect: {set: [C0], clear: [C1]}
-  - name: Puls D3
-    pulse: D3
-    hold: 50
-  - name: B lesen
-    expect: {B: 0x21, within: 20000}
-)";
 
 // What a nest holds.
 enum class Unit {
@@ -91,12 +77,11 @@ QStringList requestsFor(Unit unit)
 // The lines of one socket, its mark taken off and every time written "N ms".
 QStringList socketLines(const QString &out, int socket)
 {
-    static const QRegularExpression time(QStringLiteral("\\b\\d+ ms\\b"));
     const QString mark = QStringLiteral("[%1] ").arg(socket);
     QStringList lines;
     for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts))
         if (line.startsWith(mark))
-            lines << QString(line.mid(mark.size())).replace(time, QStringLiteral("N ms"));
+            lines << Expected::timesAsN(line.mid(mark.size()));
     return lines;
 }
 
@@ -108,8 +93,13 @@ QStringList linesOf(const QString &out)
 // Every line but the last (the station's) is a whole line of one socket of 1 to `sockets`.
 void checkMarkedLines(const QString &out, int sockets)
 {
-    static const QRegularExpression marked(
-        QStringLiteral("^\\[(\\d+)\\] (ok {11}|FEHLER {7}|übersprungen |BESTANDEN: |NICHT BESTANDEN: )"));
+    // A line starts as a step's line or a verdict's: each start without its title.
+    QStringList starts;
+    for (const QString &start : {Expected::planStepOkStart(QString()).chopped(2), Expected::planStepFailedStart(QString()).chopped(2),
+                                 Expected::planStepSkipped(QString()), Expected::passedLine(QString()),
+                                 Expected::notPassedLine(QString())})
+        starts << QRegularExpression::escape(start);
+    static const QRegularExpression marked(QStringLiteral("^\\[(\\d+)\\] (%1)").arg(starts.join(QLatin1Char('|'))));
     const QStringList lines = linesOf(out);
     QVERIFY(!lines.isEmpty());
     for (qsizetype k = 0; k + 1 < lines.size(); ++k) {
@@ -120,16 +110,17 @@ void checkMarkedLines(const QString &out, int sockets)
     }
 }
 
-const QString PassedLines = QStringLiteral("ok           Schritt 1: Ruhe (N ms)\n"
-                                           "ok           Schritt 2: B5 auf C0 (N ms)\n"
-                                           "ok           Schritt 3: Puls D3 (N ms)\n"
-                                           "ok           Schritt 4: B lesen (N ms)\n"
-                                           "BESTANDEN: Nestprüfung (4 ok; N ms)");
-const QString CrossedLines = QStringLiteral("ok           Schritt 1: Ruhe (N ms)\n"
-                                            "FEHLER       Schritt 2: B5 auf C0 (N ms): C0 erwartet 1, gelesen 0; C1 erwartet 0, gelesen 1\n"
-                                            "übersprungen Schritt 3: Puls D3\n"
-                                            "übersprungen Schritt 4: B lesen\n"
-                                            "NICHT BESTANDEN: Schritt 2: B5 auf C0 (1 ok, 1 FEHLER, 2 übersprungen; N ms)");
+const QString PassedLines = QStringList{Expected::planStepOk("Schritt 1: Ruhe"), Expected::planStepOk("Schritt 2: B5 auf C0"),
+                                         Expected::planStepOk("Schritt 3: Puls D3"), Expected::planStepOk("Schritt 4: B lesen"),
+                                         Expected::planPassed("Nestprüfung", 4)}
+                                  .join(u'\n');
+const QString CrossedLines =
+    QStringList{Expected::planStepOk("Schritt 1: Ruhe"),
+                Expected::planStepFailed("Schritt 2: B5 auf C0",
+                                         Expected::planMismatch("C0", "1", "0") + "; " + Expected::planMismatch("C1", "0", "1")),
+                Expected::planStepSkipped("Schritt 3: Puls D3"), Expected::planStepSkipped("Schritt 4: B lesen"),
+                Expected::planNotPassed("Schritt 2: B5 auf C0", "1 ok, 1 FEHLER, 2 übersprungen")}
+        .join(u'\n');
 
 // The units of a station, each a board process of its own (none for a missing one), and the
 // ports velunka-cli is given for them.
@@ -173,7 +164,7 @@ struct Station
         return arguments;
     }
 
-    QString plan(const QByteArray &text = NestPlan) const { return writeFile(folder, "nest.yaml", text); }
+    QString plan(const QByteArray &text = Plans::Nest) const { return writeFile(folder, "nest.yaml", text); }
 };
 
 // "passed,passed,error,skipped"
@@ -209,17 +200,18 @@ private slots:
         QTest::addColumn<int>("exitStatus");
         QTest::addColumn<QString>("verdict");
         QTest::newRow("four through ser2net") << QList<Unit>{Unit::Good, Unit::Good, Unit::Good, Unit::Good} << true
-                                              << QStringList{} << 0 << "BESTANDEN: alle 4 Nester";
+                                              << QStringList{} << 0 << Expected::allNestsPassed(4);
         QTest::newRow("one wired wrong") << QList<Unit>{Unit::Good, Unit::Crossed, Unit::Good, Unit::Good} << false
                                          << QStringList{"SN-0001", "SN-0815", "SN-0003", "SN-0004"} << 1
-                                         << "NICHT BESTANDEN: Nest 2 (SN-0815)";
+                                         << Expected::nestsNotPassed({Expected::nest(2, "SN-0815")});
         QTest::newRow("one silent") << QList<Unit>{Unit::Good, Unit::Good, Unit::Silent, Unit::Good} << false << QStringList{}
-                                    << 4 << "NICHT BESTANDEN: Nest 3";
+                                    << 4 << Expected::nestsNotPassed({Expected::nest(3)});
         QTest::newRow("one port missing") << QList<Unit>{Unit::Missing, Unit::Good, Unit::Good} << false << QStringList{} << 3
-                                          << "NICHT BESTANDEN: Nest 1";
+                                          << Expected::nestsNotPassed({Expected::nest(1)});
         QTest::newRow("missing, silent and wired wrong")
             << QList<Unit>{Unit::Good, Unit::Missing, Unit::Silent, Unit::Crossed} << false
-            << QStringList{"A-1", "A-2", "A-3", "A-4"} << 4 << "NICHT BESTANDEN: Nest 2 (A-2), Nest 3 (A-3), Nest 4 (A-4)";
+            << QStringList{"A-1", "A-2", "A-3", "A-4"} << 4
+            << Expected::nestsNotPassed({Expected::nest(2, "A-2"), Expected::nest(3, "A-3"), Expected::nest(4, "A-4")});
     }
     void stationVerdicts()
     {
@@ -253,15 +245,14 @@ private slots:
                 break;
             case Unit::Silent:
                 QCOMPARE(lines.size(), 5);
-                QVERIFY2(lines.first().startsWith("FEHLER       Schritt 1: Ruhe (N ms): "), qPrintable(lines.first()));
-                QCOMPARE(lines.last(), QStringLiteral("NICHT BESTANDEN: Schritt 1: Ruhe (0 ok, 1 FEHLER, 3 übersprungen; N ms)"));
+                QVERIFY2(lines.first().startsWith(Expected::planStepFailed("Schritt 1: Ruhe", QString())), qPrintable(lines.first()));
+                QCOMPARE(lines.last(), Expected::planNotPassed("Schritt 1: Ruhe", "0 ok, 1 FEHLER, 3 übersprungen"));
                 QVERIFY2(finished.err.contains(failureOnStderr), qPrintable(finished.err));
                 break;
             case Unit::Missing:
-                QCOMPARE(lines.first(), QStringLiteral("FEHLER       Schritt 1: Ruhe (N ms): Die Platine ist nicht erreichbar: "
-                                                       "Das Gerät %1 wurde nicht gefunden.")
-                                            .arg(station.ports.at(k)));
-                QVERIFY2(finished.err.contains(failureOnStderr + "Die Platine ist nicht erreichbar"), qPrintable(finished.err));
+                QCOMPARE(lines.first(), Expected::planStepFailed("Schritt 1: Ruhe",
+                                                                 Expected::unreachable(Expected::deviceNotFound(station.ports.at(k)))));
+                QVERIFY2(finished.err.contains(failureOnStderr + Expected::unreachable(QString())), qPrintable(finished.err));
                 break;
             case Unit::Stuck:
                 break;
@@ -285,13 +276,13 @@ private slots:
         station.boards[1]->unplug();
         const Finished finished = ProgramRun::finish(process, 60000);
 
-        QCOMPARE(linesOf(finished.out).value(linesOf(finished.out).size() - 1), QStringLiteral("NICHT BESTANDEN: Nest 2"));
+        QCOMPARE(linesOf(finished.out).value(linesOf(finished.out).size() - 1), Expected::nestsNotPassed({Expected::nest(2)}));
         QCOMPARE(socketLines(finished.out, 1).join(u'\n'), PassedLines);
         QCOMPARE(socketLines(finished.out, 3).join(u'\n'), PassedLines);
         const QStringList pulled = socketLines(finished.out, 2);
         QCOMPARE(pulled.size(), 5);
-        QVERIFY2(pulled.at(3).startsWith("FEHLER       Schritt 4: B lesen (N ms"), qPrintable(pulled.at(3)));
-        QVERIFY2(pulled.at(4).startsWith("NICHT BESTANDEN: Schritt 4: B lesen (3 ok, 1 FEHLER; N ms)"), qPrintable(pulled.at(4)));
+        QVERIFY2(pulled.at(3).startsWith(Expected::planStepFailedStart("Schritt 4: B lesen") + "N ms"), qPrintable(pulled.at(3)));
+        QVERIFY2(pulled.at(4).startsWith(Expected::planNotPassed("Schritt 4: B lesen", "3 ok, 1 FEHLER")), qPrintable(pulled.at(4)));
         QCOMPARE(station.boards[0]->requests(), requestsFor(Unit::Good));
         QCOMPARE(station.boards[2]->requests(), requestsFor(Unit::Good));
         QVERIFY2(finished.err.contains("velunka-cli: Nest 2: "), qPrintable(finished.err));
@@ -318,13 +309,13 @@ private slots:
             QCOMPARE(station.boards[std::size_t(socket - 1)]->requests(),
                      (QStringList{"20 00 00", "00 00 88", "00 00 00", "00 00 00"}));
             const QStringList lines = socketLines(finished.out, socket);
-            QCOMPARE(lines.value(1), QStringLiteral("FEHLER       Schritt 2: Puls D3 (N ms): abgebrochen durch SIGTERM während "
-                                                    "des Pulses; Ausgang D3 ausgeschaltet"));
-            QCOMPARE(lines.value(3), QStringLiteral("NICHT BESTANDEN: abgebrochen durch SIGTERM in Schritt 2: Puls D3 "
-                                                    "(1 ok, 1 FEHLER, 1 übersprungen; N ms)"));
+            QCOMPARE(lines.value(1),
+                     Expected::planStepFailed("Schritt 2: Puls D3", Expected::planStoppedDuringPulse("SIGTERM", "D3")));
+            QCOMPARE(lines.value(3), Expected::planNotPassed(Expected::planStoppedIn("SIGTERM", "Schritt 2: Puls D3"),
+                                                             "1 ok, 1 FEHLER, 1 übersprungen"));
         }
         QCOMPARE(linesOf(finished.out).value(linesOf(finished.out).size() - 1),
-                 QStringLiteral("NICHT BESTANDEN: Nest 1, Nest 2, Nest 3, Nest 4"));
+                 Expected::nestsNotPassed({Expected::nest(1), Expected::nest(2), Expected::nest(3), Expected::nest(4)}));
         QCOMPARE(finished.exitStatus, 128 + SIGTERM);
     }
 
@@ -341,7 +332,7 @@ private slots:
             QCOMPARE(station.boards[std::size_t(socket - 1)]->requests(), requestsFor(Unit::Good));
         }
         QCOMPARE(linesOf(finished.out).size(), 32 * 5 + 1);
-        QCOMPARE(linesOf(finished.out).last(), QStringLiteral("BESTANDEN: alle 32 Nester"));
+        QCOMPARE(linesOf(finished.out).last(), Expected::allNestsPassed(32));
         QCOMPARE(finished.exitStatus, 0);
     }
 
@@ -371,13 +362,13 @@ private slots:
         const JunitFile running = readJunit(junit);
         QCOMPARE(running.suites.size(), 3);
         QCOMPARE(resultsOf(running.suites[0]), QStringLiteral("passed,passed,passed,error"));
-        QCOMPARE(running.suites[0].cases[3].message, QStringLiteral("Lauf nicht beendet"));
+        QCOMPARE(running.suites[0].cases[3].message, Expected::RunNotEnded);
         QVERIFY(!process.waitForFinished(0)); // nest 1 still reads
 
         ::kill(pid_t(process.processId()), SIGTERM);
         const Finished finished = ProgramRun::finish(process, 20000);
         QCOMPARE(finished.exitStatus, 128 + SIGTERM);
-        QCOMPARE(linesOf(finished.out).last(), QStringLiteral("NICHT BESTANDEN: Nest 1 (SN-A), Nest 3 (SN-C)"));
+        QCOMPARE(linesOf(finished.out).last(), Expected::nestsNotPassed({Expected::nest(1, "SN-A"), Expected::nest(3, "SN-C")}));
 
         const JunitFile report = readJunit(junit);
         QCOMPARE(report.error, QString());
@@ -404,9 +395,9 @@ private slots:
 
         const QList<QStringList> rows = readCsv(csv);
         QCOMPARE(rows.size(), 4);
-        QCOMPARE(rows[0].join(u','), QStringLiteral("Zeit,Prüfling,Plan,Ergebnis,Fehlgeschlagener Schritt,Dauer (s)"));
+        QCOMPARE(rows[0].join(u','), Expected::PlanCsvHeader);
         const QStringList failedSteps{"Schritt 4: B lesen", "", "Schritt 2: B5 auf C0"};
-        const QStringList verdicts{"NICHT BESTANDEN", "BESTANDEN", "NICHT BESTANDEN"};
+        const QStringList verdicts{Expected::NotPassed, Expected::Passed, Expected::NotPassed};
         for (int k = 0; k < 3; ++k) {
             QCOMPARE(rows[k + 1].value(1), unitNames[k]);
             QCOMPARE(rows[k + 1].value(3), verdicts[k]);
@@ -432,7 +423,8 @@ private slots:
                 QFAIL(qPrintable(event));
             const QRegularExpressionMatch match = marked.match(event);
             if (!match.hasMatch()) {
-                QVERIFY2(event.startsWith("Start: ") || event.startsWith("Ende: ") || event.startsWith("NICHT BESTANDEN: "),
+                QVERIFY2(event.startsWith(Expected::logStart(QString())) || event.startsWith(Expected::logEnd(QString()))
+                             || event.startsWith(Expected::notPassedLine(QString())),
                          qPrintable(event));
                 continue;
             }
@@ -470,7 +462,7 @@ private slots:
         QCOMPARE(perSocket[0], 5);
         QCOMPARE(perSocket[1], 5);
         const QJsonObject last = QJsonDocument::fromJson(lines.last().toUtf8()).object();
-        QCOMPARE(last.value("station").toString(), QStringLiteral("NICHT BESTANDEN"));
+        QCOMPARE(last.value("station").toString(), Expected::NotPassed);
         QCOMPARE(last.value("passed").toBool(true), false);
         QCOMPARE(last.value("sockets").toInt(), 2);
         QCOMPARE(last.value("exit_status").toInt(), 1);
@@ -492,9 +484,9 @@ private slots:
         QTest::newRow("two units, one port") << QStringList{"test", "{PLAN}", "--port", "{A}", "--unit", "X", "--unit", "Y"} << 2
                                              << "velunka-cli: Die Option --unit ist 2-mal angegeben, --port 1-mal" << "";
         QTest::newRow("read on two ports") << QStringList{"read", "--port", "{A}", "--port", "{B}"} << 2
-                                           << "velunka-cli: Die Option --port ist mehrfach angegeben." << "";
+                                           << "velunka-cli: " + Expected::optionGivenTwice("--port") << "";
         QTest::newRow("one port") << QStringList{"test", "{PLAN}", "--port", "{A}", "--unit", "X"} << 0 << ""
-                                  << "BESTANDEN: Nestprüfung (4 ok; N ms)";
+                                  << Expected::planPassed("Nestprüfung", 4);
     }
     void commandLines()
     {
@@ -516,8 +508,7 @@ private slots:
             QCOMPARE(station.boards[1]->requests(), QStringList{});
             return;
         }
-        static const QRegularExpression time(QStringLiteral("\\b\\d+ ms\\b"));
-        QCOMPARE(QString(finished.out).replace(time, "N ms"), PassedLines + u'\n');
+        QCOMPARE(Expected::timesAsN(finished.out), PassedLines + u'\n');
         QCOMPARE(station.boards[0]->requests(), requestsFor(Unit::Good));
         QCOMPARE(station.boards[1]->requests(), QStringList{});
     }

@@ -11,6 +11,8 @@
 #include "station/socketcolumn.h"
 #include "station/socketdesk.h"
 #include "station/stationwindow.h"
+#include "tests/support/planfixtures.h"
+#include "tests/support/expectedtexts.h"
 #include "tests/support/accessibilityrecorder.h"
 #include "tests/support/boardprocess.h"
 #include "tests/support/planfile.h"
@@ -23,6 +25,7 @@
 #include "results/resultsdatabase.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -35,23 +38,7 @@ namespace {
 const QString Simulator = QStringLiteral(PIO_BOARD_SIM);
 constexpr int RunTimeoutMs = 60000; // generous: two cores shared with other tests
 
-// A jig in each nest leads B5 to C0 and B4 to C1; the unit's own inputs read B=0x21.
-const QByteArray NestPlan = R"(name: Nestprüfung
-steps:
-  - name: Ruhe
-    send: [0, 0, 0]
-    expect: {C: {value: 0x00, mask: 0x03}}
-  - name: B5 auf C0
-    send: [0x20, 0, 0]
-    expect: {set: [C0], clear: [C1]}
-  - name: Puls D3
-    pulse: D3
-    hold: 50
-  - name: B lesen
-    expect: {B: 0x21}
-)";
-
-// The same with a pause that keeps a socket busy while the next ones are scanned.
+// The nests' plan with a pause that keeps a socket busy while the next ones are scanned.
 const QByteArray SlowPlan = R"(name: Nestprüfung
 steps:
   - name: Ruhe
@@ -99,6 +86,7 @@ struct Rig
     std::vector<std::unique_ptr<Ser2NetFixture>> servers;
     QList<PortChoice> ports;
     std::unique_ptr<StationWindow> window;
+    RunClock clock; // the station's; none: the real clock
 
     QString resultsFile() const { return folder.filePath(QStringLiteral("results.sqlite")); }
 
@@ -136,6 +124,7 @@ struct Rig
         setup.stationName = QStringLiteral("Platz-1");
         setup.maxAttempts = maxAttempts;
         setup.programVersion = QStringLiteral("velunka-station 1.0");
+        setup.clock = clock;
         window = std::make_unique<StationWindow>(setup);
         window->resize(1600, 900);
         window->show();
@@ -196,12 +185,12 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.start({Unit::Good}));
-        StationWindow &window = rig.open(NestPlan);
+        StationWindow &window = rig.open(Plans::Nest);
         QVERIFY(WindowActivator::keyboardOn(&window));
         // The operator scans without a click: the focus waits in socket 1's field.
         QTRY_COMPARE(QApplication::focusWidget(), rig.column(1).field());
         scan(QStringLiteral("4711"));
-        QCOMPARE(rig.verdictOf(1), QStringLiteral("BESTANDEN"));
+        QCOMPARE(rig.verdictOf(1), Expected::Passed);
         QCOMPARE(rig.column(1).stepLines(), (QStringList{"ok  Schritt 1: Ruhe", "ok  Schritt 2: B5 auf C0",
                                                          "ok  Schritt 3: Puls D3", "ok  Schritt 4: B lesen"}));
         QCOMPARE(rig.boards[0]->requests(), (QStringList{"00 00 00", "20 00 00", "00 00 88", "00 00 00", "00 00 00", "00 00 00"}));
@@ -209,7 +198,7 @@ private slots:
         QCOMPARE(rig.runRows(), QStringList{"4711|1|Platz-1|passed|"});
         // The verdict stays while nothing is scanned.
         QTest::qWait(300);
-        QCOMPARE(rig.column(1).verdictText(), QStringLiteral("BESTANDEN"));
+        QCOMPARE(rig.column(1).verdictText(), Expected::Passed);
     }
 
     void aNewVerdictIsANameChangeOfItsLabel()
@@ -217,9 +206,9 @@ private slots:
         AccessibilityRecorder recorder;
         Rig rig;
         QVERIFY(rig.start({Unit::Good}));
-        rig.open(NestPlan);
+        rig.open(Plans::Nest);
         scan(QStringLiteral("4711"), rig.column(1).field());
-        QCOMPARE(rig.verdictOf(1), QStringLiteral("BESTANDEN"));
+        QCOMPARE(rig.verdictOf(1), Expected::Passed);
         QObject *verdict = nullptr;
         for (const NotedAccessibilityEvent &event : std::as_const(recorder.events))
             if (event.type == QAccessible::NameChanged && event.description == QLatin1String("Urteil Nest 1"))
@@ -227,7 +216,7 @@ private slots:
         QVERIFY2(verdict, "no name change of socket 1's verdict");
         QAccessibleInterface *label = QAccessible::queryAccessibleInterface(verdict);
         QVERIFY(label);
-        QCOMPARE(label->text(QAccessible::Name), QStringLiteral("BESTANDEN"));
+        QCOMPARE(label->text(QAccessible::Name), Expected::Passed);
         QCOMPARE(label->text(QAccessible::Description), QStringLiteral("Urteil Nest 1"));
         // The field and the list by their names.
         QCOMPARE(QAccessible::queryAccessibleInterface(rig.column(1).field())->text(QAccessible::Name),
@@ -238,7 +227,7 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.start({Unit::Good, Unit::Good, Unit::Good}));
-        StationWindow &window = rig.open(NestPlan);
+        StationWindow &window = rig.open(Plans::Nest);
         QVERIFY(WindowActivator::keyboardOn(&window));
         QTRY_COMPARE(QApplication::focusWidget(), rig.column(1).field());
         // Nothing runs: no prompt, no Abbrechen to stop at; field after field.
@@ -254,16 +243,16 @@ private slots:
         rig.column(2).field()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), rig.column(2).stopButton());
-        QCOMPARE(rig.verdictOf(2), QStringLiteral("BESTANDEN"));
+        QCOMPARE(rig.verdictOf(2), Expected::Passed);
     }
 
     void aJigWiredWrongShowsTheFailedStep()
     {
         Rig rig;
         QVERIFY(rig.start({Unit::Crossed}));
-        rig.open(NestPlan);
+        rig.open(Plans::Nest);
         scan(QStringLiteral("SN-0815"), rig.column(1).field());
-        QCOMPARE(rig.verdictOf(1), QStringLiteral("NICHT BESTANDEN"));
+        QCOMPARE(rig.verdictOf(1), Expected::NotPassed);
         QCOMPARE(rig.column(1).verdictDetail(), QStringLiteral("Prüfling SN-0815\n"
                                                                "Schritt 2: B5 auf C0\n"
                                                                "erwartet: C0=1, C1=0\n"
@@ -278,7 +267,7 @@ private slots:
         // The next scan takes the verdict away and runs again.
         scan(QStringLiteral("SN-0816"), rig.column(1).field());
         QTRY_COMPARE(rig.column(1).verdictText(), QString());
-        QCOMPARE(rig.verdictOf(1), QStringLiteral("NICHT BESTANDEN"));
+        QCOMPARE(rig.verdictOf(1), Expected::NotPassed);
     }
 
     void fourSocketsScannedInARowRunAtOnce()
@@ -297,7 +286,7 @@ private slots:
             QCOMPARE(window.desk(socket)->state(), SocketDesk::State::Running);
         keepScreenshot(window, QStringLiteral("four-sockets-running"));
         for (int socket = 1; socket <= 4; ++socket)
-            QCOMPARE(rig.verdictOf(socket), QStringLiteral("BESTANDEN"));
+            QCOMPARE(rig.verdictOf(socket), Expected::Passed);
         QVERIFY(rig.waitForRuns(4));
         QCOMPARE(rig.runRows(), (QStringList{"A-1|1|Platz-1|passed|", "A-2|2|Platz-1|passed|", "A-3|3|Platz-1|passed|",
                                              "A-4|4|Platz-1|passed|"}));
@@ -312,12 +301,12 @@ private slots:
         QTest::addColumn<QString>("verdict");
         QTest::addColumn<QString>("recorded");
         QTest::addColumn<QStringList>("requests");
-        QTest::newRow("OK clicked") << false << "OK" << "BESTANDEN" << "4711|1|Platz-1|passed|" << QStringList{"00 00 00", "00 00 00"};
-        QTest::newRow("OK by Enter") << true << "OK" << "BESTANDEN" << "4711|1|Platz-1|passed|" << QStringList{"00 00 00", "00 00 00"};
+        QTest::newRow("OK clicked") << false << "OK" << Expected::Passed << "4711|1|Platz-1|passed|" << QStringList{"00 00 00", "00 00 00"};
+        QTest::newRow("OK by Enter") << true << "OK" << Expected::Passed << "4711|1|Platz-1|passed|" << QStringList{"00 00 00", "00 00 00"};
         // Stopped in the prompt's step: the run's first step that did not pass.
-        QTest::newRow("Abbrechen clicked") << false << "Abbrechen" << "ABGEBROCHEN" << "4711|1|Platz-1|aborted|1"
+        QTest::newRow("Abbrechen clicked") << false << "Abbrechen" << Expected::Aborted << "4711|1|Platz-1|aborted|1"
                                            << QStringList{"00 00 00"};
-        QTest::newRow("Abbrechen by Esc") << true << "Abbrechen" << "ABGEBROCHEN" << "4711|1|Platz-1|aborted|1"
+        QTest::newRow("Abbrechen by Esc") << true << "Abbrechen" << Expected::Aborted << "4711|1|Platz-1|aborted|1"
                                           << QStringList{"00 00 00"};
     }
     void aPromptStopsTheRunUntilAnswered()
@@ -396,7 +385,7 @@ private slots:
             QCOMPARE(stop->text(), QStringLiteral("Abbrechen"));
             QTest::mouseClick(stop, Qt::LeftButton);
         }
-        QCOMPARE(rig.verdictOf(1), QStringLiteral("ABGEBROCHEN"));
+        QCOMPARE(rig.verdictOf(1), Expected::Aborted);
         // The pulse's off-request, then the all-off.
         QCOMPARE(rig.boards[0]->requests(), (QStringList{"20 00 00", "00 00 88", "00 00 00", "00 00 00"}));
         QVERIFY(rig.waitForRuns(1));
@@ -414,7 +403,7 @@ private slots:
         QVERIFY(!window.close());
         QVERIFY(window.isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), RunTimeoutMs);
-        QCOMPARE(rig.column(1).verdictText(), QStringLiteral("ABGEBROCHEN"));
+        QCOMPARE(rig.column(1).verdictText(), Expected::Aborted);
         QCOMPARE(rig.boards[0]->requests(), (QStringList{"20 00 00", "00 00 88", "00 00 00", "00 00 00"}));
         QVERIFY(rig.waitForRuns(1));
         QCOMPARE(rig.runRows(), QStringList{"4711|1|Platz-1|aborted|2"});
@@ -436,7 +425,7 @@ private slots:
             for (const StoredRun &run : runs)
                 QVERIFY(storeRun(database.sql(), run));
         }
-        rig.open(NestPlan, 3);
+        rig.open(Plans::Nest, 3);
         scan(QStringLiteral("4711"), rig.column(1).field());
         QTRY_COMPARE_WITH_TIMEOUT(rig.column(1).refusalText(), QStringLiteral("Prüfling 4711 hat 3 Fehlversuche: bitte aussortieren"),
                                   RunTimeoutMs);
@@ -446,7 +435,7 @@ private slots:
         QCOMPARE(rig.column(1).verdictText(), QString());
         // Two failures of this plan (an aborted run and another plan's count for nothing): run.
         scan(QStringLiteral("4712"), rig.column(1).field());
-        QCOMPARE(rig.verdictOf(1), QStringLiteral("BESTANDEN"));
+        QCOMPARE(rig.verdictOf(1), Expected::Passed);
         QCOMPARE(rig.column(1).refusalText(), QString());
         QCOMPARE(rig.boards[0]->requests().size(), 6);
     }
@@ -481,7 +470,7 @@ private slots:
         QCOMPARE(rig.column(2).refusalText(), QString());
         QCOMPARE(rig.column(1).field()->text(), QString());
         if (whileRunning) {
-            QCOMPARE(rig.verdictOf(1), QStringLiteral("BESTANDEN"));
+            QCOMPARE(rig.verdictOf(1), Expected::Passed);
             QVERIFY(rig.waitForRuns(1));
         }
         // Nothing was queued: no run starts after it.
@@ -511,13 +500,14 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.start({Unit::Missing, Unit::Good}));
-        rig.open(NestPlan);
+        rig.open(Plans::Nest);
         scan(QStringLiteral("4711"), rig.column(1).field());
         scan(QStringLiteral("4712"), rig.column(2).field());
-        QCOMPARE(rig.verdictOf(1), QStringLiteral("NICHT BESTANDEN"));
-        QCOMPARE(rig.column(1).verdictDetail(), QStringLiteral("Prüfling 4711\nSchritt 1: Ruhe\nDie Platine ist nicht erreichbar: Das Gerät %1 wurde nicht gefunden.")
-                                                    .arg(rig.folder.filePath(QStringLiteral("ttyNest1"))));
-        QCOMPARE(rig.verdictOf(2), QStringLiteral("BESTANDEN"));
+        QCOMPARE(rig.verdictOf(1), Expected::NotPassed);
+        QCOMPARE(rig.column(1).verdictDetail(),
+                 QStringLiteral("Prüfling 4711\nSchritt 1: Ruhe\n")
+                     + Expected::unreachable(Expected::deviceNotFound(rig.folder.filePath(QStringLiteral("ttyNest1")))));
+        QCOMPARE(rig.verdictOf(2), Expected::Passed);
         QVERIFY(rig.waitForRuns(2));
         QCOMPARE(rig.runRows(), (QStringList{"4711|1|Platz-1|error|1", "4712|2|Platz-1|passed|"}));
     }
@@ -528,9 +518,9 @@ private slots:
             QSKIP("no ser2net here (scripts/install-deps installs it)");
         Rig rig;
         QVERIFY(rig.start({Unit::Good}, true));
-        rig.open(NestPlan);
+        rig.open(Plans::Nest);
         scan(QStringLiteral("4711"), rig.column(1).field());
-        QCOMPARE(rig.verdictOf(1), QStringLiteral("BESTANDEN"));
+        QCOMPARE(rig.verdictOf(1), Expected::Passed);
         QCOMPARE(rig.boards[0]->requests(), (QStringList{"00 00 00", "20 00 00", "00 00 88", "00 00 00", "00 00 00", "00 00 00"}));
     }
 
@@ -538,12 +528,14 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.start({Unit::Good}));
+        // The station's clock runs from half past ten: the runs a few seconds before, and the one
+        // run here, fall in the same hour of the same day however long the run takes.
+        const QDateTime now(QDate(2026, 12, 14), QTime(10, 30));
+        QElapsedTimer sinceNow;
+        sinceNow.start();
+        rig.clock = [now, sinceNow] { return now.addMSecs(sinceNow.elapsed()); };
         // Today, within the current hour (seconds ago), at this station, of this plan.
-        const QDateTime now = QDateTime::currentDateTime();
-        const QDateTime hourStart(now.date(), QTime(now.time().hour(), 0));
-        if (hourStart.secsTo(now) < 20)
-            QTest::qWait(int(20 - hourStart.secsTo(now)) * 1000);
-        const auto ago = [](int seconds) { return recordedTime(QDateTime::currentDateTimeUtc().addSecs(-seconds)); };
+        const auto ago = [now](int seconds) { return recordedTime(now.toUTC().addSecs(-seconds)); };
         StoredStep failing;
         failing.number = 2;
         failing.name = QStringLiteral("B5 auf C0");
@@ -564,14 +556,14 @@ private slots:
             for (const StoredRun &run : runs)
                 QVERIFY(storeRun(database.sql(), run));
         }
-        StationWindow &window = rig.open(NestPlan);
+        StationWindow &window = rig.open(Plans::Nest);
         ShiftPanel &shift = *window.shiftPanel();
         QTRY_COMPARE_WITH_TIMEOUT(shift.unitsText(), QStringLiteral("3"), RunTimeoutMs);
         QCOMPARE(shift.passedText(), QStringLiteral("2"));
         QCOMPARE(shift.failedText(), QStringLiteral("1"));
         QCOMPARE(shift.yieldText(), QStringLiteral("33,3 %"));
         QCOMPARE(shift.failingText(), QStringLiteral("B5 auf C0: 2-mal"));
-        const QString thisHour = now.toString(QStringLiteral("HH"));
+        const QString thisHour = QStringLiteral("10");
         const QString description = shift.chart()->accessibleDescription();
         QVERIFY2(description.startsWith(QStringLiteral("Prüflinge je Stunde: ")), qPrintable(description));
         QVERIFY2(description.endsWith(thisHour + QStringLiteral(" Uhr: 2 bestanden, 2 nicht bestanden")), qPrintable(description));
@@ -579,7 +571,7 @@ private slots:
 
         // After every run: a new unit that passes.
         scan(QStringLiteral("U7"), rig.column(1).field());
-        QCOMPARE(rig.verdictOf(1), QStringLiteral("BESTANDEN"));
+        QCOMPARE(rig.verdictOf(1), Expected::Passed);
         QTRY_COMPARE_WITH_TIMEOUT(shift.unitsText(), QStringLiteral("4"), RunTimeoutMs);
         QCOMPARE(shift.passedText(), QStringLiteral("3"));
         QCOMPARE(shift.yieldText(), QStringLiteral("50,0 %"));
@@ -594,9 +586,9 @@ private slots:
         qputenv("XDG_DATA_HOME", rig.folder.path().toLocal8Bit());
         // Nothing listens on this port: the run stays in the station's own file.
         const quint16 port = Ser2NetFixture::freePort();
-        StationWindow &window = rig.open(NestPlan, 0, QStringLiteral("postgresql://velunka@127.0.0.1:%1/linie").arg(port));
+        StationWindow &window = rig.open(Plans::Nest, 0, QStringLiteral("postgresql://velunka@127.0.0.1:%1/linie").arg(port));
         scan(QStringLiteral("4711"), rig.column(1).field());
-        QCOMPARE(rig.verdictOf(1), QStringLiteral("BESTANDEN"));
+        QCOMPARE(rig.verdictOf(1), Expected::Passed);
         QTRY_VERIFY_WITH_TIMEOUT(window.statusText().startsWith(QStringLiteral("Ergebnis lokal gespeichert; Server nicht erreichbar: ")),
                                  RunTimeoutMs);
         const QString stationFile = rig.folder.filePath(QStringLiteral("velunka/results.sqlite"));

@@ -217,7 +217,7 @@ private slots:
         BoxAnswerer answerer;
         QCOMPARE(box.exec(), int(QMessageBox::Ok));
         QCOMPARE(box.exec(), int(QMessageBox::Ok));
-        QTest::qWait(50);
+        QTest::qWait(50); // time for a third press, which must not come
         QCOMPARE(counter.presses, 2);
         QCOMPARE(answerer.boxes.size(), 2);
         QVERIFY(answerer.boxes.at(1).shownNs > answerer.boxes.at(0).shownNs);
@@ -231,8 +231,8 @@ private slots:
         BoxAnswerer answerer([&](const SeenBox &, int) { ++onBoxCalls; });
         box.show();
         box.hide();
-        QTest::qWait(50);
-        QCOMPARE(answerer.texts(), QStringList{QStringLiteral("kurz")});
+        QTRY_COMPARE(answerer.texts(), QStringList{QStringLiteral("kurz")});
+        QTest::qWait(50); // time for a press, which must not come
         QCOMPARE(onBoxCalls, 0);
         QCOMPARE(counter.presses, 0);
     }

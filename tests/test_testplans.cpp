@@ -3,11 +3,13 @@
 // the end; the lines on stdout and the exit status; `within` met late and too late; a short reply
 // in the middle; SIGTERM, SIGINT and SIGHUP during a step; every kind of fault in a plan; the JUnit
 // file read back as a CI server reads it; the CSV record of a rig; the log, also on stdout.
+#include "tests/support/planfile.h"
 #include "tests/support/boardfixture.h"
 #include "tests/support/csvrows.h"
 #include "tests/support/expectedtexts.h"
 #include "tests/support/junitfile.h"
 #include "tests/support/logreader.h"
+#include "tests/support/processstate.h"
 #include "tests/support/programrun.h"
 #include "common/velunkaversion.h"
 
@@ -47,41 +49,6 @@ steps:
 )";
 const QString JigWiring = QStringLiteral("B5=C0,B4=C1");
 const QString JigPlanName = QStringLiteral("Endprüfung Schleife");
-
-// Every time in the program's lines ("(104 ms", "; 837 ms") written "N ms", as the expected texts
-// write them.
-QStringList withoutTimes(const QString &out)
-{
-    static const QRegularExpression time(QStringLiteral("\\b\\d+ ms\\b"));
-    return QString(out).replace(time, QStringLiteral("N ms")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-QString writePlan(const BoardFixture &fixture, const QByteArray &text, const QString &name = QStringLiteral("plan.yaml"))
-{
-    const QString path = fixture.folder.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-        return {};
-    return path;
-}
-
-// How many full replies the log at the path says were read.
-int repliesLogged(const QString &logPath)
-{
-    return eventsStartingWith(logPath, Expected::logReply(8, QString()));
-}
-
-// Whether the process sleeps, waiting for something: its state in /proc is "S". It follows the
-// program's name in parentheses, which may hold anything, so it is looked for after the last one.
-bool asleep(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype nameEnd = line.lastIndexOf(')');
-    return nameEnd >= 0 && line.mid(nameEnd + 1).trimmed().startsWith('S');
-}
 
 void wire(BoardFixture &fixture, const QString &wiring, std::chrono::milliseconds settle = 0ms)
 {
@@ -220,10 +187,10 @@ private slots:
         BoardFixture fixture;
         fixture.board->setInputs({0x21, std::uint8_t(c), 0x00});
         wire(fixture, wiring);
-        const Finished finished = Cli.run(QStringList{"test", writePlan(fixture, plan), "--port", fixture.linkPath()} + options);
+        const Finished finished = Cli.run(QStringList{"test", writePlan(fixture.folder, plan), "--port", fixture.linkPath()} + options);
         QCOMPARE(dataBytesReceived(*fixture.board), requests);
         QCOMPARE(finished.err, QString());
-        QCOMPARE(withoutTimes(finished.out), out);
+        QCOMPARE(Expected::withoutTimes(finished.out), out);
         QCOMPARE(finished.exitStatus, exitStatus);
         QCOMPARE(fixture.board->latches(), QByteArray(3, '\0'));
     }
@@ -246,7 +213,7 @@ private slots:
         const QByteArray plan = "name: Spät\nsteps:\n  - name: Relais\n    send: [0x20, 0, 0]\n    expect: {set: [C0], within: "
                                 + QByteArray::number(within) + "}\n";
         const QString junit = fixture.folder.filePath("report.xml");
-        const Finished finished = Cli.run({"test", writePlan(fixture, plan), "--port", fixture.linkPath(), "--junit", junit});
+        const Finished finished = Cli.run({"test", writePlan(fixture.folder, plan), "--port", fixture.linkPath(), "--junit", junit});
         const QStringList requests = dataBytesReceived(*fixture.board);
         QVERIFY2(requests.size() >= 3, qPrintable(requests.join(", ")));
         QCOMPARE(requests.last(), QStringLiteral("00 00 00"));
@@ -254,7 +221,7 @@ private slots:
         const std::vector<BoardRequest> received = fixture.board->requests();
         const auto lastReading = std::chrono::duration_cast<std::chrono::milliseconds>(received[received.size() - 2].receivedAt
                                                                                         - received[0].receivedAt);
-        const QStringList lines = withoutTimes(finished.out);
+        const QStringList lines = Expected::withoutTimes(finished.out);
         QCOMPARE(lines.size(), 2);
         if (met) {
             // The relay switches 450 ms after the send; the reading that saw it came within 250 ms after.
@@ -286,14 +253,14 @@ private slots:
         QTest::addColumn<int>("skipped");
         using namespace Expected;
         const QString step3 = "Schritt 3: zweiter Wert";
-        const QString tooShort8 = "Fehler 9: Die Antwort der Platine ist zu kurz: 2 von 8 Bytes angekommen (21 00).";
+        const QString tooShort8 = Expected::numberedError(9, Expected::replyTooShort(2, 8, "21 00"));
         QTest::newRow("a send's reply short") << BoardFault::ShortSendReply
                                               << QStringList{planStepOk("Schritt 1"), planStepOk("Schritt 2"),
                                                              planStepFailed(step3, tooShort8), planStepSkipped("Schritt 4"),
                                                              planNotPassed(step3, "2 ok, 1 FEHLER, 1 übersprungen")}
                                               << cliReplyTooShort(2, 8, "21 00") << 4
                                               << QStringList{"01 00 00", "01 00 00", "02 00 00", "00 00 00"} << 1;
-        const QString tooShort3 = "Fehler 9: Die Antwort der Platine ist zu kurz: 2 von 3 Bytes angekommen (21 00).";
+        const QString tooShort3 = Expected::numberedError(9, Expected::replyTooShort(2, 3, "21 00"));
         QTest::newRow("a reading short") << BoardFault::ShortReading
                                          << QStringList{planStepOk("Schritt 1"), planStepFailed("Schritt 2", tooShort3),
                                                         planStepSkipped(step3), planStepSkipped("Schritt 4"),
@@ -317,9 +284,9 @@ private slots:
         const QByteArray plan = "name: Kurz\nsteps:\n  - send: [1, 0, 0]\n  - expect: {B: 0x21}\n"
                                 "  - name: zweiter Wert\n    send: [2, 0, 0]\n  - expect: {B: 0x21}\n";
         const QString junit = fixture.folder.filePath("report.xml");
-        const Finished finished = Cli.run({"test", writePlan(fixture, plan), "--port", fixture.linkPath(), "--junit", junit});
+        const Finished finished = Cli.run({"test", writePlan(fixture.folder, plan), "--port", fixture.linkPath(), "--junit", junit});
         QCOMPARE(dataBytesReceived(*fixture.board), requests);
-        QCOMPARE(withoutTimes(finished.out), out);
+        QCOMPARE(Expected::withoutTimes(finished.out), out);
         QCOMPARE(finished.err, err);
         QCOMPARE(finished.exitStatus, exitStatus);
         const JunitFile report = readJunit(junit);
@@ -327,7 +294,7 @@ private slots:
         const JunitSuite suite = report.suites.value(0);
         const JunitCase &failed = suite.cases.at(shortAt == 2 ? 2 : 1);
         QCOMPARE(failed.result, QStringLiteral("error"));
-        QVERIFY2(failed.message.startsWith("Fehler 9: Die Antwort der Platine ist zu kurz"), qPrintable(failed.message));
+        QVERIFY2(failed.message.startsWith(Expected::numberedError(9, Expected::ReplyTooShortWords)), qPrintable(failed.message));
         QVERIFY2(failed.text.contains(fixture.linkPath()), qPrintable(failed.text));
     }
 
@@ -336,10 +303,10 @@ private slots:
         BoardFixture fixture;
         const QString missing = fixture.folder.filePath("ttyGone");
         const QString junit = fixture.folder.filePath("report.xml");
-        const Finished finished = Cli.run({"test", writePlan(fixture, JigPlan), "--port", missing, "--junit", junit});
+        const Finished finished = Cli.run({"test", writePlan(fixture.folder, JigPlan), "--port", missing, "--junit", junit});
         QCOMPARE(finished.exitStatus, 3);
         QCOMPARE(finished.err, Expected::cliUnreachable(Expected::deviceNotFound(missing)) + "\n");
-        const QStringList lines = withoutTimes(finished.out);
+        const QStringList lines = Expected::withoutTimes(finished.out);
         QCOMPARE(lines.size(), 6);
         QCOMPARE(lines.first(), Expected::planStepFailed("Schritt 1: Ruhe", "Die Platine ist nicht erreichbar: "
                                                                                 + Expected::deviceNotFound(missing)));
@@ -384,13 +351,13 @@ private slots:
                                 + "\n  - expect: {B: 0}\n";
         const QString logPath = fixture.folder.filePath("cli.log");
         QProcess process;
-        Cli.start(process, {"test", writePlan(fixture, plan), "--port", fixture.linkPath(), "--junit", junit, "--log", logPath});
+        Cli.start(process, {"test", writePlan(fixture.folder, plan), "--port", fixture.linkPath(), "--junit", junit, "--log", logPath});
         QVERIFY(fixture.board->waitForRequests(requestsBefore, 10s));
         // Inside step 2: the log has the replies to those requests and step 1's line, and the
         // program sleeps (in the pulse's hold, the wait, or a reading's reply wait), past the
         // check between the steps.
         const QString stepOneDone = Expected::planStepOk("Schritt 1").simplified().chopped(QStringLiteral("N ms)").size());
-        QTRY_VERIFY_WITH_TIMEOUT(repliesLogged(logPath) >= requestsBefore && eventsStartingWith(logPath, stepOneDone) == 1
+        QTRY_VERIFY_WITH_TIMEOUT(fullRepliesLogged(logPath) >= requestsBefore && eventsStartingWith(logPath, stepOneDone) == 1
                                      && asleep(process.processId()),
                                  10000);
         const int before = fixture.board->requestCount();
@@ -415,7 +382,7 @@ private slots:
         const QString stopped = requests.isEmpty()
                                     ? Expected::planStepFailedAfterReads("Schritt 2: lang", int(received.size()) - 2, message)
                                     : Expected::planStepFailed("Schritt 2: lang", message);
-        QCOMPARE(withoutTimes(finished.out),
+        QCOMPARE(Expected::withoutTimes(finished.out),
                  (QStringList{Expected::planStepOk("Schritt 1"), stopped,
                               Expected::planStepSkipped("Schritt 3"),
                               Expected::planNotPassed(QStringLiteral("abgebrochen durch %1 in Schritt 2: lang").arg(signal),
@@ -440,11 +407,11 @@ private slots:
         const QByteArray plan = "name: Gekappt\nsteps:\n  - send: [0x20, 0, 0]\n  - pulse: D3\n    hold: 20000\n  - wait: 1\n";
         const QString logPath = fixture.folder.filePath("cli.log");
         QProcess process;
-        Cli.start(process, {"test", writePlan(fixture, plan), "--port", fixture.linkPath(), "--junit", junit, "--log", logPath});
+        Cli.start(process, {"test", writePlan(fixture.folder, plan), "--port", fixture.linkPath(), "--junit", junit, "--log", logPath});
         QVERIFY(fixture.board->waitForRequests(2, 10s));
         // In the pulse's hold: the log has the on-request's reply, the program sleeps, and the
         // file has been put in place since step 1 ended.
-        QTRY_VERIFY_WITH_TIMEOUT(repliesLogged(logPath) >= 2 && asleep(process.processId())
+        QTRY_VERIFY_WITH_TIMEOUT(fullRepliesLogged(logPath) >= 2 && asleep(process.processId())
                                      && onlySuite(junit).cases.value(0).result == QLatin1String("passed"),
                                  10000);
         process.kill();
@@ -455,7 +422,7 @@ private slots:
         QCOMPARE(suite.cases[0].result, QStringLiteral("passed"));
         for (const int k : {1, 2}) {
             QCOMPARE(suite.cases[k].result, QStringLiteral("error"));
-            QCOMPARE(suite.cases[k].message, QStringLiteral("Lauf nicht beendet"));
+            QCOMPARE(suite.cases[k].message, Expected::RunNotEnded);
         }
     }
 
@@ -562,7 +529,7 @@ private slots:
         QFETCH(int, column);
         QFETCH(QString, message);
         BoardFixture fixture;
-        const QString path = writePlan(fixture, plan);
+        const QString path = writePlan(fixture.folder, plan);
         const QString junit = fixture.folder.filePath("report.xml");
         const QString csv = fixture.folder.filePath("record.csv");
         const Finished finished = Cli.run({"test", path, "--port", fixture.linkPath(), "--junit", junit, "--csv", csv});
@@ -604,7 +571,7 @@ private slots:
             // Blanks and a comment: a plan in all but its size.
             QByteArray text = "steps:\n  - wait: 1\n#";
             text += QByteArray(1024 * 1024 + 1 - text.size(), ' ');
-            path = writePlan(fixture, text);
+            path = writePlan(fixture.folder, text);
         }
         const Finished finished = Cli.run({"test", path, "--port", fixture.linkPath()}, 10000);
         QCOMPARE(finished.err, QStringLiteral("velunka-cli: %1: %2\n").arg(path, cause));
@@ -627,7 +594,7 @@ private slots:
         QFETCH(QString, complaint);
         BoardFixture fixture;
         const QString unwritable = fixture.folder.filePath("no-such-folder/report");
-        const Finished finished = Cli.run({"test", writePlan(fixture, JigPlan), "--port", fixture.linkPath(), option, unwritable});
+        const Finished finished = Cli.run({"test", writePlan(fixture.folder, JigPlan), "--port", fixture.linkPath(), option, unwritable});
         QVERIFY2(finished.err.startsWith("velunka-cli: " + complaint.arg(unwritable)), qPrintable(finished.err));
         QCOMPARE(finished.exitStatus, 2);
         QCOMPARE(finished.out, QString());
@@ -642,7 +609,7 @@ private slots:
         fixture.board->setInputs({0x21, 0, 0});
         wire(fixture, QStringLiteral("B5=C1,B4=C0"));
         const QString junit = fixture.folder.filePath("report.xml");
-        const QString plan = writePlan(fixture, JigPlan);
+        const QString plan = writePlan(fixture.folder, JigPlan);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         // At the panel's pacing each exchange takes its 100 ms, which the step's time must show.
         const Finished finished =
@@ -689,7 +656,7 @@ private slots:
         const QString junit = fixture.folder.filePath("report.xml");
         // At the panel's pacing each exchange takes its 100 ms, which the run's time must show.
         const Finished finished =
-            Cli.run({"test", writePlan(fixture, JigPlan), "--port", fixture.linkPath(), "--junit", junit, "--fixed-wait"});
+            Cli.run({"test", writePlan(fixture.folder, JigPlan), "--port", fixture.linkPath(), "--junit", junit, "--fixed-wait"});
         QCOMPARE(finished.exitStatus, 0);
         const JunitFile report = readJunit(junit);
         checkJunitShape(report, JigPlanName, 5, 0, 0, 0);
@@ -707,8 +674,8 @@ private slots:
         fixture.board->setInputs({0x21, 0, 0});
         wire(fixture, JigWiring);
         const QString csv = fixture.folder.filePath("record.csv");
-        const QString passing = writePlan(fixture, JigPlan);
-        const QString failing = writePlan(fixture, "name: Schleife, kurz\nsteps:\n  - name: B4 auf C0\n    send: [0x10, 0, 0]\n"
+        const QString passing = writePlan(fixture.folder, JigPlan);
+        const QString failing = writePlan(fixture.folder, "name: Schleife, kurz\nsteps:\n  - name: B4 auf C0\n    send: [0x10, 0, 0]\n"
                                                    "    expect: {set: [C0]}\n", "short.yaml");
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         // At the panel's pacing each exchange takes its 100 ms, which the recorded times must show.
@@ -718,8 +685,8 @@ private slots:
         const QList<QStringList> rows = readCsv(csv);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0].join(','), Expected::PlanCsvHeader);
-        QCOMPARE(rows[1].mid(1, 4), (QStringList{"A-1", JigPlanName, "BESTANDEN", ""}));
-        QCOMPARE(rows[2].mid(1, 4), (QStringList{"A-2", "Schleife, kurz", "NICHT BESTANDEN", "Schritt 1: B4 auf C0"}));
+        QCOMPARE(rows[1].mid(1, 4), (QStringList{"A-1", JigPlanName, Expected::Passed, ""}));
+        QCOMPARE(rows[2].mid(1, 4), (QStringList{"A-2", "Schleife, kurz", Expected::NotPassed, "Schritt 1: B4 auf C0"}));
         for (const QStringList &row : rows.mid(1)) {
             QCOMPARE(row.size(), 6);
             const QDateTime when = QDateTime::fromString(row[0], Qt::ISODate);
@@ -738,7 +705,7 @@ private slots:
         BoardFixture fixture;
         fixture.board->setInputs({0x21, 0, 0});
         wire(fixture, QStringLiteral("B5=C1,B4=C0"));
-        const Finished finished = Cli.run({"test", writePlan(fixture, JigPlan), "--port", fixture.linkPath(), "--json", "--unit", "U7"});
+        const Finished finished = Cli.run({"test", writePlan(fixture.folder, JigPlan), "--port", fixture.linkPath(), "--json", "--unit", "U7"});
         QCOMPARE(finished.exitStatus, 1);
         const QStringList lines = finished.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 6);
@@ -763,7 +730,7 @@ private slots:
         QCOMPARE(failed.value("mismatches").toArray().size(), 2);
         QCOMPARE(failed.value("mismatches").toArray()[0].toObject().value("subject").toString(), QStringLiteral("C0"));
         const QJsonObject verdict = objects[5];
-        QCOMPARE(verdict.value("verdict").toString(), QStringLiteral("NICHT BESTANDEN"));
+        QCOMPARE(verdict.value("verdict").toString(), Expected::NotPassed);
         QCOMPARE(verdict.value("passed").toBool(true), false);
         QCOMPARE(verdict.value("failed_step").toInt(), 2);
         QCOMPARE(verdict.value("unit").toString(), QStringLiteral("U7"));
@@ -778,9 +745,9 @@ private slots:
         fixture.board->setInputs({0x21, 0, 0});
         wire(fixture, QStringLiteral("B5=C1,B4=C0"));
         const QString log = fixture.folder.filePath("plan.log");
-        const QString plan = writePlan(fixture, JigPlan);
+        const QString plan = writePlan(fixture.folder, JigPlan);
         QCOMPARE(Cli.run({"test", plan, "--port", fixture.linkPath(), "--log", log, "--unit", "SN 9"}).exitStatus, 1);
-        const QStringList events = withoutTimes(logEvents(log).join('\n'));
+        const QStringList events = Expected::withoutTimes(logEvents(log).join('\n'));
         QStringList notes;
         for (const QString &event : events)
             if (!event.startsWith("Anfrage") && !event.startsWith("Antwort") && !event.startsWith("Schnittstelle"))
@@ -837,14 +804,14 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("complaint");
-        QTest::newRow("no plan") << QStringList{"test"} << "Der Befehl test braucht einen Prüfplan (eine YAML-Datei).";
+        QTest::newRow("no plan") << QStringList{"test"} << Expected::needsPlan("Der Befehl test");
         QTest::newRow("two plans") << QStringList{"test", "a.yaml", "b.yaml"} << Expected::unexpectedArgument("b.yaml");
-        QTest::newRow("empty junit") << QStringList{"test", "a.yaml", "--junit="} << "Die Option --junit braucht einen Dateinamen.";
-        QTest::newRow("empty csv") << QStringList{"test", "a.yaml", "--csv", ""} << "Die Option --csv braucht einen Dateinamen.";
-        QTest::newRow("empty unit") << QStringList{"test", "a.yaml", "--unit", " "} << "Die Option --unit braucht einen Wert.";
+        QTest::newRow("empty junit") << QStringList{"test", "a.yaml", "--junit="} << Expected::optionNeedsFileName("--junit");
+        QTest::newRow("empty csv") << QStringList{"test", "a.yaml", "--csv", ""} << Expected::optionNeedsFileName("--csv");
+        QTest::newRow("empty unit") << QStringList{"test", "a.yaml", "--unit", " "} << Expected::optionNeedsValue("--unit");
         QTest::newRow("keep-going with a value") << QStringList{"test", "a.yaml", "--keep-going=1"}
-                                                 << "Die Option --keep-going nimmt keinen Wert.";
-        QTest::newRow("junit on read") << QStringList{"read", "--junit", "r.xml"} << "Die Option --junit gilt nur für test, nicht für read.";
+                                                 << Expected::optionTakesNoValue("--keep-going");
+        QTest::newRow("junit on read") << QStringList{"read", "--junit", "r.xml"} << Expected::cliOptionOnlyFor("--junit", "test", "read");
     }
     void commandLine()
     {
@@ -864,7 +831,7 @@ private slots:
                                                 "  7    test --max-attempts: "};
         QTest::newRow("test") << QStringList{"test", "--help"}
                               << QStringList{"Aufruf: velunka-cli test PLAN [--junit DATEI] [--csv DATEI] [--unit ID] [--keep-going] [--max-attempts N] [--results ADRESSE] [--station NAME] [Optionen]",
-                                             "--keep-going", "--unit ID", "--port PORT", "BESTANDEN", "within", "SIGTERM",
+                                             "--keep-going", "--unit ID", "--port PORT", Expected::Passed, "within", "SIGTERM",
                                              "prompt", "bis der Prüfer Enter drückt",
                                              "\"Prüfling ID hat N Fehlversuche: bitte aussortieren\""};
     }

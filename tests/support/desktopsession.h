@@ -9,6 +9,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTest>
 
 // The first line a process writes, or nothing within the time.
 inline QString firstLineOf(QProcess &process, int timeoutMs)
@@ -130,3 +131,14 @@ private:
     QProcess m_sessionBus;
     QProcessEnvironment m_environment;
 };
+
+// Starts the session in a test's initTestCase, its programs' configuration in `configFolder`: a
+// machine without what a session needs skips the test, a reader that fails fails it.
+#define VELUNKA_START_DESKTOP_SESSION(session, configFolder) \
+    do { \
+        const QString whyNot = (session).start(configFolder); \
+        if (whyNot.startsWith(QLatin1String("the reader failed"))) \
+            QFAIL(qPrintable(whyNot)); \
+        if (!whyNot.isEmpty()) \
+            QSKIP(qPrintable(whyNot)); \
+    } while (false)

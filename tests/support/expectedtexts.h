@@ -117,14 +117,28 @@ inline QString statusLogStopped(const QString &why)
 {
     return QStringLiteral("Protokoll angehalten: %1").arg(why);
 }
-inline QString statusOutputMaybeOn(const QString &channel)
+// The warning that outputs may still be on: one channel, several, or only data bytes that no
+// channel stands for. The status area, velunka-cli and the log say it alike; every form of it
+// has these words.
+inline const QString MaybeStillOn = QStringLiteral("möglicherweise noch eingeschaltet");
+inline QString outputMaybeOn(const QString &channel)
 {
-    return QStringLiteral("Ausgang %1 ist möglicherweise noch eingeschaltet").arg(channel);
+    return QStringLiteral("Ausgang %1 ist ").arg(channel) + MaybeStillOn;
+}
+// `channels`: "B0, B5".
+inline QString outputsMaybeOn(const QString &channels)
+{
+    return QStringLiteral("Ausgänge %1 sind ").arg(channels) + MaybeStillOn;
+}
+// `dataBytes`: "C0 C0 83".
+inline QString outputsMaybeOnByDataBytes(const QString &dataBytes)
+{
+    return QStringLiteral("Ausgänge ") + MaybeStillOn + QStringLiteral(" (Datenbytes %1)").arg(dataBytes);
 }
 // The same for a port the panel has left.
 inline QString statusOutputMaybeOnAt(const QString &port, const QString &channel)
 {
-    return QStringLiteral("Schnittstelle %1: Ausgang %2 ist möglicherweise noch eingeschaltet").arg(port, channel);
+    return QStringLiteral("Schnittstelle %1: ").arg(port) + outputMaybeOn(channel);
 }
 
 // The port chooser on the status area.
@@ -286,6 +300,14 @@ inline QString logReply(int length, const QString &hex)
 {
     return QStringLiteral("Antwort (%1 Bytes): %2").arg(length).arg(hex);
 }
+// Matches a reply's event whatever its length and bytes, and captures the length.
+inline QRegularExpression logReplyPattern()
+{
+    const QString sample = logReply(1234567, QString());
+    const qsizetype at = sample.indexOf(QStringLiteral("1234567"));
+    return QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(sample.left(at)) + QStringLiteral("(\\d+)")
+                              + QRegularExpression::escape(sample.mid(at + 7)));
+}
 inline QString logErrorBox(int number, const QString &text)
 {
     return QStringLiteral("Fehlermeldung Nr. %1: %2").arg(number).arg(text);
@@ -338,6 +360,10 @@ inline QString isADevice(const QString &path)
 {
     return QStringLiteral("%1 ist ein Gerät, keine Datei").arg(path);
 }
+inline QString isAFifo(const QString &path)
+{
+    return QStringLiteral("%1 ist ein FIFO, keine Datei").arg(path);
+}
 inline QString isASocket(const QString &path)
 {
     return QStringLiteral("%1 ist ein Socket, keine Datei").arg(path);
@@ -361,6 +387,15 @@ inline QString optionGivenTwice(const QString &option)
     return QStringLiteral("Die Option %1 ist mehrfach angegeben.").arg(option);
 }
 inline const QString LogNeedsFileName = QStringLiteral("Die Option --log braucht einen Dateinamen.");
+inline QString optionNeedsFileName(const QString &option)
+{
+    return QStringLiteral("Die Option %1 braucht einen Dateinamen.").arg(option);
+}
+inline const QString LogNeedsFileName = optionNeedsFileName(QStringLiteral("--log"));
+inline QString optionNeedsName(const QString &option)
+{
+    return QStringLiteral("Die Option %1 braucht einen Namen.").arg(option);
+}
 inline QString optionTakesNoValue(const QString &option)
 {
     return QStringLiteral("Die Option %1 nimmt keinen Wert.").arg(option);
@@ -407,6 +442,22 @@ inline QString demoBoardAt(const QString &device)
 inline QString screenshotSaved(const QString &file)
 {
     return QStringLiteral("Bildschirmfoto gespeichert: %1\n").arg(file);
+// A count out of its range: "Ungültige Anzahl für --limit: \"-1\" (erlaubt sind 0 bis 1000000; 0 zeigt alle)".
+inline QString badCount(const QString &option, const QString &value, const QString &allowed)
+{
+    return QStringLiteral("Ungültige Anzahl für %1: \"%2\" (erlaubt sind %3)").arg(option, value, allowed);
+}
+inline const QString MaxAttemptsRange = QStringLiteral("1 bis 1000000");
+// A program or command given no plan: "Der Prüfplatz", "Der Befehl test".
+inline QString needsPlan(const QString &who)
+{
+    return QStringLiteral("%1 braucht einen Prüfplan (eine YAML-Datei).").arg(who);
+}
+inline QString badNetworkPortKind(const QString &text, const QString &kind)
+{
+    return QStringLiteral("Ungültige Netzwerkschnittstelle \"%1\": unbekannte Art %2; erwartet wird "
+                          "socket://RECHNER:PORT oder rfc2217://RECHNER:PORT")
+        .arg(text, kind);
 }
 
 // --- velunka's command line ---------------------------------------------------------------------
@@ -422,17 +473,40 @@ inline QString cliComplaint(const QString &what)
     return QStringLiteral("velunka-cli: %1\n").arg(what)
         + QStringLiteral("Aufruf: velunka-cli --help zeigt alle Befehle und Optionen.\n");
 }
+inline QString unreachable(const QString &why)
+{
+    return QStringLiteral("Die Platine ist nicht erreichbar: %1").arg(why);
+}
 inline QString cliUnreachable(const QString &why)
 {
-    return QStringLiteral("velunka-cli: Die Platine ist nicht erreichbar: %1").arg(why);
+    return QStringLiteral("velunka-cli: ") + unreachable(why);
 }
 // A reply too short for the command: what came, of how many, and the bytes ("keine" for none).
-inline QString cliReplyTooShort(int came, int needed, const QString &bytes)
+// A reply longer than the board's: how many came, and the bytes; its start, up to the count.
+inline QString replyTooLongStart(int came)
 {
-    return QStringLiteral("velunka-cli: Fehler 9: Die Antwort der Platine ist zu kurz: %1 von %2 Bytes angekommen (%3).\n")
+    return QStringLiteral("Die Antwort der Platine ist zu lang: %1 Bytes angekommen").arg(came);
+}
+inline QString replyTooLong(int came, const QString &bytes)
+{
+    return replyTooLongStart(came) + QStringLiteral(", die Platine sendet höchstens 8 (%1). Das ist keine Ablesung.").arg(bytes);
+}
+// An error's description with its number, as velunka-cli and a plan's step name it: "Fehler 9: …".
+inline QString numberedError(int number, const QString &description)
+{
+    return QStringLiteral("Fehler %1: %2").arg(number).arg(description);
+}
+inline const QString ReplyTooShortWords = QStringLiteral("Die Antwort der Platine ist zu kurz");
+inline QString replyTooShort(int came, int needed, const QString &bytes)
+{
+    return ReplyTooShortWords + QStringLiteral(": %1 von %2 Bytes angekommen (%3).")
         .arg(came)
         .arg(needed)
         .arg(bytes);
+}
+inline QString cliReplyTooShort(int came, int needed, const QString &bytes)
+{
+    return QStringLiteral("velunka-cli: ") + numberedError(9, replyTooShort(came, needed, bytes)) + QLatin1Char('\n');
 }
 inline const QString NoBytes = QStringLiteral("keine");
 inline QString cliStoppedDuringHold(const QString &signal, const QString &channel)
@@ -460,10 +534,6 @@ inline const QString CliSendNeedsThreeBytes = QStringLiteral("Der Befehl send br
 inline QString cliOptionOnlyFor(const QString &option, const QString &command, const QString &given)
 {
     return QStringLiteral("Die Option %1 gilt nur für %2, nicht für %3.").arg(option, command, given);
-}
-inline QString cliOptionTakesNoValue(const QString &option)
-{
-    return QStringLiteral("Die Option %1 nimmt keinen Wert.").arg(option);
 }
 // The first line of a command's help, up to its arguments.
 inline QString cliCommandUsage(const QString &command)
@@ -499,16 +569,13 @@ inline QString cliReply(const QString &hex)
 // A reply longer than the board's: how many came, and the bytes.
 inline QString cliReplyTooLong(int came, const QString &bytes)
 {
-    return QStringLiteral("velunka-cli: Fehler 6: Die Antwort der Platine ist zu lang: %1 Bytes angekommen, die Platine "
-                          "sendet höchstens 8 (%2). Das ist keine Ablesung.\n")
-        .arg(came)
-        .arg(bytes);
+    return QStringLiteral("velunka-cli: ") + numberedError(6, replyTooLong(came, bytes)) + QLatin1Char('\n');
 }
 inline const QString CliBufferOverflow = QStringLiteral(
     "velunka-cli: Fehler 1008: Datenverlust: es kamen mehr Bytes an, als der Eingangspuffer hält.\n");
 inline QString cliMayBeOn(const QString &channel)
 {
-    return QStringLiteral("velunka-cli: Ausgang %1 ist möglicherweise noch eingeschaltet\n").arg(channel);
+    return QStringLiteral("velunka-cli: ") + outputMaybeOn(channel) + QLatin1Char('\n');
 }
 inline QString outputFailed(const QString &program, const QString &why)
 {
@@ -523,11 +590,65 @@ inline QString cliPulseReplies(const QString &channel, const QString &onReply, c
     return QStringLiteral("%1 ein: %2\n%1 aus: %3\n").arg(channel, onReply, offReply);
 }
 
+// --- A run's verdict -------------------------------------------------------------------------------
+// The verdict's words alone: a station's column, a cell of the CSV record, a JSON field, a table
+// of runs.
+inline const QString Passed = QStringLiteral("BESTANDEN");
+inline const QString NotPassed = QStringLiteral("NICHT BESTANDEN");
+inline const QString Aborted = QStringLiteral("ABGEBROCHEN");
+// A run that ended in an error (the board not reached, the line lost).
+inline const QString EndedInError = QStringLiteral("FEHLER");
+// A verdict's line: the verdict, then what it names.
+inline QString passedLine(const QString &what)
+{
+    return Passed + QStringLiteral(": ") + what;
+}
+inline QString notPassedLine(const QString &what)
+{
+    return NotPassed + QStringLiteral(": ") + what;
+}
+// A station's verdict over its nests: "BESTANDEN: alle 4 Nester", "NICHT BESTANDEN: Nest 2 (SN-0815),
+// Nest 3"; a nest with its unit where one was named.
+inline QString allNestsPassed(int nests)
+{
+    return passedLine(QStringLiteral("alle %1 Nester").arg(nests));
+}
+inline QString nest(int number, const QString &unit = QString())
+{
+    return unit.isEmpty() ? QStringLiteral("Nest %1").arg(number) : QStringLiteral("Nest %1 (%2)").arg(number).arg(unit);
+}
+inline QString nestsNotPassed(const QStringList &nests)
+{
+    return notPassedLine(nests.join(QStringLiteral(", ")));
+}
+// A JUnit case of a run that a stop or a kill ended before it came to the case.
+inline const QString RunNotEnded = QStringLiteral("Lauf nicht beendet");
+
 // --- velunka-cli test: a test plan's run ----------------------------------------------------------
-// Each step's line and the verdict, with every time in them written "N ms" (see withoutTimes).
+// A program's text with every time in it ("(104 ms", "; 837 ms") written "N ms", as the texts
+// below write them; and its lines so.
+inline QString timesAsN(const QString &text)
+{
+    static const QRegularExpression time(QStringLiteral("\\b\\d+ ms\\b"));
+    return QString(text).replace(time, QStringLiteral("N ms"));
+}
+inline QStringList withoutTimes(const QString &out)
+{
+    return timesAsN(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+// Each step's line and the verdict, with every time in them written "N ms".
+// A step's line up to its time, for a line whose time or reason is looked at apart.
+inline QString planStepOkStart(const QString &title)
+{
+    return QStringLiteral("ok           %1 (").arg(title);
+}
+inline QString planStepFailedStart(const QString &title)
+{
+    return QStringLiteral("FEHLER       %1 (").arg(title);
+}
 inline QString planStepOk(const QString &title)
 {
-    return QStringLiteral("ok           %1 (N ms)").arg(title);
+    return planStepOkStart(title) + QStringLiteral("N ms)");
 }
 // A step that read more than once says how often.
 inline QString planStepOkAfterReads(const QString &title, int reads)
@@ -536,11 +657,11 @@ inline QString planStepOkAfterReads(const QString &title, int reads)
 }
 inline QString planStepFailed(const QString &title, const QString &what)
 {
-    return QStringLiteral("FEHLER       %1 (N ms): %2").arg(title, what);
+    return planStepFailedStart(title) + QStringLiteral("N ms): %1").arg(what);
 }
 inline QString planStepFailedAfterReads(const QString &title, int reads, const QString &what)
 {
-    return QStringLiteral("FEHLER       %1 (N ms, %2 Abfragen): %3").arg(title).arg(reads).arg(what);
+    return planStepFailedStart(title) + QStringLiteral("N ms, %1 Abfragen): %2").arg(reads).arg(what);
 }
 inline QString planStepSkipped(const QString &title)
 {
@@ -548,13 +669,20 @@ inline QString planStepSkipped(const QString &title)
 }
 inline QString planPassed(const QString &plan, int steps)
 {
-    return QStringLiteral("BESTANDEN: %1 (%2 ok; N ms)").arg(plan).arg(steps);
+    return passedLine(QStringLiteral("%1 (%2 ok; N ms)").arg(plan).arg(steps));
+}
+// The verdict's line up to its counts, for a line whose counts are looked at apart.
+inline QString planNotPassedStart(const QString &why)
+{
+    return notPassedLine(why + QStringLiteral(" ("));
 }
 // `counts`: "1 ok, 1 FEHLER, 3 übersprungen".
 inline QString planNotPassed(const QString &why, const QString &counts)
 {
-    return QStringLiteral("NICHT BESTANDEN: %1 (%2; N ms)").arg(why, counts);
+    return planNotPassedStart(why) + QStringLiteral("%1; N ms)").arg(counts);
 }
+// Why a run whose outputs no full reply confirmed as off at the end did not pass.
+inline const QString OutputsNotOffAtTheEnd = QStringLiteral("die Ausgänge ließen sich am Ende nicht ausschalten");
 inline QString planMismatch(const QString &subject, const QString &expected, const QString &read)
 {
     return QStringLiteral("%1 erwartet %2, gelesen %3").arg(subject, expected, read);
@@ -566,6 +694,15 @@ inline QString planStoppedDuringPulse(const QString &signal, const QString &chan
 inline QString planStopped(const QString &signal)
 {
     return QStringLiteral("abgebrochen durch %1").arg(signal);
+}
+// Why a stopped run did not pass: the stop and the step it came in.
+inline QString planStoppedIn(const QString &signal, const QString &step)
+{
+    return planStopped(signal) + QStringLiteral(" in ") + step;
+}
+inline QString planSkippedAfterStop(const QString &signal)
+{
+    return QStringLiteral("übersprungen nach dem Abbruch durch %1").arg(signal);
 }
 inline QString planSkippedAfterFailure(const QString &title)
 {

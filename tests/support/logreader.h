@@ -2,6 +2,8 @@
 // starting with its local time and offset, "2026-12-13T14:03:07.123+01:00 ", then the event.
 #pragma once
 
+#include "tests/support/expectedtexts.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QList>
@@ -67,5 +69,21 @@ inline int eventsStartingWith(const QString &path, const QString &start)
     int count = 0;
     for (const LogEvent &event : readLog(path))
         count += event.event.startsWith(start) ? 1 : 0;
+    return count;
+}
+
+// How many of the board's full replies (eight bytes) the log at the path says were read.
+inline int fullRepliesLogged(const QString &path)
+{
+    return eventsStartingWith(path, Expected::logReply(8, QString()));
+}
+
+// How many replies of any length, none too, the log at the path says were read.
+inline int repliesLogged(const QString &path)
+{
+    static const QRegularExpression reply = Expected::logReplyPattern();
+    int count = 0;
+    for (const LogEvent &event : readLog(path))
+        count += reply.match(event.event).hasMatch() ? 1 : 0;
     return count;
 }

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "tests/support/boardfixture.h"
+#include "tests/support/expectedchannels.h"
 #include "assets/buttonimages.h"
 #include "panel/channelbutton.h"
-#include "protocol/channels.h"
 #include "panel/form1.h"
 #include "panel/linkstatusarea.h"
 #include "link/seriallink.h"
@@ -67,12 +67,12 @@ inline bool showsLight(const ChannelButton *button)
 inline QStringList darkChannels(const Form1 &form)
 {
     QStringList dark;
-    for (const Channel &channel : channelTable) {
-        const ChannelButton *button = form.channelButton(channelIndex(channel));
+    for (int index = 1; index <= Expected::ChannelCount; ++index) {
+        const ChannelButton *button = form.channelButton(index);
         if (showsDark(button))
-            dark << QString::fromLatin1(channel.name);
+            dark << Expected::channelNameAt(index);
         else if (!showsLight(button))
-            dark << QStringLiteral("%1(neither light nor dark)").arg(QLatin1String(channel.name));
+            dark << QStringLiteral("%1(neither light nor dark)").arg(Expected::channelNameAt(index));
     }
     return dark;
 }
