@@ -471,7 +471,7 @@ private slots:
         BoardFixture fixture;
         fixture.board->setInputs({0x21, 0, 0});
         const QString log = fixture.folder.filePath(QStringLiteral("run.log"));
-        const QStringList arguments{"test", writePlan(fixture, longPlan(20, "expect: {B: 0x21}")), "--port", fixture.linkPath(),
+        const QStringList arguments{"test", writePlan(fixture.folder, longPlan(20, "expect: {B: 0x21}")), "--port", fixture.linkPath(),
                                     "--log", log, "--results", "none"};
         // A whole run's log first, to know its length; then room for half of it.
         QCOMPARE(Cli.run(arguments).exitStatus, 0);

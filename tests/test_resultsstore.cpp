@@ -10,7 +10,6 @@
 #include "tests/support/processstate.h"
 #include "tests/support/expectedtexts.h"
 #include "tests/support/boardfixture.h"
-#include "tests/support/expectedtexts.h"
 #include "tests/support/planfile.h"
 #include "tests/support/programrun.h"
 #include "tests/support/resultsfile.h"
@@ -248,7 +247,7 @@ private slots:
     {
         BoardFixture fixture;
         fixture.board->setInputs({0x21, 0x00, 0x00});
-        const QString planPath = writeFile(fixture.folder, QStringLiteral("plan.yaml"), PassingPlan);
+        const QString planPath = writeFile(fixture.folder, QStringLiteral("plan.yaml"), Plans::Short);
         ProgramRun cli = cliIn(fixture.folder);
         // Less than the empty database's tables take.
         cli.fileSizeLimit = 8192;

@@ -779,7 +779,7 @@ private slots:
             expected << Expected::planStepOk(QStringLiteral("Schritt %1").arg(k));
         }
         expected << Expected::planPassed("Lesen", 40);
-        const Finished finished = Cli.run({"test", writePlan(fixture, plan), "--port", fixture.linkPath(), "--log", "/dev/stdout"});
+        const Finished finished = Cli.run({"test", writePlan(fixture.folder, plan), "--port", fixture.linkPath(), "--log", "/dev/stdout"});
         QCOMPARE(finished.exitStatus, 0);
         QCOMPARE(finished.err, QString());
         const QStringList printed = finished.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -793,7 +793,7 @@ private slots:
             runLines << printed.at(k);
             verdictAt = k;
         }
-        QCOMPARE(withoutTimes(runLines.join(QLatin1Char('\n'))), expected);
+        QCOMPARE(Expected::withoutTimes(runLines.join(QLatin1Char('\n'))), expected);
         QCOMPARE(verdictAt, printed.size() - 3);
         QCOMPARE(parseLogLine(printed.at(verdictAt + 1)).event, Expected::logClosed(Expected::ClosedAtProgramEnd));
         QCOMPARE(parseLogLine(printed.at(verdictAt + 2)).event, Expected::logEnd("Rückgabewert 0"));

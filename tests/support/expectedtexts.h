@@ -386,7 +386,6 @@ inline QString optionGivenTwice(const QString &option)
 {
     return QStringLiteral("Die Option %1 ist mehrfach angegeben.").arg(option);
 }
-inline const QString LogNeedsFileName = QStringLiteral("Die Option --log braucht einen Dateinamen.");
 inline QString optionNeedsFileName(const QString &option)
 {
     return QStringLiteral("Die Option %1 braucht einen Dateinamen.").arg(option);
@@ -442,6 +441,7 @@ inline QString demoBoardAt(const QString &device)
 inline QString screenshotSaved(const QString &file)
 {
     return QStringLiteral("Bildschirmfoto gespeichert: %1\n").arg(file);
+}
 // A count out of its range: "Ungültige Anzahl für --limit: \"-1\" (erlaubt sind 0 bis 1000000; 0 zeigt alle)".
 inline QString badCount(const QString &option, const QString &value, const QString &allowed)
 {
