@@ -14,6 +14,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <QLibrary>
+
 #include <libpq-fe.h>
 #include <memory>
 #endif
@@ -33,12 +35,45 @@ VelunkaError passwordRefused()
 
 using LibpqOptions = std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)>;
 
+// libpq's two functions that read an address, from the library that Qt's PostgreSQL driver loads
+// too, taken when the first PostgreSQL address is read: a program that never meets one never maps
+// libpq and what it brings along (Kerberos, LDAP, TLS).
+struct LoadedLibpq
+{
+    decltype(&PQconninfoParse) parse = nullptr;
+    decltype(&PQconninfoFree) free = nullptr;
+    QString failure;
+};
+
+const LoadedLibpq &loadedLibpq()
+{
+    static const LoadedLibpq loaded = [] {
+        LoadedLibpq functions;
+        QLibrary library(QStringLiteral("pq"), 5);
+        if (!library.load()) {
+            functions.failure = library.errorString();
+            return functions;
+        }
+        functions.parse = reinterpret_cast<decltype(&PQconninfoParse)>(library.resolve("PQconninfoParse"));
+        functions.free = reinterpret_cast<decltype(&PQconninfoFree)>(library.resolve("PQconninfoFree"));
+        if (!functions.parse || !functions.free)
+            functions.failure = library.errorString();
+        return functions;
+    }();
+    return loaded;
+}
+
 // libpq's reading of a connection string (its URI or its keyword form): every parameter libpq
 // knows, each with its value where the text gives one; null where libpq can't read the text.
 // libpq's own message is never asked for: it quotes the part it stumbled on, the password too.
 LibpqOptions libpqReading(const QString &text)
 {
-    return LibpqOptions(PQconninfoParse(text.toUtf8().constData(), nullptr), &PQconninfoFree);
+    const LoadedLibpq &libpq = loadedLibpq();
+    if (!libpq.failure.isEmpty())
+        throw usageError(QStringLiteral("Die Adresse eines PostgreSQL-Servers liest libpq (Paket libpq5), doch es "
+                                        "lässt sich nicht laden: %1")
+                             .arg(libpq.failure));
+    return LibpqOptions(libpq.parse(text.toUtf8().constData(), nullptr), libpq.free);
 }
 
 template<typename Visit> void forEachOption(const LibpqOptions &options, Visit visit)
