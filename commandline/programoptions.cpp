@@ -54,7 +54,7 @@ long long readNumber(const QString &text, long long low, long long high, const Q
 {
     const std::optional<long long> value = parseWholeNumber(text, {.hex = hexAllowed});
     if (!value || *value < low || *value > high)
-        throw usageError(complaint.contains(QLatin1String("%1")) ? complaint.arg(text) : complaint);
+        throw usageError(complaint.arg(text));
     return *value;
 }
 

@@ -87,7 +87,7 @@ private:
 
 // The number of `text` from low to high, read by parseWholeNumber (errors/wholenumber.h): decimal
 // digits, or with hexAllowed also 0x and hex digits. Else raises the usage error `complaint`, whose
-// %1 (where it has one) is the text as given.
+// %1 is the text as given.
 long long readNumber(const QString &text, long long low, long long high, const QString &complaint,
                     bool hexAllowed = false);
 // The number given to `option`, from low to high, read as readNumber reads it; `byDefault` where the

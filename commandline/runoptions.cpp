@@ -16,9 +16,8 @@ int readMaxAttempts(const ProgramOptions &given)
     if (!text)
         return 0;
     return int(readNumber(*text, 1, MostAttempts,
-                          QStringLiteral("Ungültige Anzahl für --max-attempts: \"%1\" (erlaubt sind 1 bis %2)")
-                              .arg(*text)
-                              .arg(MostAttempts)));
+                          QStringLiteral("Ungültige Anzahl für --max-attempts: \"%1\" (erlaubt sind 1 bis ")
+                              + QString::number(MostAttempts) + u')'));
 }
 
 } // namespace RunOption

@@ -433,7 +433,7 @@ inline QString simLinkWithoutFolder(const QString &folder)
     return QStringLiteral("Den Ordner %1 für den Link gibt es nicht.").arg(folder);
 }
 inline const QString SimLinkNeedsPath = QStringLiteral("Die Option --link braucht einen Pfad.");
-inline const QString ScreenshotNeedsFileName = QStringLiteral("Die Option --screenshot braucht einen Dateinamen.");
+inline const QString ScreenshotNeedsFileName = optionNeedsFileName(QStringLiteral("--screenshot"));
 inline QString demoBoardAt(const QString &device)
 {
     return QStringLiteral("Simulierte Platine an %1 (Schnittstelle 3)\n").arg(device);
