@@ -4,6 +4,7 @@
 #include "cli/clioptions.h"
 #include "cli/optionchecks.h"
 #include "commandline/runoptions.h"
+#include "plans/serialnumber.h"
 #include "protocol/pioprotocol.h"
 #include "results/resultslocation.h"
 #include "results/runfilter.h"
@@ -29,6 +30,17 @@ QString filterValue(const ProgramOptions &given, const OptionSpec &option)
     if (given.isSet(option) && value.isEmpty())
         throw valueMissing(option.name);
     return value;
+}
+
+// A unit's serial number as the station takes a scan: trimmed, refused with the station's words.
+QString serialNumber(const QString &given)
+{
+    const SerialNumberCheck check = checkSerialNumber(given);
+    if (check.unit.isEmpty())
+        throw valueMissing(CliOption::Unit.name);
+    if (!check.refusal.isEmpty())
+        throw usageError(QStringLiteral("--unit: %1").arg(check.refusal));
+    return check.unit;
 }
 
 // What results and yield share: the span, the form of the output, the database.
@@ -100,10 +112,8 @@ qsizetype test(const ProgramOptions &given, const QStringList &positional, CliAr
     };
     result.junitFile = fileName(CliOption::Junit);
     result.csvFile = fileName(CliOption::Csv);
-    result.units = given.values(CliOption::Unit);
-    for (const QString &unit : std::as_const(result.units))
-        if (unit.trimmed().isEmpty())
-            throw valueMissing(CliOption::Unit.name);
+    for (const QString &unit : given.values(CliOption::Unit))
+        result.units << serialNumber(unit);
     OptionChecks::requireUnitPerPort(result.units, result.ports);
     result.unit = result.units.value(0);
     result.keepGoing = given.isSet(CliOption::KeepGoing);

@@ -80,7 +80,7 @@ public:
         plan.file = m_document.file();
         plan.name = QFileInfo(m_document.file()).completeBaseName();
         if (const PlanNode *name = root->value(QStringLiteral("name")))
-            plan.name = m_values.text(*name, QStringLiteral("name"));
+            plan.name = m_values.name(*name, QStringLiteral("name"));
         if (const PlanNode *fixedWait = root->value(QStringLiteral("fixed_wait")))
             plan.fixedWait = m_values.yesOrNo(*fixedWait, QStringLiteral("fixed_wait"));
         const PlanNode *steps = root->value(QStringLiteral("steps"));
@@ -123,7 +123,7 @@ private:
         step.line = node.place.line + 1;
         step.name = numberedStepName(number);
         if (const PlanNode *name = node.value(QStringLiteral("name")))
-            step.name = m_values.text(*name, QStringLiteral("name"));
+            step.name = m_values.name(*name, QStringLiteral("name"));
 
         const QStringList actions = actionKeys();
         QString action;

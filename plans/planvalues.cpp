@@ -1,6 +1,7 @@
 #include "plans/planvalues.h"
 
 #include "errors/wholenumber.h"
+#include "plans/linetext.h"
 
 #include <QStringList>
 
@@ -51,9 +52,24 @@ std::uint8_t PlanValues::byte(const PlanNode &node, const QString &what) const
                                    + QStringLiteral(" (erlaubt sind 0 bis 255, ") + planNumberForms() + u')'));
 }
 
-// A terminal and a window's line show the text as it is, so no control character (a line break,
-// a tab, an escape sequence) gets through. A value left out ("prompt:" and nothing) is placed by
-// the parser at whatever follows: its place is then its key's.
+// A terminal and a window's line show the text as it is, so no control or format character (a
+// line break, a tab, an escape sequence, a NUL, a right-to-left override) gets through.
+void PlanValues::requireOneLine(const PlanNode &node, const QString &what) const
+{
+    if (const std::optional<char32_t> forbidden = LineText::firstForbidden(node.text))
+        m_document.fail(node.place, QStringLiteral("%1 enthält das Steuerzeichen %2 (erlaubt ist eine Zeile ohne Steuerzeichen)")
+                                        .arg(what, LineText::codePoint(*forbidden)));
+}
+
+QString PlanValues::name(const PlanNode &node, const QString &what) const
+{
+    const QString &written = text(node, what);
+    requireOneLine(node, what);
+    return written;
+}
+
+// A value left out ("prompt:" and nothing) is placed by the parser at whatever follows: its place
+// is then its key's.
 QString PlanValues::promptText(const PlanNode &node, const PlanPlace &key) const
 {
     if (!node.isScalar() && !node.isNull())
@@ -62,13 +78,10 @@ QString PlanValues::promptText(const PlanNode &node, const PlanPlace &key) const
     if (text.trimmed().isEmpty())
         m_document.fail(node.isNull() && node.place.pos > key.pos && node.place.line != key.line ? key : node.place,
                         QStringLiteral("prompt ist leer (erwartet ist ein Text für den Prüfer)"));
-    for (const QChar c : text)
-        if (c.category() == QChar::Other_Control)
-            m_document.fail(node.place, QStringLiteral("prompt enthält das Steuerzeichen U+%1 (erlaubt ist eine Zeile ohne Steuerzeichen)")
-                                            .arg(QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper()));
-    if (text.size() > PlanLimits::MaxPromptChars)
+    requireOneLine(node, QStringLiteral("prompt"));
+    if (const qsizetype length = LineText::length(text); length > PlanLimits::MaxPromptChars)
         m_document.fail(node.place, QStringLiteral("prompt ist zu lang: %1 Zeichen (erlaubt sind höchstens %2)")
-                                        .arg(text.size())
+                                        .arg(length)
                                         .arg(PlanLimits::MaxPromptChars));
     return text;
 }

@@ -30,10 +30,13 @@ public:
     std::uint8_t byte(const PlanNode &node, const QString &what) const;
     // 0 to `high`; `what` names the time in the fault ("Wartezeit").
     int milliseconds(const PlanNode &node, int high, const QString &what) const;
+    // A plan's or a step's name: a text on one line, as the results keep and show it.
+    QString name(const PlanNode &node, const QString &what) const;
     // One line of text for the operator. `key` is where the prompt's key stands.
     QString promptText(const PlanNode &node, const PlanPlace &key) const;
 
 private:
+    void requireOneLine(const PlanNode &node, const QString &what) const;
     long long number(const PlanNode &node, long long low, long long high, const QString &complaint) const;
 
     const PlanDocument &m_document;

@@ -1,10 +1,13 @@
 #include "station/socketdesk.h"
 
+#include "plans/planlines.h"
+#include "plans/serialnumber.h"
+#include "station/stationcommandline.h"
 #include "station/resultsthread.h"
-#include "station/scancheck.h"
 #include "station/socketcolumn.h"
 
 #include <csignal>
+#include <cstdio>
 
 SocketDesk::SocketDesk(const TestPlan &plan, const SocketSetup &setup, SocketColumn *column, ResultsThread *results,
                        int maxAttempts, QObject *parent)
@@ -21,7 +24,7 @@ SocketDesk::SocketDesk(const TestPlan &plan, const SocketSetup &setup, SocketCol
 
 void SocketDesk::scan(const QString &text)
 {
-    const ScanCheck check = checkScan(text);
+    const SerialNumberCheck check = checkSerialNumber(text);
     if (!check.refusal.isEmpty()) {
         m_column->showRefusal(check.refusal);
         return;
@@ -78,6 +81,14 @@ void SocketDesk::startRun(const QString &unit)
         m_column->hidePrompt();
         m_run->answerPrompt();
     });
+    // Said in the socket and on stderr, once: the unit may still have current on its outputs.
+    connect(m_run.get(), &SocketRun::outputsMayBeOn, this, [this](const QString &warning) {
+        if (m_column->warningText() == warning)
+            return;
+        m_column->showWarning(warning);
+        std::fprintf(stderr, "%s: %s\n", StationProgram,
+                     (PlanLines::socketName(number()) + QStringLiteral(": ") + warning).toLocal8Bit().constData());
+    });
     connect(m_run.get(), &SocketRun::ended, this, &SocketDesk::runFinished);
     m_state = State::Running;
     m_column->showRunning(unit);
@@ -97,6 +108,16 @@ void SocketDesk::runFinished(const PlanRunRecord &record)
 
 void SocketDesk::stop(int cause)
 {
-    if (m_state == State::Running && m_run)
+    if (m_state == State::Running && m_run) {
         m_run->requestStop(cause);
+        return;
+    }
+    // Still counting the unit's failed attempts: nothing has reached the board, and nothing will.
+    // The decision, when it comes, finds the desk idle and is dropped.
+    if (m_state == State::Checking) {
+        m_state = State::Idle;
+        m_column->showRefusal(QStringLiteral("Prüfling %1 nicht geprüft: abgebrochen").arg(m_unit));
+        m_column->showIdle();
+        emit idle();
+    }
 }

@@ -266,8 +266,14 @@ private slots:
                                    << "einlegen.yaml:2:13: prompt enthält das Steuerzeichen U+001B (erlaubt ist eine Zeile ohne Steuerzeichen)";
         QTest::newRow("a block of lines") << QByteArray("steps:\n  - prompt: |\n      einlegen\n      schließen\n")
                                           << "einlegen.yaml:2:13: prompt enthält das Steuerzeichen U+000A (erlaubt ist eine Zeile ohne Steuerzeichen)";
+        // Shown as "einlegen" read backwards from the override on: refused as the station refuses it in a scan.
+        QTest::newRow("a right-to-left override") << QByteArray("steps:\n  - prompt: \"\u202Eneglnie\"\n")
+                                                  << "einlegen.yaml:2:13: prompt enthält das Steuerzeichen U+202E (erlaubt ist eine Zeile ohne Steuerzeichen)";
         QTest::newRow("201 characters") << ("steps:\n  - prompt: " + QByteArray(201, 'x') + "\n")
                                         << "einlegen.yaml:2:13: prompt ist zu lang: 201 Zeichen (erlaubt sind höchstens 200)";
+        // Each emoji is two UTF-16 units and one character.
+        QTest::newRow("201 emoji") << ("steps:\n  - prompt: " + QString(201, u'x').replace(u'x', QStringLiteral("\U0001F4A1")).toUtf8() + "\n")
+                                   << "einlegen.yaml:2:13: prompt ist zu lang: 201 Zeichen (erlaubt sind höchstens 200)";
         QTest::newRow("prompt and wait") << QByteArray("steps:\n  - wait: 5\n    prompt: einlegen\n")
                                          << "einlegen.yaml:3:5: zwei Aktionen in einem Schritt: wait und prompt (erlaubt ist eine von send, pulse, wait, prompt)";
         QTest::newRow("prompt and send") << QByteArray("steps:\n  - prompt: einlegen\n    send: [0, 0, 0]\n")
@@ -284,10 +290,19 @@ private slots:
         QCOMPARE(planFault(plan), message);
     }
 
-    // 200 characters, umlauts counted as one each, are still one line for the operator.
+    // 200 characters, umlauts and emoji counted as one each, are still one line for the operator.
+    void longestPrompt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("umlaut") << QString(199, u'x') + QStringLiteral("ä");
+        QString bulbs;
+        for (int k = 0; k < 200; ++k)
+            bulbs += QStringLiteral("\U0001F4A1");
+        QTest::newRow("emoji") << bulbs;
+    }
     void longestPrompt()
     {
-        const QString text = QString(199, u'x') + QStringLiteral("ä");
+        QFETCH(QString, text);
         const TestPlan plan = parseTestPlan("steps:\n  - prompt: " + text.toUtf8() + "\n", QStringLiteral("lang.yaml"));
         QCOMPARE(plan.steps.at(0).promptText, text);
     }

@@ -497,6 +497,14 @@ private slots:
                                             << "ein Plan ist eine Zuordnung mit den Schlüsseln name, fixed_wait, steps";
         QTest::newRow("empty file") << QByteArray() << 1 << 1 << "der Plan ist leer (erwartet sind name und steps)";
         QTest::newRow("a name that is a list") << QByteArray("name: [a, b]\nsteps:\n  - wait: 1\n") << 1 << 7 << "name ist ein Text";
+        // A name is kept with every run and shown on one line: a NUL would cut it where the server
+        // reads it, a line break would forge a row of a listing.
+        QTest::newRow("a NUL in the plan's name") << QByteArray("name: \"Gift\\0Plan\"\nsteps:\n  - wait: 1\n") << 1 << 7
+                                                  << "name enthält das Steuerzeichen U+0000 (erlaubt ist eine Zeile ohne Steuerzeichen)";
+        QTest::newRow("a line break in a step's name") << QByteArray("steps:\n  - name: \"Ruhe\\nSN-7\"\n    wait: 1\n") << 2 << 11
+                                                       << "name enthält das Steuerzeichen U+000A (erlaubt ist eine Zeile ohne Steuerzeichen)";
+        QTest::newRow("an override in a step's name") << QByteArray("steps:\n  - name: \"\\u202ERuhe\"\n    wait: 1\n") << 2 << 11
+                                                      << "name enthält das Steuerzeichen U+202E (erlaubt ist eine Zeile ohne Steuerzeichen)";
         QTest::newRow("fixed_wait not true or false") << QByteArray("fixed_wait: ja\nsteps:\n  - wait: 1\n") << 1 << 13
                                                       << "fixed_wait ist true oder false";
         // A step after "---" would never run: the whole file is one plan or none.
@@ -699,13 +707,14 @@ private slots:
         QVERIFY(rows[1][5].toDouble() > 0.6);
     }
 
-    // --json: one object per step as it ends and one for the verdict.
+    // --json: one object per step as it ends and one for the verdict; the unit as the station takes
+    // a scan, without the blanks and the Windows line end around it.
     void jsonLines()
     {
         BoardFixture fixture;
         fixture.board->setInputs({0x21, 0, 0});
         wire(fixture, QStringLiteral("B5=C1,B4=C0"));
-        const Finished finished = Cli.run({"test", writePlan(fixture.folder, JigPlan), "--port", fixture.linkPath(), "--json", "--unit", "U7"});
+        const Finished finished = Cli.run({"test", writePlan(fixture.folder, JigPlan), "--port", fixture.linkPath(), "--json", "--unit", " U7\r"});
         QCOMPARE(finished.exitStatus, 1);
         const QStringList lines = finished.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 6);
@@ -809,6 +818,16 @@ private slots:
         QTest::newRow("empty junit") << QStringList{"test", "a.yaml", "--junit="} << Expected::optionNeedsFileName("--junit");
         QTest::newRow("empty csv") << QStringList{"test", "a.yaml", "--csv", ""} << Expected::optionNeedsFileName("--csv");
         QTest::newRow("empty unit") << QStringList{"test", "a.yaml", "--unit", " "} << Expected::optionNeedsValue("--unit");
+        // A line break in the unit would forge a row of the results' listing.
+        QTest::newRow("a line break in the unit") << QStringList{"test", "a.yaml", "--unit", "SN-7\nSN-8"}
+                                                  << "--unit: Seriennummer mit Steuerzeichen (U+000A) abgelehnt";
+        QTest::newRow("an override in the unit") << QStringList{"test", "a.yaml", "--unit", "SN-\u202E7"}
+                                                 << "--unit: Seriennummer mit Steuerzeichen (U+202E) abgelehnt";
+        QTest::newRow("a unit of 101 characters") << QStringList{"test", "a.yaml", "--unit", QString(101, u'7')}
+                                                  << "--unit: Seriennummer mit 101 Zeichen abgelehnt (höchstens 100)";
+        QTest::newRow("one of two units") << QStringList{"test", "a.yaml", "--port", "/dev/null", "--port", "/dev/zero",
+                                                         "--unit", "A", "--unit", "B\tC"}
+                                          << "--unit: Seriennummer mit Steuerzeichen (U+0009) abgelehnt";
         QTest::newRow("keep-going with a value") << QStringList{"test", "a.yaml", "--keep-going=1"}
                                                  << Expected::optionTakesNoValue("--keep-going");
         QTest::newRow("junit on read") << QStringList{"read", "--junit", "r.xml"} << Expected::cliOptionOnlyFor("--junit", "test", "read");
