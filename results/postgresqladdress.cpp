@@ -42,6 +42,7 @@ struct LoadedLibpq
 {
     decltype(&PQconninfoParse) parse = nullptr;
     decltype(&PQconninfoFree) free = nullptr;
+    decltype(&PQconndefaults) defaults = nullptr;
     QString failure;
 };
 
@@ -56,7 +57,8 @@ const LoadedLibpq &loadedLibpq()
         }
         functions.parse = reinterpret_cast<decltype(&PQconninfoParse)>(library.resolve("PQconninfoParse"));
         functions.free = reinterpret_cast<decltype(&PQconninfoFree)>(library.resolve("PQconninfoFree"));
-        if (!functions.parse || !functions.free)
+        functions.defaults = reinterpret_cast<decltype(&PQconndefaults)>(library.resolve("PQconndefaults"));
+        if (!functions.parse || !functions.free || !functions.defaults)
             functions.failure = library.errorString();
         return functions;
     }();
@@ -237,7 +239,42 @@ QString valueOf(const QList<QPair<QString, QString>> &values, const QString &key
     return {};
 }
 
+// What libpq takes where an address leaves a parameter out: PGHOST, PGPORT, PGUSER, PGDATABASE
+// and the like, else its own (port 5432, the login's name).
+QString libpqDefault(const char *keyword)
+{
+    const LoadedLibpq &libpq = loadedLibpq();
+    if (!libpq.failure.isEmpty())
+        return {};
+    const LibpqOptions defaults(libpq.defaults(), libpq.free);
+    QString value;
+    forEachOption(defaults, [&](const PQconninfoOption &option) {
+        if (option.val && qstrcmp(option.keyword, keyword) == 0)
+            value = QString::fromUtf8(option.val);
+    });
+    return value;
+}
+
 } // namespace
+
+QString postgresqlServer(const ResultsLocation &location)
+{
+    const auto given = [&](const QString &value, const char *keyword) { return value.isEmpty() ? libpqDefault(keyword) : value; };
+    QString host = location.host;
+    if (host.isEmpty())
+        host = valueOf(location.parameters, QStringLiteral("hostaddr"));
+    host = given(host, "host");
+    // A host's name is one in any case; a socket's folder is a path.
+    if (!host.startsWith(u'/'))
+        host = host.toLower();
+    const QString port = location.port != 0 ? QString::number(location.port) : given({}, "port");
+    const QString user = given(location.user, "user");
+    // libpq's database is the user's name where nothing names one.
+    QString database = given(location.database, "dbname");
+    if (database.isEmpty())
+        database = user;
+    return QStringLiteral("%1@%2:%3/%4").arg(user, host, port, database);
+}
 
 ResultsLocation readPostgresqlAddress(const QString &text)
 {
@@ -294,6 +331,11 @@ ResultsLocation readPostgresqlAddress(const QString &)
 void refusePasswordInKeywordForm(const QString &)
 {
     // Without libpq nothing reads the keyword form; the refusal of the form shows none of it.
+}
+
+QString postgresqlServer(const ResultsLocation &location)
+{
+    return location.serverText(); // never read: every PostgreSQL address is refused
 }
 
 #endif

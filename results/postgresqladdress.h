@@ -13,3 +13,9 @@ ResultsLocation readPostgresqlAddress(const QString &text);
 // A text in no form the results database takes, which libpq would read as its keyword form
 // ("host=… password=…"): raises the refusal of a password where libpq finds one in it.
 void refusePasswordInKeywordForm(const QString &text);
+
+// The server an address reaches, whatever else it says: "user@host:port/database", with what the
+// address leaves out filled in as libpq fills it (PGHOST, PGPORT, PGUSER, PGDATABASE, or libpq's
+// own defaults), a host's name in lower case. Two addresses that differ only in their other
+// parameters (connect_timeout, sslmode, …) or in how they are written name one server.
+QString postgresqlServer(const ResultsLocation &location);

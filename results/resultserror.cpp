@@ -9,6 +9,11 @@ VelunkaError resultsError(std::int32_t number, const QString &doing, const QSqlE
         text = error.driverText().simplified();
     if (text.isEmpty())
         text = error.text().simplified();
+    // Qt's PostgreSQL driver gives the SQLSTATE as the native code.
+    const QString state = error.nativeErrorCode();
+    if (number == ResultsErrorNumber::StatementFailed && state.size() == 5
+        && (state.startsWith(QLatin1String("22")) || state.startsWith(QLatin1String("23"))))
+        number = ResultsErrorNumber::ValueRefused;
     return VelunkaError(ErrorKind::Storage, number, QStringLiteral("%1: %2").arg(doing, text));
 }
 

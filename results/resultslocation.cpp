@@ -7,6 +7,8 @@
 #include "results/postgresqltext.h"
 #include "results/sqliteaddress.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -41,6 +43,19 @@ QString ResultsLocation::serverText() const
         break;
     }
     return postgresqlAddressText(*this);
+}
+
+QString ResultsLocation::identity() const
+{
+    switch (kind) {
+    case Kind::None:
+        return AddressForms::None;
+    case Kind::Sqlite:
+        return QFileInfo(sqlitePath).absoluteFilePath();
+    case Kind::Postgresql:
+        break;
+    }
+    return postgresqlServer(*this);
 }
 
 QString ResultsLocation::connectOptions() const

@@ -26,6 +26,10 @@ struct ResultsLocation
     // "postgresql://user@host:5432/db?sslmode=require", "sqlite:/path", "none". It never holds a
     // password, and reads back as the same location.
     QString serverText() const;
+    // Which database this is, however the address is written: two locations with the same
+    // identity keep their runs in one place (postgresqladdress.h for a server; a file's absolute
+    // path; "none").
+    QString identity() const;
     // The options for Qt's PostgreSQL driver beyond host, port, user and database:
     // "connect_timeout=5;sslmode='require'" (postgresqloptions.h).
     QString connectOptions() const;

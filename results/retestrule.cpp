@@ -25,7 +25,7 @@ QList<QStringList> waitingFor(const ResultsLocation &server, ResultsDatabase &st
 {
     QList<QStringList> waiting;
     for (const QString &unit : units)
-        waiting << waitingFailures(station.sql(), server.serverText(), plan, unit);
+        waiting << waitingFailures(station.sql(), server, plan, unit);
     return waiting;
 }
 

@@ -1,5 +1,6 @@
 #include "results/unitattempts.h"
 
+#include "results/forwardqueue.h"
 #include "results/resultswords.h"
 
 #include <QJsonArray>
@@ -46,14 +47,15 @@ qint64 failedAttempts(QSqlDatabase &database, ResultsDialect, const QString &pla
     return countOf(query);
 }
 
-QStringList waitingFailures(QSqlDatabase &stationFile, const QString &server, const QString &plan, const QString &unit)
+QStringList waitingFailures(QSqlDatabase &stationFile, const ResultsLocation &server, const QString &plan, const QString &unit)
 {
     QSqlQuery query(stationFile);
     query.setForwardOnly(true);
     ResultsSql::run(query,
-                    QStringLiteral("SELECT r.id FROM runs r JOIN forward_queue q ON q.run_id = r.id WHERE %1 AND q.server = ?")
+                    QStringLiteral("SELECT DISTINCT r.id FROM runs r JOIN forward_queue q ON q.run_id = r.id WHERE %1 "
+                                   "AND q.server IN (SELECT value FROM json_each(?))")
                         .arg(countedRuns(QStringLiteral("r"))),
-                    {unit, plan, server}, readFailure(unit));
+                    {unit, plan, ForwardQueue::boundList(ForwardQueue::namesOf(stationFile, server))}, readFailure(unit));
     QStringList ids;
     while (query.next())
         ids << query.value(0).toString();

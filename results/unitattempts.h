@@ -11,13 +11,14 @@
 #include <QStringList>
 
 class QSqlDatabase;
+struct ResultsLocation;
 
 // The counted runs of `plan` that `unit` failed. Raises the database's error.
 qint64 failedAttempts(QSqlDatabase &database, ResultsDialect dialect, const QString &plan, const QString &unit);
 
 // The ids of the counted runs of `plan` that `unit` failed which wait in a station's own file to
-// be forwarded to `server` (its address as the queue names it). Raises the database's error.
-QStringList waitingFailures(QSqlDatabase &stationFile, const QString &server, const QString &plan, const QString &unit);
+// be forwarded to `server`, however the queue writes its address. Raises the database's error.
+QStringList waitingFailures(QSqlDatabase &stationFile, const ResultsLocation &server, const QString &plan, const QString &unit);
 
 // A line's server's counted runs of `plan` that `unit` failed, and besides those of `waiting`
 // (ids of the station's waiting runs) that it does not hold yet: a run that arrived while its

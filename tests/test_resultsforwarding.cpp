@@ -20,8 +20,13 @@
 #include <QDirIterator>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QSqlError>
+#include <QSqlDatabase>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -341,6 +346,158 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QVERIFY2(!file.readAll().contains(password.toUtf8()), qPrintable(file.fileName()));
         }
+    }
+
+    // A run whose text the server can't take (a NUL, as an older program let one through) waits
+    // alone, named with the server's reason; the runs before and after it arrive, and results sync
+    // does not call it done.
+    void aRefusedRunHoldsNoOtherBack()
+    {
+        Station station;
+        const QString database = fresh();
+        const QString url = server().socketUrl(database);
+        const QString poisoned = QStringLiteral("Gift") + QChar(0) + QStringLiteral("Plan");
+        QString error;
+        QVERIFY2(station.queueRuns(3, 2, url, &error, {QStringLiteral("SN-1"), poisoned, QStringLiteral("SN-3")}),
+                 qPrintable(error));
+        const Finished sync = station.cli.run({"results", "sync"});
+        QVERIFY2(sync.out.endsWith(QStringLiteral(": 2 Läufe weitergeleitet\n")), qPrintable(sync.out));
+        const QStringList lines = sync.err.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() == 2, qPrintable(sync.err));
+        QVERIFY2(lines.at(0).startsWith(QStringLiteral("velunka-cli: Lauf lauf-000001 (Prüfling Gift\\x00Plan) nimmt der Server nicht an: "))
+                     && lines.at(0).endsWith(QLatin1String("; er wartet weiter")) && lines.at(0).contains(QLatin1String("0000")),
+                 qPrintable(sync.err));
+        QVERIFY2(lines.at(1).endsWith(QStringLiteral(": 1 Läufe warten weiter")), qPrintable(sync.err));
+        QVERIFY(!sync.err.contains(QChar(0)));
+        QCOMPARE(sync.exitStatus, 6);
+        QCOMPARE(server().value("SELECT string_agg(unit, ',' ORDER BY unit) FROM runs", database), QStringLiteral("SN-1,SN-3"));
+        QCOMPARE(sqliteValue(station.file(), "SELECT run_id FROM forward_queue"), QStringLiteral("lauf-000001"));
+        // A run kept later goes on past it as well.
+        BoardFixture fixture;
+        fixture.board->setInputs({0x21, 0x00, 0x00});
+        const Finished run = station.cli.run({"test", station.plan, "--port", fixture.linkPath(), "--unit", "SN-4", "--results", url});
+        QCOMPARE(run.exitStatus, 0);
+        QVERIFY2(run.err.contains(QLatin1String("Lauf lauf-000001")) && !run.err.contains(QLatin1String("nicht erreichbar")),
+                 qPrintable(run.err));
+        QCOMPARE(server().value("SELECT count(*) FROM runs WHERE unit = 'SN-4'", database), QStringLiteral("1"));
+        QCOMPARE(station.waiting(), QStringLiteral("1"));
+    }
+
+    // The queue names the server as the run's address wrote it; results sync with the same server
+    // written otherwise (a time-out of its own, the parameters in another order) forwards them, and
+    // another database of the same server is another server.
+    void theSameServerWrittenOtherwise()
+    {
+        Station station;
+        const QString database = fresh();
+        const QString other = fresh();
+        const QString url = server().socketUrl(database);
+        QString error;
+        QVERIFY2(station.queueRuns(5, 1, url, &error), qPrintable(error));
+        const Finished elsewhere = station.cli.run({"results", "sync", "--results", server().socketUrl(other)});
+        QVERIFY2(elsewhere.out.endsWith(QStringLiteral(": 0 Läufe weitergeleitet\n")), qPrintable(elsewhere.out));
+        QCOMPARE(elsewhere.exitStatus, 0);
+        QCOMPARE(station.waiting(), QStringLiteral("5"));
+        const QString rewritten = QStringLiteral("postgresql://%1@/%2?connect_timeout=3&host=%3&port=%4")
+                                      .arg(PostgresServer::superuser(), database, server().socketFolder())
+                                      .arg(server().port());
+        const Finished sync = station.cli.run({"results", "sync", "--results", rewritten});
+        QCOMPARE(sync.err, QString());
+        QVERIFY2(sync.out.endsWith(QStringLiteral(": 5 Läufe weitergeleitet\n")), qPrintable(sync.out));
+        QCOMPARE(sync.exitStatus, 0);
+        QCOMPARE(station.waiting(), QStringLiteral("0"));
+        QCOMPARE(count(QStringLiteral("runs"), database), QStringLiteral("5"));
+    }
+
+    // A server that takes the connection and never answers: every socket's verdict is printed as
+    // its run ends, one connection is tried for all of them, and a stop signal ends the wait at
+    // once, the runs kept in the station's file.
+    void aServerThatNeverAnswers()
+    {
+        Station station;
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket *> connections;
+        connect(&silent, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *connection = silent.nextPendingConnection())
+                connections << connection;
+        });
+        std::vector<std::unique_ptr<BoardFixture>> boards;
+        QStringList arguments{"test", station.plan};
+        for (int k = 1; k <= 3; ++k) {
+            auto &fixture = boards.emplace_back(std::make_unique<BoardFixture>());
+            fixture->board->setInputs({0x21, 0x00, 0x00});
+            arguments << "--port" << fixture->linkPath() << "--unit" << QStringLiteral("SN-%1").arg(k);
+        }
+        arguments << "--results"
+                  << QStringLiteral("postgresql://station@127.0.0.1:%1/linie?connect_timeout=600&sslmode=disable").arg(silent.serverPort());
+        QProcess process;
+        station.cli.start(process, arguments);
+        QString out;
+        const auto verdicts = [&] {
+            process.waitForReadyRead(50);
+            out += QString::fromUtf8(process.readAllStandardOutput());
+            return out.count(Expected::Passed);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(verdicts() >= 3, 60000);
+        QCOMPARE(process.state(), QProcess::Running);
+        QCOMPARE(connections.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(station.waiting(), QStringLiteral("3"), 20000);
+        ::kill(pid_t(process.processId()), SIGINT);
+        const Finished finished = ProgramRun::finish(process, 20000);
+        QCOMPARE(finished.exitStatus, 130);
+        QVERIFY2(finished.err.contains(QLatin1String("Weiterleitung an den Server abgebrochen durch SIGINT")), qPrintable(finished.err));
+        QCOMPARE(sqliteValue(station.file(), "SELECT group_concat(unit || ':' || verdict) FROM (SELECT * FROM runs ORDER BY unit)"),
+                 QStringLiteral("SN-1:passed,SN-2:passed,SN-3:passed"));
+        QCOMPARE(station.waiting(), QStringLiteral("3"));
+        QCOMPARE(connections.size(), 1);
+    }
+
+    // A table locked on the server holds a run's forward only so long: the run is kept in the
+    // station's file with the server's reason, and the program ends by itself; a stop signal
+    // during that wait ends it at once. Once the lock is gone, results sync forwards both.
+    void aLockedTableHoldsNothingForLong()
+    {
+        Station station;
+        BoardFixture fixture;
+        fixture.board->setInputs({0x21, 0x00, 0x00});
+        const QString database = fresh();
+        const QString url = server().socketUrl(database);
+        QCOMPARE(station.cli.run({"test", station.plan, "--port", fixture.linkPath(), "--unit", "SN-0", "--results", url}).exitStatus, 0);
+        {
+            QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("locker"));
+            locker.setHostName(server().socketFolder());
+            locker.setPort(server().port());
+            locker.setUserName(PostgresServer::superuser());
+            locker.setDatabaseName(database);
+            QVERIFY2(locker.open(), qPrintable(locker.lastError().text()));
+            QSqlQuery lock(locker);
+            QVERIFY(lock.exec(QStringLiteral("BEGIN")));
+            QVERIFY2(lock.exec(QStringLiteral("LOCK TABLE runs IN ACCESS EXCLUSIVE MODE")), qPrintable(lock.lastError().text()));
+
+            const Finished waited = station.cli.run({"test", station.plan, "--port", fixture.linkPath(), "--unit", "SN-1", "--results", url});
+            QCOMPARE(waited.exitStatus, 0);
+            QVERIFY2(waited.err.startsWith(KeptLocally) && waited.err.contains(QLatin1String("lock")), qPrintable(waited.err));
+
+            QProcess process;
+            station.cli.start(process, {"test", station.plan, "--port", fixture.linkPath(), "--unit", "SN-2", "--results", url});
+            // Its last step has ended: the run is on its way to the file and the server.
+            QString out;
+            QTRY_VERIFY_WITH_TIMEOUT((process.waitForReadyRead(50), out += QString::fromUtf8(process.readAllStandardOutput()),
+                                      out.contains(Expected::planStepOkStart(QStringLiteral("Schritt 2")))),
+                                     60000);
+            ::kill(pid_t(process.processId()), SIGTERM);
+            const Finished stopped = ProgramRun::finish(process, 20000);
+            QCOMPARE(stopped.exitStatus, 143);
+            QCOMPARE(station.waiting(), QStringLiteral("2"));
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+            locker.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+        const Finished sync = station.cli.run({"results", "sync"});
+        QCOMPARE(sync.exitStatus, 0);
+        QCOMPARE(station.waiting(), QStringLiteral("0"));
+        QCOMPARE(server().value("SELECT string_agg(unit, ',' ORDER BY unit) FROM runs", database), QStringLiteral("SN-0,SN-1,SN-2"));
     }
 
     // Sixteen processes forward the same waiting runs at once to a server without the tables:

@@ -1,0 +1,27 @@
+// The queue in a station's own file of the runs that wait for a line's server. A run waits under
+// the server's address as it was written when the run was kept; the same server written otherwise
+// (another connect_timeout, sslmode, the port left out) is the same server
+// (ResultsLocation::identity), so every question about what waits for a server asks by the server,
+// never by the spelling.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QSqlDatabase;
+struct ResultsLocation;
+
+namespace ForwardQueue {
+
+// Every address runs wait for, as the queue names them.
+QStringList names(QSqlDatabase &stationFile);
+// The queue's names of `server`: the addresses, however written, that name it.
+QStringList namesOf(QSqlDatabase &stationFile, const ResultsLocation &server);
+// The servers runs wait for, each once (the first of its names in the queue's order).
+QList<ResultsLocation> servers(QSqlDatabase &stationFile);
+// How many runs wait for `server`.
+int waitingCount(QSqlDatabase &stationFile, const ResultsLocation &server);
+// `names` as one value to bind, for "server IN (SELECT value FROM json_each(?))".
+QString boundList(const QStringList &names);
+
+} // namespace ForwardQueue
