@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <csignal>
 
 using namespace std::chrono_literals;
@@ -336,33 +338,37 @@ private slots:
         QTest::addColumn<QString>("parts"); // kind|user|host|port|database
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("options");
+        // Where the address leaves them out: a short connect time-out, and the network's bounds
+        // that end a wait on a stalled path.
+        const QString bounds = QStringLiteral("keepalives_idle=5;keepalives_interval=2;keepalives_count=3;tcp_user_timeout=15000");
+        const QString defaults = QStringLiteral("connect_timeout=5;") + bounds;
         QTest::newRow("server with TLS")
             << "postgresql://station@db.linie.example:5433/ergebnisse?sslmode=verify-full&sslrootcert=/etc/ssl/linie.pem"
             << "pg|station|db.linie.example|5433|ergebnisse"
             << "postgresql://station@db.linie.example:5433/ergebnisse?sslmode=verify-full&sslrootcert=/etc/ssl/linie.pem"
-            << "connect_timeout=5;sslmode='verify-full';sslrootcert='/etc/ssl/linie.pem'";
+            << defaults + ";sslmode='verify-full';sslrootcert='/etc/ssl/linie.pem'";
         QTest::newRow("socket folder percent-encoded") << "postgres://%2Fvar%2Frun%2Fpostgresql/ergebnisse"
                                                        << "pg||/var/run/postgresql|0|ergebnisse"
                                                        << "postgresql:///ergebnisse?host=/var/run/postgresql"
-                                                       << "connect_timeout=5";
+                                                       << defaults;
         QTest::newRow("parameters for host, port, time-out")
             << "postgresql:///e?host=/run/pg&port=5999&connect_timeout=2&application_name=Linie%203&user=pr%C3%BCfer"
             << "pg|prüfer|/run/pg|5999|e" << "postgresql://pr%C3%BCfer@:5999/e?host=/run/pg&connect_timeout=2&application_name=Linie%203"
-            << "connect_timeout='2';application_name='Linie 3'";
+            << bounds + ";connect_timeout='2';application_name='Linie 3'";
         QTest::newRow("IPv6") << "postgresql://[::1]:5432/r" << "pg||::1|5432|r" << "postgresql://[::1]:5432/r"
-                              << "connect_timeout=5";
+                              << defaults;
         QTest::newRow("quote in a value") << "postgresql://h/r?application_name=O'Brien" << "pg||h|0|r"
                                           << "postgresql://h/r?application_name=O%27Brien"
-                                          << "connect_timeout=5;application_name='O\\'Brien'";
+                                          << defaults + ";application_name='O\\'Brien'";
         QTest::newRow("libpq's ssl=true") << "postgresql://h/r?ssl=true" << "pg||h|0|r" << "postgresql://h/r?sslmode=require"
-                                          << "connect_timeout=5;sslmode='require'";
+                                          << defaults + ";sslmode='require'";
         QTest::newRow("@ in the database, encoded") << "postgresql://station@h/Lager%40Halle?hostaddr=192.0.2.7"
                                                     << "pg|station|h|0|Lager@Halle"
                                                     << "postgresql://station@h/Lager%40Halle?hostaddr=192.0.2.7"
-                                                    << "connect_timeout=5;hostaddr='192.0.2.7'";
+                                                    << defaults + ";hostaddr='192.0.2.7'";
         QTest::newRow("time-out as libpq reads a number") << "postgresql://h/r?keepalives_idle=30&connect_timeout=+7"
                                                           << "pg||h|0|r" << "postgresql://h/r?keepalives_idle=30&connect_timeout=%2B7"
-                                                          << "keepalives_idle='30';connect_timeout='+7'";
+                                                          << "keepalives_interval=2;keepalives_count=3;tcp_user_timeout=15000;keepalives_idle='30';connect_timeout='+7'";
         QTest::newRow("sqlite") << "sqlite:/srv/linie/r.sqlite" << "sqlite||||" << "sqlite:/srv/linie/r.sqlite" << "";
         QTest::newRow("none") << "none" << "none||||" << "none" << "";
     }
@@ -437,6 +443,15 @@ private slots:
         QTest::newRow("sqlite without a file") << "sqlite:" << false
                                                << QStringLiteral("velunka-cli: Nach sqlite: fehlt der Name der Datei der "
                                                                  "Ergebnisdatenbank.\n");
+        // SQLite can keep nothing in these: refused before the unit is tested, not after.
+        QTest::newRow("sqlite: a folder") << "sqlite:/tmp" << false
+                                          << QStringLiteral("velunka-cli: Die Ergebnisdatenbank /tmp kann nicht geschrieben werden: ");
+        QTest::newRow("sqlite: a device") << "sqlite:/dev/zero" << true
+                                          << QStringLiteral("velunka-cli: Die Ergebnisdatenbank /dev/zero kann nicht geschrieben werden: ");
+        QTest::newRow("sqlite: the null device") << "sqlite:/dev/null" << false
+                                                 << QStringLiteral("velunka-cli: Die Ergebnisdatenbank /dev/null kann nicht geschrieben werden: ");
+        QTest::newRow("sqlite: a FIFO") << "sqlite:%F" << false
+                                        << QStringLiteral("velunka-cli: Die Ergebnisdatenbank %F kann nicht geschrieben werden: ");
         QTest::newRow("port out of range") << "postgresql://db:70000/e" << false
                                            << QStringLiteral("velunka-cli: Ungültiger Port in der Adresse der Ergebnisdatenbank: "
                                                              "\"70000\" (erlaubt sind 1 bis 65535)\n");
@@ -478,8 +493,15 @@ private slots:
         QFETCH(bool, fromEnvironment);
         QFETCH(QString, message);
         const QString secret = QStringLiteral("Pw%1").arg(QString::number(QRandomGenerator::global()->generate64(), 36));
-        const QString text = address.contains("%1") ? address.arg(secret) : address;
         BoardFixture fixture;
+        // %F: a FIFO, which SQLite would wait on for a writer.
+        const QString fifo = fixture.folder.filePath(QStringLiteral("ergebnisse.fifo"));
+        if (address.contains(QLatin1String("%F"))) {
+            QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+            address.replace(QLatin1String("%F"), fifo);
+            message.replace(QLatin1String("%F"), fifo);
+        }
+        const QString text = address.contains("%1") ? address.arg(secret) : address;
         ProgramRun cli = cliIn(fixture.folder);
         QStringList arguments{"test", writeFile(fixture.folder, QStringLiteral("plan.yaml"), Plans::Short), "--port",
                               fixture.linkPath(), "--log", fixture.folder.filePath("cli.log")};
