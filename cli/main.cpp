@@ -1,6 +1,7 @@
 // velunka-cli: the panel's jobs from a shell, a Makefile or a script, on the same link and
 // commands as the panel; results on stdout, messages on stderr, the outcome in the exit status.
 #include "cli/cliarguments.h"
+#include "results/runrecorder.h"
 #include "cli/clicommands.h"
 #include "cli/clifailure.h"
 #include "cli/clihelp.h"
@@ -8,10 +9,14 @@
 #include "cli/resultscommands.h"
 #include "cli/resultssync.h"
 #include "link/portlisting.h"
+#include "common/qtmessages.h"
 #include "common/standardoutput.h"
 #include "common/velunkaversion.h"
 
 #include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
 
 
 namespace {
@@ -28,6 +33,7 @@ int printed(const QString &text)
 int main(int argc, char *argv[])
 {
     StandardOutput::prepare();
+    QtMessages::keepWarningsOffStderr();
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     CliArguments parsed;
@@ -61,5 +67,13 @@ int main(int argc, char *argv[])
     CliSession session(parsed);
     if (!session.openLog(arguments.join(QLatin1Char(' '))))
         return CliExit::Usage;
-    return session.run();
+    const int status = session.run();
+    // A stop signal ended the wait for a server that does not answer: the thread that waits for it
+    // may still be inside the database's driver, which the ordinary end would tear down under it.
+    // Everything is written by now; the process ends here.
+    if (RunRecorder::anyAbandoned()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 
+#include <csignal>
 #include <cstdio>
 #include <utility>
 
@@ -84,19 +85,20 @@ QString programVersion()
     return QStringLiteral("%1 %2").arg(QLatin1String(CliProgram), QStringLiteral(VELUNKA_VERSION));
 }
 
-// Every run is kept, whatever its verdict, also one a stop signal ended, each socket's of a
-// station with its number. False when it could not be kept anywhere; a server out of reach (the
-// run kept in the station's file) is no failure.
-bool recordResult(CliSession &session, const PlanRunRecord &record, RunRecorder &recorder, int socket, bool onStation)
+// The station a run is kept under: --station's name, else the computer's.
+QString stationOf(const CliSession &session, const PlanRunRecord &record)
 {
-    const QString station = session.arguments().station.isEmpty() ? record.hostName : session.arguments().station;
-    const RecordingOutcome outcome = recorder.record(recordedRun(record, station, socket));
-    if (!outcome.message.isEmpty()) {
-        const QString message = socketMessage(onStation ? socket : 0, outcome.message);
-        session.log().note(message);
-        printMessage(message);
-    }
-    return outcome.kept;
+    return session.arguments().station.isEmpty() ? record.hostName : session.arguments().station;
+}
+
+// What became of a run's record where it did not go as meant, on stderr and in the log.
+void reportRecording(CliSession &session, const RecordingOutcome &outcome, int socket, bool onStation)
+{
+    if (outcome.message.isEmpty())
+        return;
+    const QString message = socketMessage(onStation ? socket : 0, outcome.message);
+    session.log().note(message);
+    printMessage(message);
 }
 
 // --max-attempts: a socket whose unit has used up its attempts.
@@ -281,25 +283,29 @@ int runTestPlan(CliSession &session)
         prompts.ask(socket, plan.steps.at(stepNumber - 1).title(), text);
     });
     QObject::connect(&prompts, &TerminalPrompts::answered, &station, &StationRun::answerPrompt);
+    // Nobody can answer any more: stopped as the terminal's hangup stops it, outputs off, kept as aborted.
+    QObject::connect(&prompts, &TerminalPrompts::inputEnded, &station, [&] {
+        const QString why = QStringLiteral("Ende der Eingabe an der Aufforderung (Strg+D): abgebrochen wie durch SIGHUP");
+        printMessage(why);
+        session.log().note(why);
+        station.requestStop(SIGHUP);
+    });
     QList<int> statuses(ports.size(), CliExit::Done);
     for (const SortedOut &unit : std::as_const(sortedOut))
         statuses[unit.socket - 1] = CliExit::AttemptsUsedUp;
     bool resultsKept = true;
-    // Each socket's run is kept as soon as it has ended, while the others go on on their threads.
-    QObject::connect(&station, &StationRun::socketEnded, &session.log(), [&](int socket, const PlanRunRecord &record) {
-        prompts.drop(socket);
-        statuses[socket - 1] = planExitStatus(record);
-        resultsKept = recordResult(session, record, recorder, socket, onStation) && resultsKept;
-        lines.socketEnded(socket, record, statuses[socket - 1]);
-    });
-    QObject::connect(reports.get(), &PlanReportFiles::failed, &session.log(), [](const QString &error) { printMessage(error); });
-    QObject::connect(&session.stopSignals(), &StopSignals::received, &station, &StationRun::requestStop);
-
-    // The reports and the verdict once the last socket has ended; a run on its own waits for them
-    // before its line closes, as the program's end closes it.
+    int recording = 0;   // runs handed to the recorder whose outcome has not come back
+    int stoppedBy = 0;   // the first stop signal
+    int abandonedBy = 0; // the stop signal that ended the wait for the server
+    bool stationEnded = false;
     int status = CliExit::Done;
     QEventLoop untilEnded;
-    QObject::connect(&station, &StationRun::ended, &untilEnded, [&] {
+    // Runs once the last socket has ended, until every run is kept: stop signals are still heard.
+    QEventLoop untilRecorded;
+
+    // The reports and the verdict once the last socket has ended and every run is kept; a run on
+    // its own waits for them before its line closes, as the program's end closes it.
+    const auto finish = [&] {
         QStringList errors;
         const bool reportsWritten = reports->finish(&errors);
         // Every socket's record in the order of the sockets, the ones not run among them.
@@ -310,12 +316,66 @@ int runTestPlan(CliSession &session)
         // nothing.
         status = withReports(onStation ? stationExitStatus(station.stopCause(), statuses) : statuses.first(),
                              reportsWritten && resultsKept);
+        if (abandonedBy != 0)
+            status = CliExit::interruptedBy(abandonedBy);
         if (onStation)
             session.log().note(PlanLines::stationVerdictLine(records).trimmed());
         lines.verdict(records, status);
         for (const QString &error : std::as_const(errors))
             printMessage(error);
         untilEnded.quit();
+    };
+    // A stop signal once the runs are over but still on their way to the server: they are in the
+    // station's file, from where results sync or the next run forwards them; the program does not
+    // wait for the server any longer. (A file alone is written at once: that is waited for.)
+    const auto endWaitingForServer = [&] {
+        if (stoppedBy == 0 || recording == 0 || abandonedBy != 0 || results.kind != ResultsLocation::Kind::Postgresql
+            || !recorder.allKeptLocally())
+            return;
+        abandonedBy = stoppedBy;
+        recorder.abandon();
+        const QString why = QStringLiteral("Weiterleitung an den Server abgebrochen durch %1; die Läufe sind in der Datei "
+                                           "der Station und warten dort (results sync)")
+                                .arg(StopSignals::nameOf(stoppedBy));
+        session.log().note(why);
+        printMessage(why);
+        recording = 0;
+        untilRecorded.quit();
+    };
+    QObject::connect(&recorder, &RunRecorder::recorded, &session.log(), [&](int socket, const RecordingOutcome &outcome) {
+        reportRecording(session, outcome, socket, onStation);
+        resultsKept = outcome.kept && resultsKept;
+        if (--recording == 0)
+            untilRecorded.quit();
+    });
+    QObject::connect(&recorder, &RunRecorder::keptLocally, &session.log(), endWaitingForServer);
+    // Each socket's run is handed over as soon as it has ended, while the others go on on their
+    // threads; its verdict is printed at once, whatever the server does.
+    QObject::connect(&station, &StationRun::socketEnded, &session.log(), [&](int socket, const PlanRunRecord &record) {
+        prompts.drop(socket);
+        statuses[socket - 1] = planExitStatus(record);
+        lines.socketEnded(socket, record, statuses[socket - 1]);
+        ++recording;
+        recorder.hand(socket, recordedRun(record, stationOf(session, record), socket));
+    });
+    QObject::connect(reports.get(), &PlanReportFiles::failed, &session.log(), [](const QString &error) { printMessage(error); });
+    // A stop signal during the runs stops them, and they are kept and forwarded as ever; one that
+    // comes while the program only waits for the server ends that wait.
+    QObject::connect(&session.stopSignals(), &StopSignals::received, &station, [&](int cause) {
+        if (!stationEnded) {
+            station.requestStop(cause);
+            return;
+        }
+        if (stoppedBy == 0)
+            stoppedBy = cause;
+        endWaitingForServer();
+    });
+    // A run on its own closes its line only once this is done: the verdict comes before that.
+    QObject::connect(&station, &StationRun::ended, &untilEnded, [&] {
+        stationEnded = true;
+        if (recording > 0)
+            untilRecorded.exec();
+        finish();
     });
     station.start();
     if (!station.hasEnded())

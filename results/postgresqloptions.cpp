@@ -9,16 +9,20 @@ namespace PostgresqlOptions {
 QString connectOptions(const QList<QPair<QString, QString>> &parameters)
 {
     QStringList options;
-    bool timeoutGiven = false;
+    QStringList given;
     for (const auto &[key, value] : parameters) {
         QString quoted = value;
         quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
         options << QStringLiteral("%1='%2'").arg(key, quoted);
-        timeoutGiven = timeoutGiven || key == QLatin1String("connect_timeout");
+        given << key;
     }
-    if (!timeoutGiven)
-        options.prepend(QStringLiteral("connect_timeout=%1").arg(DefaultConnectTimeoutS));
-    return options.join(u';');
+    QStringList defaults;
+    if (!given.contains(QLatin1String("connect_timeout")))
+        defaults << QStringLiteral("connect_timeout=%1").arg(DefaultConnectTimeoutS);
+    for (const auto &[key, value] : DefaultNetworkBounds)
+        if (!given.contains(QLatin1String(key)))
+            defaults << QStringLiteral("%1=%2").arg(QLatin1String(key)).arg(value);
+    return (defaults + options).join(u';');
 }
 
 void checkPassable(const QString &key, const QString &value)

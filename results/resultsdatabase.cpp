@@ -66,7 +66,12 @@ void ResultsDatabase::openPostgresql(const ResultsLocation &location)
     m_database.setConnectOptions(location.connectOptions());
     if (!m_database.open())
         throw resultsError(ResultsErrorNumber::NotOpened, location.serverText(), m_database.lastError());
-    setUp(QStringLiteral("SET client_min_messages = warning"), location.serverText());
+    // The server's notices and warnings stay out of the program's output (libpq would print them
+    // raw on stderr); its errors come as the statements' own. No statement waits without end.
+    setUp(QStringLiteral("SET client_min_messages = error; SET lock_timeout = '%1s'; SET statement_timeout = '%2s'")
+              .arg(ResultsTimes::ServerLockTimeoutS)
+              .arg(ResultsTimes::ServerStatementTimeoutS),
+          location.serverText());
 }
 
 void ResultsDatabase::setUp(const QString &statement, const QString &doing)

@@ -14,6 +14,10 @@
 namespace ResultsTimes {
 // How long a writer to a station's file waits for the others before it gives up.
 inline constexpr int SqliteBusyTimeoutMs = 30000;
+// A line's server: a statement waits this long for a lock another session holds (a table locked
+// for maintenance) and runs at most the other; either way the run stays in the station's file.
+inline constexpr int ServerLockTimeoutS = 5;
+inline constexpr int ServerStatementTimeoutS = 60;
 }
 
 class ResultsDatabase

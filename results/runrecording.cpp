@@ -46,8 +46,15 @@ RecordingTarget::RecordingTarget(const ResultsLocation &location) : m_location(l
 
 RecordingOutcome RecordingTarget::keep(const RecordedRun &run)
 {
+    if (const std::optional<RecordingOutcome> outcome = keepLocally(run))
+        return *outcome;
+    return forwardWaiting();
+}
+
+std::optional<RecordingOutcome> RecordingTarget::keepLocally(const RecordedRun &run)
+{
     if (m_location.kind == ResultsLocation::Kind::None)
-        return {};
+        return RecordingOutcome{};
     if (!m_station)
         return notKept(m_stationFailure);
     try {
@@ -56,14 +63,25 @@ RecordingOutcome RecordingTarget::keep(const RecordedRun &run)
         return notKept(error.description());
     }
     if (m_forwardTo.isEmpty())
-        return {};
+        return RecordingOutcome{};
+    return std::nullopt;
+}
+
+RecordingOutcome RecordingTarget::forwardWaiting()
+{
+    if (!m_serverFailure.isEmpty())
+        return {true, keptLocallyMessage(m_serverFailure)};
     try {
         ResultsDatabase server(m_location);
-        ResultsForwarder(*m_station).forward(m_forwardTo, server);
+        const ForwardOutcome outcome = ResultsForwarder(*m_station).forward(m_location, server);
+        QStringList refusals;
+        for (const RefusedRun &refused : outcome.refused)
+            refusals << refused.message();
+        return {true, refusals.join(u'\n')};
     } catch (const VelunkaError &error) {
+        m_serverFailure = error.description();
         return {true, keptLocallyMessage(error.description())};
     }
-    return {};
 }
 
 RecordingOutcome recordRun(const RecordedRun &run, const ResultsLocation &location)

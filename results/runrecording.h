@@ -28,13 +28,23 @@ class RecordingTarget
 public:
     explicit RecordingTarget(const ResultsLocation &location);
 
+    // keepLocally(), then forwardWaiting() where it is due.
     RecordingOutcome keep(const RecordedRun &run);
+
+    // The run into the chosen SQLite file or the station's own; its outcome where nothing more
+    // is to be done with it, none where it waits to be forwarded.
+    std::optional<RecordingOutcome> keepLocally(const RecordedRun &run);
+    // Every run waiting for the server to it, through one connection. A server that could not be
+    // reached is not tried again by this target: the runs kept after it wait in the station's
+    // file with the same reason, and results sync or the next program forwards them.
+    RecordingOutcome forwardWaiting();
 
 private:
     ResultsLocation m_location;
     QString m_forwardTo; // the server's address, as the queue names it; empty: no server
     std::optional<ResultsDatabase> m_station;
     QString m_stationFailure;
+    QString m_serverFailure;
 };
 
 // The run kept at once, its databases opened for it alone.
