@@ -17,7 +17,7 @@
 class TerminalPrompts::LineReader
 {
 public:
-    explicit LineReader(std::function<void()> onLine) : m_onLine(std::move(onLine)) {}
+    LineReader(std::function<void()> onLine, std::function<void()> onEnd) : m_onLine(std::move(onLine)), m_onEnd(std::move(onEnd)) {}
 
     // One line more; the thread starts with the first.
     static void want(const std::shared_ptr<LineReader> &reader)
@@ -34,6 +34,7 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         m_onLine = nullptr;
+        m_onEnd = nullptr;
         m_changed.notify_one();
     }
 
@@ -52,8 +53,14 @@ private:
             char buffer[256];
             bool ended = false;
             while (!ended) {
-                if (!std::fgets(buffer, sizeof buffer, stdin))
-                    return; // the terminal is gone: no answer comes any more, a stop still ends the run
+                if (!std::fgets(buffer, sizeof buffer, stdin)) {
+                    // End of input (Ctrl+D, a scanner's EOT, the terminal gone): no answer comes
+                    // any more, and the prompt must not wait for one.
+                    const std::lock_guard lock(m_mutex);
+                    if (m_onEnd)
+                        m_onEnd();
+                    return;
+                }
                 ended = std::char_traits<char>::find(buffer, std::char_traits<char>::length(buffer), '\n') != nullptr;
             }
             const std::lock_guard lock(m_mutex);
@@ -68,13 +75,16 @@ private:
     int m_wanted = 0;
     bool m_started = false;
     std::function<void()> m_onLine;
+    std::function<void()> m_onEnd;
 };
 
 TerminalPrompts::TerminalPrompts(bool marked, QObject *parent) : QObject(parent), m_marked(marked)
 {
     // Queued: the object may be gone by the time the line is handled; forget() in its destructor
     // comes before that, under the reader's lock.
-    m_reader = std::make_shared<LineReader>([this] { QMetaObject::invokeMethod(this, &TerminalPrompts::lineRead, Qt::QueuedConnection); });
+    m_reader = std::make_shared<LineReader>(
+        [this] { QMetaObject::invokeMethod(this, &TerminalPrompts::lineRead, Qt::QueuedConnection); },
+        [this] { QMetaObject::invokeMethod(this, &TerminalPrompts::inputEnded, Qt::QueuedConnection); });
 }
 
 TerminalPrompts::~TerminalPrompts()

@@ -1,6 +1,7 @@
 // velunka-cli's prompts to the operator on a terminal: each prompt a line on stderr with the hint
 // to press Enter, one at a time (a station's prompts wait in turn, each marked with its socket),
-// and the Enter that follows answers the one shown. stdin is read on a thread of its own, only
+// and the Enter that follows answers the one shown; the end of the input is said, for nothing can
+// answer a prompt after it. stdin is read on a thread of its own, only
 // while a prompt is shown, so that the main thread's event loop, and with it the stop signals,
 // never waits for the keyboard.
 #pragma once
@@ -31,6 +32,8 @@ public:
 signals:
     // The operator pressed Enter for this socket's prompt.
     void answered(int socket);
+    // The input ended while a prompt waited (Ctrl+D, a scanner's EOT): no prompt can be answered.
+    void inputEnded();
 
 private:
     struct Prompt

@@ -184,6 +184,35 @@ steps:
         QCOMPARE(lines.value(2), Expected::planStepSkipped("Schritt 3: Prüfen"));
     }
 
+    // Ctrl+D (or a scanner's EOT) at the prompt ends the input: nothing can answer any more, so
+    // the run stops as the terminal's hangup stops it, outputs off, kept as aborted, and says why.
+    void endOfInputAtThePromptStopsTheRun()
+    {
+        Keyboard keyboard;
+        QVERIFY(keyboard.ok());
+        BoardFixture fixture;
+        const QString results = fixture.folder.filePath("results.sqlite");
+        QProcess process;
+        process.setStandardInputFile(keyboard.terminal());
+        Cli.start(process, {"test", writeFile(fixture.folder, "einlegen.yaml", Plans::Insert), "--port", fixture.linkPath(),
+                            "--results", "sqlite:" + results});
+        ErrorReader err{process, {}};
+        QTRY_VERIFY_WITH_TIMEOUT((process.waitForReadyRead(50), err.read().contains(PromptLine)), 20000);
+        QVERIFY(keyboard.press("\x04"));
+        const Finished finished = ProgramRun::finish(process, 20000);
+        QCOMPARE(finished.exitStatus, 129);
+        QCOMPARE(err.seen + finished.err,
+                 PromptLine + "\nvelunka-cli: Ende der Eingabe an der Aufforderung (Strg+D): abgebrochen wie durch SIGHUP\n");
+        QCOMPARE(dataBytesReceived(*fixture.board), (QStringList{"20 00 00", "00 00 00"}));
+        QCOMPARE(fixture.board->latches(), QByteArray(3, '\0'));
+        const QStringList lines = Expected::withoutTimes(finished.out);
+        QCOMPARE(lines.value(1), Expected::planStepFailed("Schritt 2: Einlegen", "abgebrochen durch SIGHUP"));
+        ResultsDatabase database(parseResultsLocation("sqlite:" + results));
+        QSqlQuery query(database.sql());
+        QVERIFY(query.exec("SELECT verdict FROM runs") && query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("aborted"));
+    }
+
     // Without a terminal nobody answers: refused at once, nothing on the board's line.
     void refusedWithoutATerminal()
     {
