@@ -24,7 +24,7 @@ QDateTime boundOf(const QString &given, End end)
     if (dayOnly.match(text).hasMatch()) {
         const QDate day = QDate::fromString(text, Qt::ISODate);
         if (day.isValid())
-            return QDateTime(end == End::Since ? day : day.addDays(1), QTime(0, 0));
+            return RunDates::startOf(end == End::Since ? day : day.addDays(1));
     } else if (dayAndTime.match(text).hasMatch()) {
         QString iso = text;
         iso[10] = u'T';
@@ -41,6 +41,11 @@ QDateTime boundOf(const QString &given, End end)
 } // namespace
 
 namespace RunDates {
+
+QDateTime startOf(const QDate &day)
+{
+    return day.startOfDay(Qt::LocalTime);
+}
 
 QDateTime since(const QString &text)
 {

@@ -2,6 +2,7 @@
 
 #include "results/recordedrun.h"
 #include "results/resultswords.h"
+#include "results/runfilter.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -18,8 +19,7 @@ QDateTime after(const QDateTime &now)
 
 QDateTime localMidnightOf(const QDateTime &now)
 {
-    const QDateTime local = now.toLocalTime();
-    return QDateTime(local.date(), QTime(0, 0));
+    return RunDates::startOf(now.toLocalTime().date());
 }
 
 // The start of each hour, oldest first, the last the current one's. Counted back from `now` in

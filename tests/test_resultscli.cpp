@@ -78,6 +78,7 @@ private slots:
     void oneRun();
     void yieldInEachForm();
     void yieldByDay();
+    void aDayWhoseMidnightIsSkipped();
     void badValues_data();
     void badValues();
     void noSuchRun();
@@ -310,6 +311,39 @@ void ResultsCliTest::yieldByDay()
     QCOMPARE(finished.out.section(u'\n', 1), QStringLiteral("2026-12-14,3,2,3,1,1,33.3,33.3\n"));
     const Finished spanned = cli({QStringLiteral("yield"), QStringLiteral("--since"), QStringLiteral("2026-12-15")});
     QCOMPARE(spanned.out, QStringLiteral("Keine gezählten Läufe.\n"));
+}
+
+// Chile's summer time begins on 2026-09-06: at 00:00 the clocks go to 01:00. A run at 23:30 the
+// evening before (03:30 UTC) and one at 01:30 (04:30 UTC): --since, --until and --by day put each
+// on the same day.
+void ResultsCliTest::aDayWhoseMidnightIsSkipped()
+{
+    const QString path = m_folder.filePath(QStringLiteral("santiago.sqlite"));
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("santiago"));
+        database.setDatabaseName(path);
+        QVERIFY(database.open());
+        ResultsSchema::bringUpToDate(database, ResultsDialect::Sqlite);
+        QVERIFY(storeRun(database, StoredRun(QStringLiteral("abend"), QStringLiteral("SN-1"), QStringLiteral("2026-09-06T03:30:00.000Z"))));
+        QVERIFY(storeRun(database, StoredRun(QStringLiteral("nacht"), QStringLiteral("SN-2"), QStringLiteral("2026-09-06T04:30:00.000Z"))));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("santiago"));
+    ProgramRun chile = m_cli;
+    chile.environment.insert(QStringLiteral("TZ"), QStringLiteral("America/Santiago"));
+    const auto units = [&](const QStringList &filter) {
+        const Finished finished = chile.run(QStringList{QStringLiteral("results"), QStringLiteral("--json")} + filter
+                                            + QStringList{QStringLiteral("--results"), QStringLiteral("sqlite:") + path});
+        QStringList found;
+        for (const QString &line : finished.out.split(u'\n', Qt::SkipEmptyParts))
+            found << QJsonDocument::fromJson(line.toUtf8()).object().value(QStringLiteral("unit")).toString();
+        return found;
+    };
+    QCOMPARE(units({QStringLiteral("--since"), QStringLiteral("2026-09-06")}), QStringList{"SN-2"});
+    QCOMPARE(units({QStringLiteral("--until"), QStringLiteral("2026-09-05")}), QStringList{"SN-1"});
+    const Finished byDay = chile.run({QStringLiteral("yield"), QStringLiteral("--by"), QStringLiteral("day"), QStringLiteral("--csv"),
+                                      QStringLiteral("--results"), QStringLiteral("sqlite:") + path});
+    QCOMPARE(byDay.out.section(u'\n', 1), QStringLiteral("2026-09-05,1,0,1,1,1,100.0,100.0\n2026-09-06,1,0,1,1,1,100.0,100.0\n"));
 }
 
 void ResultsCliTest::badValues_data()

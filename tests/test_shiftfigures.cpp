@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <ctime>
@@ -76,6 +77,7 @@ private slots:
     void figuresOfAShift();
     void hoursOfAShift_data();
     void hoursOfAShift();
+    void aDayWhoseMidnightIsSkipped();
 
 private:
     bool store(int backend, const QStringList &runs);
@@ -317,6 +319,34 @@ void ShiftFiguresTest::hoursOfAShift()
     for (const HourFigures &hour : figures.hours)
         starts << hour.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     QTEST(starts, "starts");
+}
+
+// Chile's summer time begins on 2026-09-06: at 00:00 the clocks go to 01:00, and the day begins
+// then (04:00 UTC). A unit tested at 23:30 the evening before (03:30 UTC) is not today's.
+void ShiftFiguresTest::aDayWhoseMidnightIsSkipped()
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "America/Santiago");
+    ::tzset();
+    const auto restore = qScopeGuard([&] {
+        qputenv("TZ", zone);
+        ::tzset();
+    });
+    const auto utc = [](const char *text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs); };
+    for (int backend = 0; backend < m_backends.count(); ++backend) {
+        StoredRun evening(QStringLiteral("abend"), QStringLiteral("4711"), QStringLiteral("2026-09-06T03:30:00.000Z"),
+                          QStringLiteral("failed"), QStringLiteral("Endprüfung"), QStringLiteral("Platz-1"), 100);
+        StoredRun night(QStringLiteral("nacht"), QStringLiteral("4712"), QStringLiteral("2026-09-06T04:30:00.000Z"),
+                        QStringLiteral("passed"), QStringLiteral("Endprüfung"), QStringLiteral("Platz-1"), 100);
+        QVERIFY(m_backends.storeAfresh(backend, {evening, night}));
+        ResultsDatabase &where = m_backends.at(backend);
+        const ShiftFigures figures = shiftFiguresOf(where.sql(), where.dialect(), QStringLiteral("Platz-1"),
+                                                    QStringLiteral("Endprüfung"), utc("2026-09-06T05:00:00.000Z"));
+        QCOMPARE(figures.since, utc("2026-09-06T04:00:00.000Z"));
+        QCOMPARE(figures.units, 1);
+        QCOMPARE(figures.passedUnits, 1);
+        QCOMPARE(figures.failedUnits, 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(ShiftFiguresTest)

@@ -52,6 +52,7 @@ public:
     }
 
     ResultsDatabase &at(int backend) const { return *m_backends.at(backend).database; }
+    int count() const { return int(m_backends.size()); }
 
     // A data row for each backend, named "<backend>: <case>", its first column the backend's index.
     template<typename AddRow>
