@@ -1,6 +1,7 @@
 // velunka-station: the operator's window at the end of the line, one column per socket of the
 // fixture; help, version and a usage error answered before any window system is reached.
 #include "common/standardoutput.h"
+#include "common/qtmessages.h"
 #include "common/stopsignals.h"
 #include "common/velunkaversion.h"
 #include "assets/panelicon.h"
@@ -25,6 +26,7 @@
 int main(int argc, char *argv[])
 {
     StandardOutput::prepare();
+    QtMessages::keepWarningsOffStderr();
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i)
         rawArguments << QString::fromLocal8Bit(argv[i]);
