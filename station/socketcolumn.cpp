@@ -28,6 +28,21 @@ QFont scaled(QFont font, int points, bool bold)
     return font;
 }
 
+// A label that shows what came from outside (a scan, a unit, a plan's or a step's text, a
+// message): as plain text, never as markup, its line breaks kept; wrapped at its words, and of no
+// width of its own, so that a long scan without blanks is cut at the column's edge instead of
+// widening the column and pushing the others off the screen.
+QLabel *outsideTextLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    // Never lower than its lines need: where the column runs short of height, the list of steps
+    // gives way, not a prompt's or a verdict's text.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    return label;
+}
+
 // What an idle socket asks for.
 const QString ReadyState = QStringLiteral("Bereit: Seriennummer scannen");
 } // namespace
@@ -41,11 +56,10 @@ SocketColumn::SocketColumn(int number, const QString &port, QWidget *parent) : Q
     auto *title = new QLabel(PlanLines::socketName(number), this);
     title->setFont(scaled(font(), TitlePoints, true));
     layout->addWidget(title);
-    auto *portLabel = new QLabel(QStringLiteral("Schnittstelle: %1").arg(port), this);
-    portLabel->setWordWrap(true);
+    auto *portLabel = outsideTextLabel(this);
+    portLabel->setText(QStringLiteral("Schnittstelle: %1").arg(port));
     layout->addWidget(portLabel);
-    m_state = new QLabel(this);
-    m_state->setWordWrap(true);
+    m_state = outsideTextLabel(this);
     m_state->setFont(scaled(font(), TextPoints, true));
     m_state->setAccessibleDescription(QStringLiteral("Zustand %1").arg(PlanLines::socketName(number)));
     layout->addWidget(m_state);
@@ -63,13 +77,20 @@ SocketColumn::SocketColumn(int number, const QString &port, QWidget *parent) : Q
         emit scanned(text);
     });
 
-    m_refusal = new QLabel(this);
-    m_refusal->setWordWrap(true);
+    m_refusal = outsideTextLabel(this);
     m_refusal->setFont(scaled(font(), FieldPoints, true));
     m_refusal->setStyleSheet(QStringLiteral("color: %1").arg(StationColours::Failed.name()));
     m_refusal->setAccessibleDescription(QStringLiteral("Meldung %1").arg(PlanLines::socketName(number)));
     m_refusal->hide();
     layout->addWidget(m_refusal);
+
+    m_warning = outsideTextLabel(this);
+    m_warning->setFont(scaled(font(), FieldPoints, true));
+    m_warning->setStyleSheet(QStringLiteral("background: %1; color: %2; padding: 4px")
+                                 .arg(StationColours::Failed.name(), StationColours::Text.name()));
+    m_warning->setAccessibleDescription(QStringLiteral("Warnung %1").arg(PlanLines::socketName(number)));
+    m_warning->hide();
+    layout->addWidget(m_warning);
 
     m_prompt = new QFrame(this);
     m_prompt->setFrameShape(QFrame::Box);
@@ -78,8 +99,7 @@ SocketColumn::SocketColumn(int number, const QString &port, QWidget *parent) : Q
     m_prompt->setObjectName(QStringLiteral("prompt"));
     m_prompt->setAccessibleName(QStringLiteral("Aufforderung %1").arg(PlanLines::socketName(number)));
     auto *promptLayout = new QVBoxLayout(m_prompt);
-    m_promptText = new QLabel(m_prompt);
-    m_promptText->setWordWrap(true);
+    m_promptText = outsideTextLabel(m_prompt);
     m_promptText->setFont(scaled(font(), FieldPoints, true));
     m_promptText->setStyleSheet(QStringLiteral("color: black"));
     promptLayout->addWidget(m_promptText);
@@ -98,18 +118,22 @@ SocketColumn::SocketColumn(int number, const QString &port, QWidget *parent) : Q
             emit promptAnswered();
     });
     connect(m_promptCancel, &QPushButton::clicked, this, &SocketColumn::stopAsked);
+    // A barcode scanner types characters and Enter, never Ctrl with Enter: the prompt's own key.
+    m_promptOk->setToolTip(QStringLiteral("Bestätigt die Aufforderung (Strg+Eingabe)"));
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *answer = new QShortcut(keys, this, m_promptOk, &QPushButton::click, Qt::WidgetWithChildrenShortcut);
+        answer->setObjectName(QStringLiteral("promptKey"));
+    }
     m_prompt->hide();
     layout->addWidget(m_prompt);
 
-    m_verdict = new QLabel(this);
+    m_verdict = outsideTextLabel(this);
     m_verdict->setAlignment(Qt::AlignCenter);
     m_verdict->setFont(scaled(font(), VerdictPoints, true));
     m_verdict->setMinimumHeight(QFontMetrics(m_verdict->font()).height() * 2);
-    m_verdict->setWordWrap(true);
     m_verdict->setAccessibleDescription(QStringLiteral("Urteil %1").arg(PlanLines::socketName(number)));
     layout->addWidget(m_verdict);
-    m_detail = new QLabel(this);
-    m_detail->setWordWrap(true);
+    m_detail = outsideTextLabel(this);
     m_detail->setFont(scaled(font(), TextPoints + 1, false));
     m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_detail->setAccessibleDescription(QStringLiteral("Einzelheiten zum Urteil %1").arg(PlanLines::socketName(number)));
@@ -166,6 +190,8 @@ void SocketColumn::showAccepted()
 {
     m_refusal->clear();
     m_refusal->hide();
+    m_warning->clear();
+    m_warning->hide();
     setVerdict({}, palette().color(QPalette::Window), {});
     m_pendingSteps.clear();
     m_stepsFrame.stop();
@@ -176,7 +202,8 @@ void SocketColumn::showAccepted()
 void SocketColumn::showChecking(const QString &unit)
 {
     setState(QStringLiteral("Prüfling %1: Fehlversuche werden gezählt").arg(unit));
-    m_stop->setEnabled(false);
+    // The unit is not run yet: Abbrechen takes the scan back.
+    m_stop->setEnabled(true);
 }
 
 void SocketColumn::showRunning(const QString &unit)
@@ -240,9 +267,8 @@ void SocketColumn::showPrompt(const QString &text)
     m_promptText->setText(text);
     m_promptText->setAccessibleName(text);
     m_prompt->show();
-    // The operator at this socket answers it at once; one who scans at another keeps his place.
-    if (isAncestorOf(QApplication::focusWidget()))
-        m_promptOk->setFocus(Qt::OtherFocusReason);
+    // The focus stays where it is: a scan's Enter must never answer a prompt. The operator answers
+    // with OK, with Strg+Eingabe, or with Enter once he has moved to OK himself.
 }
 
 void SocketColumn::hidePrompt()
@@ -268,6 +294,9 @@ void SocketColumn::showVerdict(const PlanRunRecord &record)
 {
     showPendingSteps();
     hidePrompt();
+    // A scan refused while the run went on is history now: it does not stand beside the verdict.
+    m_refusal->clear();
+    m_refusal->hide();
     m_stop->setEnabled(false);
     if (record.stopSignal != 0) {
         setVerdict(QStringLiteral("ABGEBROCHEN"), StationColours::Aborted,
@@ -292,7 +321,8 @@ void SocketColumn::showVerdict(const PlanRunRecord &record)
     } else if (record.error) {
         detail << record.error->description();
     }
-    if (!record.teardownError.isEmpty())
+    // The all-off's failure, where it is not the step's own again.
+    if (!record.teardownError.isEmpty() && !detail.contains(record.teardownError))
         detail << record.teardownError;
     setVerdict(record.verdictWord(), StationColours::Failed, detail.join(u'\n'));
     setState(ReadyState);
@@ -303,6 +333,15 @@ void SocketColumn::showRefusal(const QString &text)
     m_refusal->setText(text);
     m_refusal->setAccessibleName(text);
     m_refusal->show();
+}
+
+void SocketColumn::showWarning(const QString &text)
+{
+    if (!m_warning->isHidden() && m_warning->text() == text)
+        return;
+    m_warning->setText(text);
+    m_warning->setAccessibleName(text);
+    m_warning->show();
 }
 
 void SocketColumn::showUnusable(const QString &why)
@@ -330,6 +369,11 @@ QString SocketColumn::verdictDetail() const
 QString SocketColumn::refusalText() const
 {
     return m_refusal->isHidden() ? QString() : m_refusal->text();
+}
+
+QString SocketColumn::warningText() const
+{
+    return m_warning->isHidden() ? QString() : m_warning->text();
 }
 
 QStringList SocketColumn::stepLines() const

@@ -44,8 +44,11 @@ public:
     void hidePrompt();
     void showVerdict(const PlanRunRecord &record);
     // A line in the socket that says why a scan was refused or a unit is not run; it stays until
-    // the next scan is taken.
+    // the next scan is taken or the next verdict is shown.
     void showRefusal(const QString &text);
+    // A warning about the unit that stays until the next scan is taken: outputs that may still
+    // be on after the run lost its line.
+    void showWarning(const QString &text);
     // The socket cannot run at all (the plan failed its check).
     void showUnusable(const QString &why);
 
@@ -54,6 +57,7 @@ public:
     QString verdictText() const;
     QString verdictDetail() const;
     QString refusalText() const;
+    QString warningText() const;
     QStringList stepLines() const;
     bool promptShown() const;
     QString promptText() const;
@@ -75,6 +79,7 @@ private:
     QLabel *m_state = nullptr;
     QLineEdit *m_field = nullptr;
     QLabel *m_refusal = nullptr;
+    QLabel *m_warning = nullptr;
     QFrame *m_prompt = nullptr;
     QLabel *m_promptText = nullptr;
     QPushButton *m_promptOk = nullptr;

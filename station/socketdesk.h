@@ -33,7 +33,8 @@ public:
     const SocketRun *lastRun() const { return m_run.get(); }
 
     // The socket's run ends as the stop signal `cause` ends one: the pulse's off-request, then
-    // the all-off. Nothing while no run goes on.
+    // the all-off. A scan whose run has not begun (its attempts still being counted) is taken
+    // back and never run. Nothing while the socket is idle.
     void stop(int cause);
     // Takes a scan as if it came through the column's field.
     void scan(const QString &text);

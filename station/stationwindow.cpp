@@ -22,6 +22,7 @@ StationWindow::StationWindow(const StationSetup &setup, QWidget *parent) : QWidg
     setWindowTitle(QStringLiteral("Velunka Prüfplatz"));
     auto *layout = new QVBoxLayout(this);
     auto *heading = new QLabel(this);
+    heading->setTextFormat(Qt::PlainText);
     QFont headingFont = heading->font();
     headingFont.setPointSize(14);
     headingFont.setBold(true);
@@ -29,6 +30,7 @@ StationWindow::StationWindow(const StationSetup &setup, QWidget *parent) : QWidg
     layout->addWidget(heading);
 
     m_planFault = new QLabel(this);
+    m_planFault->setTextFormat(Qt::PlainText);
     m_planFault->setWordWrap(true);
     m_planFault->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_planFault->setStyleSheet(QStringLiteral("background: %1; color: %2; padding: 8px; font-size: 16pt")
@@ -62,6 +64,7 @@ StationWindow::StationWindow(const StationSetup &setup, QWidget *parent) : QWidg
     m_shift = new ShiftPanel(this);
     layout->addWidget(m_shift);
     m_status = new QLabel(this);
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
     m_status->setAccessibleDescription(QStringLiteral("Statuszeile"));
     layout->addWidget(m_status);
@@ -173,14 +176,15 @@ bool StationWindow::isIdle() const
 
 void StationWindow::closeEvent(QCloseEvent *event)
 {
-    if (isIdle()) {
-        event->accept();
-        return;
+    if (!isIdle() && !std::exchange(m_closing, true)) {
+        showStatus(QStringLiteral("Die Läufe werden abgebrochen; das Fenster schließt danach."));
+        // Queued: the close comes again once the last run has ended, not inside this one.
+        connect(this, &StationWindow::allIdle, this, &QWidget::close, Qt::QueuedConnection);
+        stopAll(SIGTERM);
     }
-    event->ignore();
-    if (std::exchange(m_closing, true))
-        return;
-    showStatus(QStringLiteral("Die Läufe werden abgebrochen; das Fenster schließt danach."));
-    connect(this, &StationWindow::allIdle, this, &QWidget::close);
-    stopAll(SIGTERM);
+    // A scan whose attempts were still being counted is taken back at once: nothing to wait for.
+    if (isIdle())
+        event->accept();
+    else
+        event->ignore();
 }

@@ -26,9 +26,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -67,6 +69,16 @@ steps:
     hold: 30000
   - name: B lesen
     expect: {B: 0x21}
+)";
+
+// B5 on, then a pulse held long enough to pull the unit out meanwhile.
+const QByteArray PulledOutPlan = R"(name: Nestprüfung
+steps:
+  - name: B5 an
+    send: [0x20, 0, 0]
+  - name: Puls D3
+    pulse: D3
+    hold: 5000
 )";
 
 enum class Unit { Good, Crossed, Missing };
@@ -392,6 +404,31 @@ private slots:
         QCOMPARE(rig.runRows(), QStringList{"4711|1|Platz-1|aborted|2"}); // stopped in the pulse
     }
 
+    // The unit pulled out of its nest during a pulse: the run ends in an error, and the socket
+    // says, once and readable, which outputs may still be on.
+    void aUnitPulledOutDuringAPulseIsWarnedOf()
+    {
+        Rig rig;
+        QVERIFY(rig.start({Unit::Good}));
+        StationWindow &window = rig.open(PulledOutPlan);
+        scan(QStringLiteral("4711"), rig.column(1).field());
+        // The pulse is on: its on-request was answered, and its hold goes on.
+        QVERIFY(rig.boards[0]->waitForRequests(2, RunTimeoutMs));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.column(1).stepLines().value(1), QStringLiteral("läuft  Schritt 2: Puls D3"), RunTimeoutMs);
+        rig.boards[0]->unplug();
+        QCOMPARE(rig.verdictOf(1), Expected::NotPassed);
+        QTRY_VERIFY(rig.column(1).warningText().contains(Expected::MaybeStillOn));
+        QVERIFY2(rig.column(1).warningText().contains(QLatin1String("B5")) && rig.column(1).warningText().contains(QLatin1String("D3")),
+                 qPrintable(rig.column(1).warningText()));
+        // Each line of the verdict's detail once.
+        const QStringList detail = rig.column(1).verdictDetail().split(u'\n');
+        QCOMPARE(QSet<QString>(detail.cbegin(), detail.cend()).size(), detail.size());
+        keepScreenshot(window, QStringLiteral("outputs-may-be-on"));
+        // Gone with the next scan.
+        scan(QStringLiteral("4712"), rig.column(1).field());
+        QTRY_COMPARE(rig.column(1).warningText(), QString());
+    }
+
     void closingTheWindowStopsTheRunsFirst()
     {
         Rig rig;
@@ -449,6 +486,8 @@ private slots:
         QTest::newRow("tab inside") << "47\t11" << "Seriennummer mit Steuerzeichen (U+0009) abgelehnt";
         QTest::newRow("escape") << "4711\x1b" << "Seriennummer mit Steuerzeichen (U+001B) abgelehnt";
         QTest::newRow("zero-width joiner") << QStringLiteral("47\u200d11") << "Seriennummer mit Steuerzeichen (U+200D) abgelehnt";
+        QTest::newRow("right-to-left override") << QStringLiteral("SN-\u202e1174") << "Seriennummer mit Steuerzeichen (U+202E) abgelehnt";
+        QTest::newRow("3000 characters") << QString(3000, u'7') << "Seriennummer mit 3000 Zeichen abgelehnt (höchstens 100)";
         QTest::newRow("while running") << "4712" << "Prüfling 4712 abgelehnt: Nest 1 prüft noch Prüfling 4711";
     }
     void badScansAreRefusedInTheirSocket()
@@ -479,6 +518,105 @@ private slots:
         QCOMPARE(rig.runRows().size(), whileRunning ? 1 : 0);
         // Ruhe's request, B lesen's, the all-off.
         QCOMPARE(rig.boards[0]->requests().size(), whileRunning ? 3 : 0);
+    }
+
+    // A scanner types characters and Enter into whatever has the focus: when a prompt comes up
+    // in the socket being scanned into, the next scan must not answer it. It is refused in the
+    // socket, and the prompt waits for its own key (Strg+Eingabe) or a click.
+    void aScanNeverAnswersAPrompt()
+    {
+        Rig rig;
+        QVERIFY(rig.start({Unit::Good, Unit::Good}));
+        StationWindow &window = rig.open(PromptPlan);
+        QVERIFY(WindowActivator::keyboardOn(&window));
+        QTRY_COMPARE(QApplication::focusWidget(), rig.column(1).field());
+        scan(QStringLiteral("FA1"));
+        scan(QStringLiteral("FA2"));
+        scan(QStringLiteral("FA3"));
+        QCOMPARE(rig.column(2).refusalText(), QStringLiteral("Prüfling FA3 abgelehnt: Nest 2 prüft noch Prüfling FA2"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.column(2).promptShown(), RunTimeoutMs);
+        scan(QStringLiteral("FA4"));
+        QCOMPARE(rig.column(2).refusalText(), QStringLiteral("Prüfling FA4 abgelehnt: Nest 2 prüft noch Prüfling FA2"));
+        QCOMPARE(QApplication::focusWidget(), rig.column(2).field());
+        // On a small screen the refusal takes no line from the prompt's text.
+        window.resize(900, 560);
+        QCoreApplication::processEvents();
+        QLabel *promptLabel = nullptr;
+        for (QLabel *label : rig.column(2).findChildren<QLabel *>())
+            if (label->text() == rig.column(2).promptText())
+                promptLabel = label;
+        QVERIFY(promptLabel);
+        QTRY_VERIFY2(promptLabel->height() >= promptLabel->heightForWidth(promptLabel->width()),
+                     qPrintable(QStringLiteral("%1 < %2").arg(promptLabel->height()).arg(promptLabel->heightForWidth(promptLabel->width()))));
+        keepScreenshot(window, QStringLiteral("prompt-beside-a-refusal"));
+        QTest::qWait(500);
+        QVERIFY(rig.column(2).promptShown());
+        QCOMPARE(rig.column(2).verdictText(), QString());
+        QCOMPARE(rig.boards[1]->requests(), QStringList{});
+        // The prompt's own key, where the operator is.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(rig.verdictOf(2), Expected::Passed);
+        // The refusals were of scans during the run: they do not stand beside its verdict.
+        QCOMPARE(rig.column(2).refusalText(), QString());
+        QVERIFY(rig.column(1).promptShown());
+        QVERIFY(rig.waitForRuns(1));
+        QCOMPARE(rig.runRows(), QStringList{"FA2|2|Platz-1|passed|"});
+    }
+
+    // While the unit's failed attempts are counted nothing has reached the board: Abbrechen, a
+    // signal's stop or closing the window take the scan back, and the unit is never run.
+    void abbrechenWhileTheAttemptsAreCounted()
+    {
+        Rig rig;
+        QVERIFY(rig.start({Unit::Good}));
+        StationWindow &window = rig.open(Plans::Nest, 3);
+        // The count's answer comes back through the event loop, which the click does not run.
+        scan(QStringLiteral("4711"), rig.column(1).field());
+        QCOMPARE(window.desk(1)->state(), SocketDesk::State::Checking);
+        QVERIFY(rig.column(1).stopButton()->isEnabled());
+        QTest::mouseClick(rig.column(1).stopButton(), Qt::LeftButton);
+        QCOMPARE(window.desk(1)->state(), SocketDesk::State::Idle);
+        QCOMPARE(rig.column(1).refusalText(), QStringLiteral("Prüfling 4711 nicht geprüft: abgebrochen"));
+        // Closing the window while the next unit is being counted does not wait for its run.
+        scan(QStringLiteral("4712"), rig.column(1).field());
+        QCOMPARE(window.desk(1)->state(), SocketDesk::State::Checking);
+        window.close();
+        QTRY_VERIFY(!window.isVisible());
+        QTest::qWait(1000);
+        QCOMPARE(rig.boards[0]->requests(), QStringList{});
+        QCOMPARE(rig.column(1).verdictText(), QString());
+        QCOMPARE(rig.runRows(), QStringList{});
+    }
+
+    // A scan's text is shown as it was scanned: no markup, whatever it holds; and a long scan
+    // without blanks (a QR code's URL) leaves every column its width.
+    void scannedTextIsShownAsItIs()
+    {
+        Rig rig;
+        QVERIFY(rig.start({Unit::Good, Unit::Good}));
+        StationWindow &window = rig.open(Plans::Nest);
+        QTRY_VERIFY(window.isVisible());
+        const int width = window.width();
+        const int firstWidth = rig.column(1).width();
+        const int secondWidth = rig.column(2).width();
+        const QString marked = QStringLiteral("<s>SN</s>-<i>42</i>");
+        scan(marked, rig.column(1).field());
+        const QString url = QStringLiteral("https://qr.example.com/u?id=") + QString(72, u'x');
+        QCOMPARE(url.size(), 100);
+        scan(url, rig.column(2).field());
+        QCOMPARE(rig.verdictOf(1), Expected::Passed);
+        QCOMPARE(rig.verdictOf(2), Expected::Passed);
+        QCOMPARE(rig.column(1).verdictDetail(), QStringLiteral("Prüfling ") + marked);
+        QVERIFY(rig.waitForRuns(2));
+        QCOMPARE(rig.runRows(), (QStringList{marked + "|1|Platz-1|passed|", url + "|2|Platz-1|passed|"}));
+        QCoreApplication::processEvents();
+        QCOMPARE(window.width(), width);
+        QCOMPARE(rig.column(1).width(), firstWidth);
+        QCOMPARE(rig.column(2).width(), secondWidth);
+        // No label of the window reads what it shows as markup.
+        for (const QLabel *label : window.findChildren<QLabel *>())
+            QVERIFY2(!label->text().contains(u'<') || label->textFormat() == Qt::PlainText, qPrintable(label->text()));
+        keepScreenshot(window, QStringLiteral("scanned-text-as-it-is"));
     }
 
     void aPlanThatFailsItsCheckRunsNothing()
