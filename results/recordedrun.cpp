@@ -42,6 +42,9 @@ QString verdictOf(const PlanRunRecord &record)
 {
     if (record.stopSignal != 0)
         return verdictKey(RunVerdict::Aborted);
+    // The port did not open: nothing reached the unit.
+    if (record.error && record.error->kind() == ErrorKind::NotReachable)
+        return verdictKey(RunVerdict::NotOpened);
     if (record.error || !record.teardownError.isEmpty())
         return verdictKey(RunVerdict::Error);
     if (record.count(StepOutcome::Failed) > 0)

@@ -19,31 +19,65 @@ QString columnsOf(std::span<const RecordedColumn<Recorded>> columns, ResultsDial
     return written.join(QStringLiteral(", "));
 }
 
-// The first version's tables of runs and steps (their columns results/recordedcolumns.h's) and
-// their indexes, alike in both dialects but for the types. A verdict and an outcome are one of
-// their stored words (plans/outcomekeys.h).
-QStringList firstTables(ResultsDialect dialect)
+// The table of runs as CREATE TABLE writes it under `name`, a verdict one of `verdicts`.
+QString runsTable(const QString &name, ResultsDialect dialect, const QList<RunVerdict> &verdicts)
+{
+    return QStringLiteral("CREATE TABLE %1 (%2, PRIMARY KEY (id), CHECK (verdict IN (%3)))")
+        .arg(name, columnsOf(RecordedColumns::ofRuns(), dialect), ResultsWords::sqlList(verdicts));
+}
+
+QStringList runsIndexes()
 {
     return {
-        QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)"),
-        QStringLiteral("INSERT INTO schema_version (version) VALUES (0)"),
-        QStringLiteral("CREATE TABLE runs (%1, PRIMARY KEY (id), CHECK (verdict IN (%2)))")
-            .arg(columnsOf(RecordedColumns::ofRuns(), dialect), ResultsWords::sqlList(ResultsWords::allVerdicts())),
-        QStringLiteral("CREATE TABLE steps (%1, PRIMARY KEY (run_id, number), "
-                       "FOREIGN KEY (run_id) REFERENCES runs (id) ON DELETE CASCADE, CHECK (outcome IN (%2)))")
-            .arg(columnsOf(RecordedColumns::ofSteps(), dialect), ResultsWords::sqlList(ResultsWords::allOutcomes())),
         QStringLiteral("CREATE INDEX runs_by_started ON runs (started_at)"),
         QStringLiteral("CREATE INDEX runs_by_unit ON runs (unit, started_at)"),
         QStringLiteral("CREATE INDEX runs_by_plan ON runs (plan_name, started_at)"),
         QStringLiteral("CREATE INDEX runs_by_station ON runs (station, started_at)"),
-        // The steps of the runs asked about, with what the yield counts of them, without the rows.
-        QStringLiteral("CREATE INDEX steps_by_run ON steps (run_id, outcome, name)"),
     };
 }
 
 QStringList unitPlanIndex()
 {
     return {QStringLiteral("CREATE INDEX runs_by_unit_plan ON runs (unit, plan_name, verdict)")};
+}
+
+// The first version's tables of runs and steps (their columns results/recordedcolumns.h's) and
+// their indexes, alike in both dialects but for the types. A verdict and an outcome are one of
+// their stored words (plans/outcomekeys.h); the first version knew four verdicts.
+QStringList firstTables(ResultsDialect dialect)
+{
+    return QStringList{
+        QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)"),
+        QStringLiteral("INSERT INTO schema_version (version) VALUES (0)"),
+        runsTable(QStringLiteral("runs"), dialect, {RunVerdict::Passed, RunVerdict::Failed, RunVerdict::Error, RunVerdict::Aborted}),
+        QStringLiteral("CREATE TABLE steps (%1, PRIMARY KEY (run_id, number), "
+                       "FOREIGN KEY (run_id) REFERENCES runs (id) ON DELETE CASCADE, CHECK (outcome IN (%2)))")
+            .arg(columnsOf(RecordedColumns::ofSteps(), dialect), ResultsWords::sqlList(ResultsWords::allOutcomes())),
+    } + runsIndexes()
+           // The steps of the runs asked about, with what the yield counts of them, without the rows.
+           << QStringLiteral("CREATE INDEX steps_by_run ON steps (run_id, outcome, name)");
+}
+
+// Every verdict of plans/outcomekeys.h allowed, "not_opened" among them. SQLite can't change a
+// table's CHECK: the table of runs is made anew, its rows copied, the old one dropped and the new
+// one named in its place, its indexes made again; the steps' and the queue's references to it by
+// name hold on to the new one. (The migration runs with the foreign keys off, so that dropping the
+// old table takes no step with it.)
+QStringList everyVerdictSqlite()
+{
+    const QString columns = RecordedColumns::runs().join(QStringLiteral(", "));
+    return QStringList{runsTable(QStringLiteral("runs_new"), ResultsDialect::Sqlite, ResultsWords::allVerdicts()),
+                       QStringLiteral("INSERT INTO runs_new (%1) SELECT %1 FROM runs").arg(columns),
+                       QStringLiteral("DROP TABLE runs"),
+                       QStringLiteral("ALTER TABLE runs_new RENAME TO runs")}
+           + runsIndexes() + unitPlanIndex();
+}
+
+QStringList everyVerdictPostgresql()
+{
+    return {QStringLiteral("ALTER TABLE runs DROP CONSTRAINT runs_verdict_check"),
+            QStringLiteral("ALTER TABLE runs ADD CONSTRAINT runs_verdict_check CHECK (verdict IN (%1))")
+                .arg(ResultsWords::sqlList(ResultsWords::allVerdicts()))};
 }
 
 } // namespace
@@ -64,6 +98,8 @@ const QList<Migration> &migrations()
          firstTables(ResultsDialect::Postgresql)},
         // A unit's failed runs of a plan, counted from the index alone before a retest starts.
         {2, unitPlanIndex(), unitPlanIndex()},
+        // A run whose port could not be opened is kept as that: "not_opened".
+        {3, everyVerdictSqlite(), everyVerdictPostgresql(), true},
     };
     return list;
 }
@@ -80,6 +116,7 @@ int currentVersion()
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 namespace ResultsSchema {
@@ -131,6 +168,15 @@ void bringUpToDate(QSqlDatabase &database, ResultsDialect dialect)
         if (migration.version <= seen)
             continue;
         const QString doing = QStringLiteral("Die Ergebnisdatenbank kann nicht auf Version %1 gebracht werden").arg(migration.version);
+        // Outside the transaction, where SQLite takes it; on again once it has ended.
+        const bool keysOff = dialect == ResultsDialect::Sqlite && migration.sqliteRemakesTables;
+        QSqlQuery keys(database);
+        if (keysOff && !keys.exec(QStringLiteral("PRAGMA foreign_keys = OFF")))
+            throw resultsError(ResultsErrorNumber::StatementFailed, doing, keys.lastError());
+        const auto keysOn = qScopeGuard([&] {
+            if (keysOff)
+                keys.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        });
         ResultsTransaction transaction(database, dialect, doing);
         QSqlQuery query(database);
         // Other processes may bring the same database up to date at the same time: one at a time
@@ -146,6 +192,10 @@ void bringUpToDate(QSqlDatabase &database, ResultsDialect dialect)
         for (const QString &statement : statements)
             if (!query.exec(statement))
                 throw resultsError(ResultsErrorNumber::StatementFailed, doing, query.lastError());
+        // Every step and every waiting run still has its run.
+        if (keysOff && (!query.exec(QStringLiteral("PRAGMA foreign_key_check")) || query.next()))
+            throw resultsError(ResultsErrorNumber::StatementFailed,
+                               QStringLiteral("%1: ein Verweis auf einen Lauf ginge verloren").arg(doing));
         query.prepare(QStringLiteral("UPDATE schema_version SET version = ?"));
         query.addBindValue(migration.version);
         if (!query.exec())

@@ -19,6 +19,8 @@ struct Migration
     int version; // the version the database has after it
     QStringList sqlite;
     QStringList postgresql;
+    // The SQLite statements make a table anew: they run with the foreign keys off.
+    bool sqliteRemakesTables = false;
 };
 
 // Every migration, oldest first.

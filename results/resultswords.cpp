@@ -46,6 +46,8 @@ QString verdict(const QString &stored)
         return VerdictWord::failed();
     case RunVerdict::Error:
         return QStringLiteral("FEHLER");
+    case RunVerdict::NotOpened:
+        return QStringLiteral("NICHT GEÖFFNET");
     case RunVerdict::Aborted:
         break;
     }
@@ -76,6 +78,11 @@ QString sqlList(const QList<RunVerdict> &verdicts)
 QString sqlList(const QList<StepOutcome> &outcomes)
 {
     return listOf(outcomes);
+}
+
+QList<RunVerdict> uncountedVerdicts()
+{
+    return {RunVerdict::Aborted, RunVerdict::NotOpened};
 }
 
 QList<RunVerdict> allVerdicts()

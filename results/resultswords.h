@@ -10,7 +10,7 @@
 #include <QString>
 
 namespace ResultsWords {
-// The verdict of "passed", "failed", "error", "aborted"; another text as it is.
+// The verdict of "passed", "failed", "error", "aborted", "not_opened"; another text as it is.
 QString verdict(const QString &stored);
 // The outcome of "passed", "failed", "error", "skipped"; another text as it is.
 QString outcome(const QString &stored);
@@ -23,6 +23,9 @@ QString sql(StepOutcome outcome);
 // 'failed', 'error': the words for an IN (…).
 QString sqlList(const QList<RunVerdict> &verdicts);
 QString sqlList(const QList<StepOutcome> &outcomes);
+// The runs that say nothing about the unit, counted neither in the yield nor as an attempt: one
+// stopped by a signal, one whose port could not be opened.
+QList<RunVerdict> uncountedVerdicts();
 // Every verdict, every outcome, in the order of their tables.
 QList<RunVerdict> allVerdicts();
 QList<StepOutcome> allOutcomes();

@@ -54,7 +54,7 @@ ResultsSql::Statement hoursStatement(const QString &station, const QString &plan
     }
     hour += QStringLiteral(" ELSE 0 END");
     ResultsSql::Conditions conditions;
-    conditions.add(QStringLiteral("verdict <> %1 AND unit <> ''").arg(ResultsWords::sql(RunVerdict::Aborted)));
+    conditions.add(QStringLiteral("verdict NOT IN (%1) AND unit <> ''").arg(ResultsWords::sqlList(ResultsWords::uncountedVerdicts())));
     YieldQuery::addScope(conditions, YieldScope{TimeSpan{starts.first(), after(now)}, station, plan});
     return {QStringLiteral("SELECT hour, SUM(CASE WHEN verdict = %3 THEN 1 ELSE 0 END), "
                            "SUM(CASE WHEN verdict = %3 THEN 0 ELSE 1 END) "

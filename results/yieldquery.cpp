@@ -68,7 +68,7 @@ ResultsSql::Statement yieldRowsStatement(ResultsDialect dialect, const YieldScop
     for (qsizetype k = 0; k < columns.size(); ++k)
         chosen += QStringLiteral("%1 AS g%2, ").arg(columns.at(k)).arg(k);
     ResultsSql::Conditions conditions;
-    conditions.add(QStringLiteral("verdict <> %1").arg(ResultsWords::sql(RunVerdict::Aborted)));
+    conditions.add(QStringLiteral("verdict NOT IN (%1)").arg(ResultsWords::sqlList(ResultsWords::uncountedVerdicts())));
     addScope(conditions, scope);
     const qsizetype groups = columns.size();
     // Each unit's runs numbered from its first and from its last, within the group; then one
@@ -120,8 +120,8 @@ QList<YieldRow> yieldRows(QSqlDatabase &database, ResultsDialect dialect, const 
 ResultsSql::Statement stepRowsStatement(ResultsDialect dialect, const YieldScope &scope)
 {
     ResultsSql::Conditions conditions;
-    conditions.add(QStringLiteral("s.outcome <> %1 AND r.verdict <> %2")
-                       .arg(ResultsWords::sql(StepOutcome::Skipped), ResultsWords::sql(RunVerdict::Aborted)));
+    conditions.add(QStringLiteral("s.outcome <> %1 AND r.verdict NOT IN (%2)")
+                       .arg(ResultsWords::sql(StepOutcome::Skipped), ResultsWords::sqlList(ResultsWords::uncountedVerdicts())));
     addScope(conditions, scope, QStringLiteral("r."));
     return {QStringLiteral("SELECT r.plan_name, s.name, COUNT(*), "
                            "SUM(CASE WHEN s.outcome IN (%4) THEN 1 ELSE 0 END) "
@@ -151,8 +151,8 @@ QList<YieldRow> stepRows(QSqlDatabase &database, const ResultsSql::Statement &st
 ResultsSql::Statement failingStepsStatement(ResultsDialect dialect, const YieldScope &scope, int shown)
 {
     ResultsSql::Conditions conditions;
-    conditions.add(QStringLiteral("s.outcome IN (%1) AND r.verdict <> %2")
-                       .arg(ResultsWords::sqlList({StepOutcome::Failed, StepOutcome::Error}), ResultsWords::sql(RunVerdict::Aborted)));
+    conditions.add(QStringLiteral("s.outcome IN (%1) AND r.verdict NOT IN (%2)")
+                       .arg(ResultsWords::sqlList({StepOutcome::Failed, StepOutcome::Error}), ResultsWords::sqlList(ResultsWords::uncountedVerdicts())));
     addScope(conditions, scope, QStringLiteral("r."));
     return {QStringLiteral("SELECT r.plan_name, s.name, COUNT(*) AS failures FROM steps s JOIN runs r ON r.id = "
                            "s.run_id%1 GROUP BY r.plan_name, s.name ORDER BY failures DESC, %2, %3 LIMIT ?")

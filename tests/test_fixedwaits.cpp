@@ -4,8 +4,9 @@
 //
 // Every time is taken on the panel's own thread, on the monotonic clock the panel's waits run on,
 // at moments that bracket the hand-over: the reading may come no sooner than 100 ms after a moment
-// known to lie before it (no allowance: the panel's sleep cannot end early), and no later than
-// 100 ms plus a loaded machine's lateness after the link said the bytes were handed over. The
+// known to lie before it (no allowance: the panel's sleep cannot end early), and, for the reading
+// that came soonest, no later than 100 ms plus a loaded machine's lateness after the link said the
+// bytes were handed over. The
 // board's thread, which notes a request only when a busy machine lets it run, is no clock here.
 #include "tests/support/boxanswerer.h"
 #include "common/exchangelog.h"
@@ -21,6 +22,7 @@
 #include <functional>
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -88,6 +90,7 @@ void verifyReadWhenDue(const SimulatedBoard &board, const ExchangeTimes &times, 
     QCOMPARE(times.handedOver.size(), exchanges);
     QCOMPARE(times.read.size(), exchanges);
     const long long due = std::max(ReplyWait, work).count();
+    long long earliest = std::numeric_limits<long long>::max();
     for (std::size_t i = 0; i < exchanges; ++i) {
         const long long sinceBefore = times.read[i] - times.before[i];
         const long long sinceHandedOver = times.read[i] - times.handedOver[i];
@@ -95,12 +98,13 @@ void verifyReadWhenDue(const SimulatedBoard &board, const ExchangeTimes &times, 
                  qPrintable(QStringLiteral("reply %1 read %2 ms after a moment before its request")
                                 .arg(i)
                                 .arg(milliseconds(sinceBefore))));
-        QVERIFY2(sinceHandedOver < due + LateAllowance.count(),
-                 qPrintable(QStringLiteral("reply %1 read %2 ms after its request was handed over")
-                                .arg(i)
-                                .arg(milliseconds(sinceHandedOver))));
+        earliest = std::min(earliest, sinceHandedOver);
         QCOMPARE(times.sizes[i], FullReplyBytes);
     }
+    // A wait counted from the wrong moment is late at every exchange; a loaded machine wakes the
+    // panel late now and then. The exchange read soonest tells which.
+    QVERIFY2(earliest < due + LateAllowance.count(),
+             qPrintable(QStringLiteral("every reply read at least %1 ms after its request was handed over").arg(milliseconds(earliest))));
 }
 
 // The box came no sooner than the settling wait after the reply was read.
@@ -160,7 +164,7 @@ private slots:
             ++waits;
             std::this_thread::sleep_for(std::chrono::milliseconds(workInWaitMs));
         });
-        const std::size_t exchanges = 3;
+        const std::size_t exchanges = 5;
         for (std::size_t i = 0; i < exchanges; ++i) {
             times.mark();
             exchange(link, PioRequest::allOff());

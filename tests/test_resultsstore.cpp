@@ -25,6 +25,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -83,7 +85,7 @@ private slots:
                                 << QStringList{"1|Schritt 1|expect|passed|B=0x21|B=0x21 C=0x00 D=0x00||1",
                                                "2|Falsch|expect|failed|B=0x55|B=0x21 C=0x00 D=0x00|B erwartet 0x55, gelesen 0x21|1",
                                                "3|Schritt 3|wait|skipped||||0"};
-        QTest::newRow("error: no board") << Plans::Short << false << 0 << 3 << QStringLiteral("error|1|Ruhe")
+        QTest::newRow("not opened: no board") << Plans::Short << false << 0 << 3 << QStringLiteral("not_opened|1|Ruhe")
                                          << QStringList{"1|Ruhe|expect|error||||0", "2|Schritt 2|send|skipped||||0"};
         QTest::newRow("aborted: SIGTERM in a wait") << LongPlan << true << int(SIGTERM) << 128 + SIGTERM
                                                     << QStringLiteral("aborted|2|warten")
@@ -174,7 +176,7 @@ private slots:
         for (const QString &candidate : candidates) {
             const QString path = folder.filePath(candidate);
             if (candidate == kept)
-                QCOMPARE(sqliteRows(path, "SELECT verdict, unit FROM runs"), QStringList{"error|"});
+                QCOMPARE(sqliteRows(path, "SELECT verdict, unit FROM runs"), QStringList{"not_opened|"});
             else
                 QVERIFY2(!QFile::exists(path), qPrintable(candidate));
         }
@@ -243,6 +245,40 @@ private slots:
                  qPrintable(finished.out));
     }
 
+    // A run that never reached its unit (its port did not open, or was given twice) is kept as
+    // what it was, "not_opened": no failed attempt of the unit's, and nowhere in the yield.
+    void aPortThatDoesNotOpenIsNoAttempt()
+    {
+        BoardFixture fixture;
+        fixture.board->setInputs({0x21, 0x00, 0x00});
+        const QString file = fixture.folder.filePath(QStringLiteral("r.sqlite"));
+        const QString results = QStringLiteral("sqlite:") + file;
+        const QString plan = writeFile(fixture.folder, QStringLiteral("plan.yaml"), Plans::Short);
+        const ProgramRun cli = cliIn(fixture.folder);
+        const Finished missing = cli.run({"test", plan, "--port", fixture.folder.filePath("nosuch"), "--unit", "NOPORT",
+                                          "--max-attempts", "1", "--results", results});
+        QCOMPARE(missing.exitStatus, 3);
+        const Finished twice = cli.run({"test", plan, "--port", fixture.linkPath(), "--port", fixture.linkPath(), "--unit", "EINS",
+                                        "--unit", "NOPORT", "--max-attempts", "1", "--results", results});
+        QCOMPARE(twice.exitStatus, 3);
+        QCOMPARE(sqliteRows(file, "SELECT unit || '|' || verdict FROM runs ORDER BY unit, started_at"),
+                 (QStringList{"EINS|passed", "NOPORT|not_opened", "NOPORT|not_opened"}));
+        // Not refused as a unit that failed once.
+        const Finished again = cli.run({"test", plan, "--port", fixture.linkPath(), "--unit", "NOPORT", "--max-attempts", "1",
+                                        "--results", results});
+        QCOMPARE(again.err, QString());
+        QCOMPARE(again.exitStatus, 0);
+        const Finished yield = cli.run({"yield", "--json", "--results", results});
+        QCOMPARE(yield.exitStatus, 0);
+        const QJsonObject counted = QJsonDocument::fromJson(yield.out.toUtf8()).object();
+        QCOMPARE(counted.value(QStringLiteral("runs")).toInt(), 2);
+        QCOMPARE(counted.value(QStringLiteral("failed")).toInt(), 0);
+        QCOMPARE(counted.value(QStringLiteral("units")).toInt(), 2);
+        // As a person reads it.
+        const Finished listed = cli.run({"results", "--unit", "NOPORT", "--results", results});
+        QCOMPARE(listed.out.count(QStringLiteral("NICHT GEÖFFNET")), 2);
+    }
+
     // A file-size limit (ulimit -f) is met as a full disk, never as the end of the program: the
     // verdict comes, stderr says what was not kept, and the status is 5 for a run that passed.
     void aFileSizeLimitIsAFullDisk()
@@ -302,7 +338,7 @@ private slots:
         }
         QSqlDatabase::removeDatabase(lockName);
         QCOMPARE(sqliteRows(database, "SELECT unit, verdict, first_failed_step FROM runs ORDER BY started_at"),
-                 (QStringList{"|error|1", "gestoppt|aborted|2"}));
+                 (QStringList{"|not_opened|1", "gestoppt|aborted|2"}));
         QCOMPARE(sqliteValue(database, "SELECT count(*) FROM steps WHERE run_id = (SELECT id FROM runs WHERE unit = 'gestoppt')"),
                  QStringLiteral("3"));
     }

@@ -7,10 +7,13 @@
 #include "tests/support/resultsbackends.h"
 #include "tests/support/storedruns.h"
 #include "results/resultsdatabase.h"
+#include "results/resultslocation.h"
+#include "results/resultsschema.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -148,6 +151,7 @@ private slots:
             {"a failed run", RunInsert.arg("r2", "'Endprüfung'", "'failed'"), true},
             {"a run that ended in an error", RunInsert.arg("r2", "'Endprüfung'", "'error'"), true},
             {"an aborted run", RunInsert.arg("r2", "'Endprüfung'", "'aborted'"), true},
+            {"a run whose port did not open", RunInsert.arg("r2", "'Endprüfung'", "'not_opened'"), true},
             {"a verdict in a person's words", RunInsert.arg("r2", "'Endprüfung'", "'BESTANDEN'"), false},
             {"a verdict of no run", RunInsert.arg("r2", "'Endprüfung'", "'skipped'"), false},
             {"a run without a verdict", RunInsert.arg("r2", "'Endprüfung'", "NULL"), false},
@@ -203,6 +207,53 @@ private slots:
         QVERIFY2(query.exec(QStringLiteral("DELETE FROM runs WHERE id = 'r1'")), qPrintable(query.lastError().text()));
         QCOMPARE(rowsOf(database, QStringLiteral("SELECT run_id || ' ' || number FROM steps ORDER BY run_id, number")),
                  (QStringList{QStringLiteral("r2 1"), QStringLiteral("r2 2")}));
+    }
+
+    // A station's file of the second version, with runs, their steps and runs waiting for a
+    // server, brought up to date as it is opened: the table of runs is made anew for the new
+    // verdict, and not one run, step or waiting run is lost; a step still needs its run.
+    void aSecondVersionFileKeepsEveryRun()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("alt.sqlite"));
+        {
+            QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("alt"));
+            old.setDatabaseName(path);
+            QVERIFY(old.open());
+            QSqlQuery query(old);
+            for (const ResultsSchema::Migration &migration : ResultsSchema::migrations())
+                if (migration.version <= 2)
+                    for (const QString &statement : migration.sqlite)
+                        QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+            QVERIFY(query.exec(QStringLiteral("UPDATE schema_version SET version = 2")));
+            for (int k = 1; k <= 3; ++k) {
+                QVERIFY2(query.exec(RunInsert.arg(QStringLiteral("r%1").arg(k), "'Endprüfung'", k == 2 ? "'failed'" : "'passed'")),
+                         qPrintable(query.lastError().text()));
+                QVERIFY(query.exec(StepInsert.arg(QStringLiteral("r%1").arg(k), "1", "'passed'")));
+                QVERIFY(query.exec(StepInsert.arg(QStringLiteral("r%1").arg(k), "2", k == 2 ? "'failed'" : "'passed'")));
+            }
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO forward_queue (run_id, server) VALUES ('r3', 'postgresql://linie/velunka')")));
+            // The old table refuses the new verdict.
+            QVERIFY(!query.exec(RunInsert.arg("r9", "'Endprüfung'", "'not_opened'")));
+            old.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("alt"));
+
+        ResultsDatabase database(parseResultsLocation(QStringLiteral("sqlite:") + path));
+        QSqlDatabase &sql = database.sql();
+        QCOMPARE(rowsOf(sql, QStringLiteral("SELECT version FROM schema_version")), QStringList{"3"});
+        QCOMPARE(rowsOf(sql, QStringLiteral("SELECT id || ' ' || verdict FROM runs ORDER BY id")),
+                 (QStringList{"r1 passed", "r2 failed", "r3 passed"}));
+        QCOMPARE(rowsOf(sql, QStringLiteral("SELECT count(*) FROM steps")), QStringList{"6"});
+        QCOMPARE(rowsOf(sql, QStringLiteral("SELECT run_id FROM forward_queue")), QStringList{"r3"});
+        QCOMPARE(rowsOf(sql, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'runs' "
+                                            "AND name NOT LIKE 'sqlite_%' ORDER BY name")),
+                 (QStringList{"runs_by_plan", "runs_by_started", "runs_by_station", "runs_by_unit", "runs_by_unit_plan"}));
+        QSqlQuery query(sql);
+        QVERIFY2(query.exec(RunInsert.arg("r9", "'Endprüfung'", "'not_opened'")), qPrintable(query.lastError().text()));
+        QVERIFY(!query.exec(StepInsert.arg("nirgends", "1", "'passed'")));
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM runs WHERE id = 'r1'")));
+        QCOMPARE(rowsOf(sql, QStringLiteral("SELECT count(*) FROM steps")), QStringList{"4"});
     }
 
 private:

@@ -647,7 +647,7 @@ private slots:
                      + Expected::unreachable(Expected::deviceNotFound(rig.folder.filePath(QStringLiteral("ttyNest1")))));
         QCOMPARE(rig.verdictOf(2), Expected::Passed);
         QVERIFY(rig.waitForRuns(2));
-        QCOMPARE(rig.runRows(), (QStringList{"4711|1|Platz-1|error|1", "4712|2|Platz-1|passed|"}));
+        QCOMPARE(rig.runRows(), (QStringList{"4711|1|Platz-1|not_opened|1", "4712|2|Platz-1|passed|"}));
     }
 
     void oneSocketThroughSer2net()
