@@ -430,7 +430,7 @@ private slots:
         QCOMPARE(filled.runs, qint64(40));
         QCOMPARE(filled.steps, qint64(120));
         QCOMPARE(filled.queued, qint64(40));
-        QCOMPARE(sqliteValue(file, QStringLiteral("SELECT version FROM schema_version")), QStringLiteral("2"));
+        QCOMPARE(sqliteValue(file, QStringLiteral("SELECT version FROM schema_version")), QStringLiteral("3"));
         QCOMPARE(sqliteValue(file, QStringLiteral("SELECT count(DISTINCT unit) || ' ' || count(DISTINCT id) || ' ' || count(DISTINCT station) FROM runs")),
                  QStringLiteral("38 40 4"));
         QCOMPARE(sqliteValue(file, QStringLiteral("SELECT group_concat(unit || ':' || verdict, ' ') FROM (SELECT unit, verdict FROM runs "

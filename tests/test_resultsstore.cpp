@@ -258,11 +258,12 @@ private slots:
         const Finished missing = cli.run({"test", plan, "--port", fixture.folder.filePath("nosuch"), "--unit", "NOPORT",
                                           "--max-attempts", "1", "--results", results});
         QCOMPARE(missing.exitStatus, 3);
-        const Finished twice = cli.run({"test", plan, "--port", fixture.linkPath(), "--port", fixture.linkPath(), "--unit", "EINS",
+        // One port given twice: whichever socket opens it first runs, the other does not.
+        const Finished twice = cli.run({"test", plan, "--port", fixture.linkPath(), "--port", fixture.linkPath(), "--unit", "NOPORT",
                                         "--unit", "NOPORT", "--max-attempts", "1", "--results", results});
         QCOMPARE(twice.exitStatus, 3);
-        QCOMPARE(sqliteRows(file, "SELECT unit || '|' || verdict FROM runs ORDER BY unit, started_at"),
-                 (QStringList{"EINS|passed", "NOPORT|not_opened", "NOPORT|not_opened"}));
+        QCOMPARE(sqliteRows(file, "SELECT unit || '|' || verdict FROM runs ORDER BY verdict"),
+                 (QStringList{"NOPORT|not_opened", "NOPORT|not_opened", "NOPORT|passed"}));
         // Not refused as a unit that failed once.
         const Finished again = cli.run({"test", plan, "--port", fixture.linkPath(), "--unit", "NOPORT", "--max-attempts", "1",
                                         "--results", results});
@@ -273,7 +274,7 @@ private slots:
         const QJsonObject counted = QJsonDocument::fromJson(yield.out.toUtf8()).object();
         QCOMPARE(counted.value(QStringLiteral("runs")).toInt(), 2);
         QCOMPARE(counted.value(QStringLiteral("failed")).toInt(), 0);
-        QCOMPARE(counted.value(QStringLiteral("units")).toInt(), 2);
+        QCOMPARE(counted.value(QStringLiteral("units")).toInt(), 1);
         // As a person reads it.
         const Finished listed = cli.run({"results", "--unit", "NOPORT", "--results", results});
         QCOMPARE(listed.out.count(QStringLiteral("NICHT GEÖFFNET")), 2);
