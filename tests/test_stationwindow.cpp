@@ -404,9 +404,10 @@ private slots:
         QCOMPARE(rig.runRows(), QStringList{"4711|1|Platz-1|aborted|2"}); // stopped in the pulse
     }
 
-    // The unit pulled out of its nest during a pulse: the run ends in an error, and the socket
-    // says, once and readable, which outputs may still be on.
-    void aUnitPulledOutDuringAPulseIsWarnedOf()
+    // The unit stops answering during a pulse (as one pulled out does, but its terminal stays,
+    // so that no other test's board takes its name meanwhile): the run ends in an error, and the
+    // socket says, once and readable, which outputs may still be on.
+    void aUnitSilentDuringAPulseIsWarnedOf()
     {
         Rig rig;
         QVERIFY(rig.start({Unit::Good}));
@@ -415,7 +416,7 @@ private slots:
         // The pulse is on: its on-request was answered, and its hold goes on.
         QVERIFY(rig.boards[0]->waitForRequests(2, RunTimeoutMs));
         QTRY_COMPARE_WITH_TIMEOUT(rig.column(1).stepLines().value(1), QStringLiteral("läuft  Schritt 2: Puls D3"), RunTimeoutMs);
-        rig.boards[0]->unplug();
+        rig.boards[0]->freeze();
         QCOMPARE(rig.verdictOf(1), Expected::NotPassed);
         QTRY_VERIFY(rig.column(1).warningText().contains(Expected::MaybeStillOn));
         QVERIFY2(rig.column(1).warningText().contains(QLatin1String("B5")) && rig.column(1).warningText().contains(QLatin1String("D3")),

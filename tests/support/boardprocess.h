@@ -1,6 +1,7 @@
 // pio-board-sim as a process of its own on a pseudo-terminal, as each unit in a station's fixture
 // is a thing of its own: started with a link in the test's folder, its log of the requests it
-// received read back, killed outright to take its device away (a unit pulled out of its nest).
+// received read back, killed outright to take its device away (a unit pulled out of its nest), or
+// stopped where it stands (a unit that answers no more).
 #pragma once
 
 #include <QDeadlineTimer>
@@ -9,6 +10,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
 
 class BoardProcess
 {
@@ -22,6 +26,7 @@ public:
     {
         if (m_process.state() == QProcess::NotRunning)
             return;
+        ::kill(pid_t(m_process.processId()), SIGCONT);
         m_process.terminate();
         if (!m_process.waitForFinished(5000))
             m_process.kill();
@@ -84,6 +89,10 @@ public:
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+
+    // SIGSTOP: the unit stops answering, its terminal stays, so that no other program's terminal
+    // can take its place under the same name meanwhile (as one that is killed can).
+    void freeze() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
 
 private:
     QString m_program;
