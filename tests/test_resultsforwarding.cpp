@@ -441,8 +441,10 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(verdicts() >= 3, 60000);
         QCOMPARE(process.state(), QProcess::Running);
-        QCOMPARE(connections.size(), 1);
+        // Every run in the file, waiting; one connection tried for them all, and it still waits.
         QTRY_COMPARE_WITH_TIMEOUT(station.waiting(), QStringLiteral("3"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(connections.size(), 1, 20000);
+        QCOMPARE(process.state(), QProcess::Running);
         ::kill(pid_t(process.processId()), SIGINT);
         const Finished finished = ProgramRun::finish(process, 20000);
         QCOMPARE(finished.exitStatus, 130);
