@@ -11,12 +11,6 @@
 
 namespace {
 
-VelunkaError readFailed(const QSqlQuery &query)
-{
-    return resultsError(ResultsErrorNumber::StatementFailed, QStringLiteral("Die wartenden Läufe lassen sich nicht lesen"),
-                        query.lastError());
-}
-
 // The location a queue's name reads as; none for a name no address form takes any more.
 std::optional<ResultsLocation> locationOf(const QString &name)
 {
@@ -30,6 +24,12 @@ std::optional<ResultsLocation> locationOf(const QString &name)
 } // namespace
 
 namespace ForwardQueue {
+
+VelunkaError readFailed(const QSqlQuery &query)
+{
+    return resultsError(ResultsErrorNumber::StatementFailed, QStringLiteral("Die wartenden Läufe lassen sich nicht lesen"),
+                        query.lastError());
+}
 
 QString boundList(const QStringList &names)
 {

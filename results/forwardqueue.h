@@ -5,10 +5,13 @@
 // never by the spelling.
 #pragma once
 
+#include "errors/velunkaerror.h"
+
 #include <QString>
 #include <QStringList>
 
 class QSqlDatabase;
+class QSqlQuery;
 struct ResultsLocation;
 
 namespace ForwardQueue {
@@ -21,7 +24,11 @@ QStringList namesOf(QSqlDatabase &stationFile, const ResultsLocation &server);
 QList<ResultsLocation> servers(QSqlDatabase &stationFile);
 // How many runs wait for `server`.
 int waitingCount(QSqlDatabase &stationFile, const ResultsLocation &server);
-// `names` as one value to bind, for "server IN (SELECT value FROM json_each(?))".
-QString boundList(const QStringList &names);
+// Names or ids as one value to bind, a JSON array, for "IN (SELECT value FROM json_each(?))":
+// Qt's SQLite driver looks up each bound value's name among all of a statement's, which for a
+// thousand values of their own took longer than reading the rows.
+QString boundList(const QStringList &values);
+// "Die wartenden Läufe lassen sich nicht lesen: …", the station's file's words.
+VelunkaError readFailed(const QSqlQuery &query);
 
 } // namespace ForwardQueue

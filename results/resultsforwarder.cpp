@@ -15,25 +15,11 @@
 
 namespace {
 
-// The batch's ids as one bound value, a JSON array, for `IN (SELECT value FROM json_each(?))`:
-// Qt's SQLite driver looks up each bound value's name among all of a statement's, which for a
-// thousand values of their own took longer than reading the rows.
-QString idList(const QStringList &ids)
-{
-    return ForwardQueue::boundList(ids);
-}
-
 // A run's value the server can't take, as against a server out of reach, a time-out or a lock:
 // only such a refusal is the run's own.
 bool refusesValue(const VelunkaError &error)
 {
     return error.number() == ResultsErrorNumber::ValueRefused;
-}
-
-VelunkaError readFailed(const QSqlQuery &query)
-{
-    return resultsError(ResultsErrorNumber::StatementFailed,
-                        QStringLiteral("Die wartenden Läufe lassen sich nicht lesen"), query.lastError());
 }
 
 } // namespace
@@ -56,10 +42,10 @@ QStringList ResultsForwarder::nextBatch(const QStringList &queueNames, const QSt
                                  "AND r.id NOT IN (SELECT value FROM json_each(?)) "
                                  "ORDER BY r.started_at, r.id LIMIT ?"));
     query.addBindValue(ForwardQueue::boundList(queueNames));
-    query.addBindValue(idList(passedOver));
+    query.addBindValue(ForwardQueue::boundList(passedOver));
     query.addBindValue(ResultsForwarding::BatchRuns);
     if (!query.exec())
-        throw readFailed(query);
+        throw ForwardQueue::readFailed(query);
     QStringList ids;
     while (query.next())
         ids << query.value(0).toString();
@@ -78,9 +64,9 @@ QString ResultsForwarder::jsonRows(const QString &table, const QStringList &colu
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT json_group_array(json_object(%1)) FROM %2 WHERE %3 IN (SELECT value FROM json_each(?))")
                       .arg(members.join(u','), table, idColumn));
-    query.addBindValue(idList(ids));
+    query.addBindValue(ForwardQueue::boundList(ids));
     if (!query.exec() || !query.next())
-        throw readFailed(query);
+        throw ForwardQueue::readFailed(query);
     return query.value(0).toString();
 }
 
@@ -90,7 +76,7 @@ QString ResultsForwarder::unitOf(const QString &id)
     query.prepare(QStringLiteral("SELECT unit FROM runs WHERE id = ?"));
     query.addBindValue(id);
     if (!query.exec())
-        throw readFailed(query);
+        throw ForwardQueue::readFailed(query);
     return query.next() ? query.value(0).toString() : QString();
 }
 
@@ -115,7 +101,7 @@ void ResultsForwarder::dequeue(const QStringList &queueNames, const QStringList 
     query.prepare(QStringLiteral("DELETE FROM forward_queue WHERE server IN (SELECT value FROM json_each(?)) "
                                  "AND run_id IN (SELECT value FROM json_each(?))"));
     query.addBindValue(ForwardQueue::boundList(queueNames));
-    query.addBindValue(idList(ids));
+    query.addBindValue(ForwardQueue::boundList(ids));
     if (!query.exec())
         throw resultsError(ResultsErrorNumber::StatementFailed,
                            QStringLiteral("Die weitergeleiteten Läufe lassen sich nicht austragen"), query.lastError());
@@ -131,36 +117,33 @@ ForwardOutcome ResultsForwarder::forward(const ResultsLocation &server, ResultsD
         const QStringList ids = nextBatch(queueNames, refusedIds);
         if (ids.isEmpty())
             return outcome;
-        try {
-            send(ids, target);
-        } catch (const VelunkaError &error) {
-            if (!refusesValue(error))
-                throw;
-            if (ids.size() == 1) {
-                refusedIds << ids.first();
-                outcome.refused << RefusedRun{ids.first(), unitOf(ids.first()), error.description()};
+        if (ids.size() > 1) {
+            try {
+                send(ids, target);
+                // Only now: a forward cut off before the commit sends the batch again, and the
+                // server keeps each run once.
+                dequeue(queueNames, ids);
+                outcome.forwarded += int(ids.size());
+                continue;
+            } catch (const VelunkaError &error) {
+                if (!refusesValue(error))
+                    throw;
+            }
+        }
+        // The server took the batch whole or not at all: run by run, so that the one it refuses
+        // stays behind alone.
+        for (const QString &id : ids) {
+            try {
+                send({id}, target);
+            } catch (const VelunkaError &error) {
+                if (!refusesValue(error))
+                    throw;
+                refusedIds << id;
+                outcome.refused << RefusedRun{id, unitOf(id), error.description()};
                 continue;
             }
-            // The server took the batch whole or not at all: run by run, so that the one it
-            // refuses stays behind alone.
-            for (const QString &id : ids) {
-                try {
-                    send({id}, target);
-                } catch (const VelunkaError &single) {
-                    if (!refusesValue(single))
-                        throw;
-                    refusedIds << id;
-                    outcome.refused << RefusedRun{id, unitOf(id), single.description()};
-                    continue;
-                }
-                dequeue(queueNames, {id});
-                ++outcome.forwarded;
-            }
-            continue;
+            dequeue(queueNames, {id});
+            ++outcome.forwarded;
         }
-        // Only now: a forward cut off before the commit sends the batch again, and the server
-        // keeps each run once.
-        dequeue(queueNames, ids);
-        outcome.forwarded += int(ids.size());
     }
 }

@@ -337,8 +337,6 @@ void SocketColumn::showRefusal(const QString &text)
 
 void SocketColumn::showWarning(const QString &text)
 {
-    if (!m_warning->isHidden() && m_warning->text() == text)
-        return;
     m_warning->setText(text);
     m_warning->setAccessibleName(text);
     m_warning->show();
